@@ -1,0 +1,59 @@
+# Entry points: `make demo` and `make test` (see README.md). Every target first installs
+# what is missing from Debian's packages.
+SHELL := /bin/bash
+.ONESHELL:
+.SHELLFLAGS := -eu -o pipefail -c
+
+VERSION := $(shell sed -n 's/^Version: *//p' DESCRIPTION)
+TARBALL := quorvel_$(VERSION).tar.gz
+BUILD   ?= build
+RLIB    := $(CURDIR)/.rlib
+JOBS    ?= $(shell nproc)
+# R CMD check must not wait on a network this machine does not have.
+CHECK_ENV := _R_CHECK_CRAN_INCOMING_=FALSE _R_CHECK_CRAN_INCOMING_REMOTE_=FALSE \
+	_R_CHECK_FUTURE_FILE_TIMESTAMPS_=FALSE _R_CHECK_SYSTEM_CLOCK_=FALSE \
+	_R_CHECK_FORCE_SUGGESTS_=TRUE
+
+.PHONY: all deps cmake ctest tarball install rtest check test bench demo cli clean
+
+all: install cmake
+
+deps:
+	@./tools/install-deps.sh
+
+cmake: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+ctest: cmake
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+cli: cmake
+	@echo "command-line tool: $(BUILD)/quorvel"
+
+tarball: deps
+	R CMD build --no-build-vignettes . >/dev/null
+	@echo "built $(TARBALL)"
+
+install: tarball
+	mkdir -p $(RLIB)
+	R CMD INSTALL --no-test-load --library=$(RLIB) $(TARBALL) >/dev/null
+
+rtest: install
+	R_LIBS=$(RLIB) NOT_CRAN=true Rscript -e 'testthat::test_dir("tests/testthat", package = "quorvel", load_package = "installed", stop_on_failure = TRUE)'
+
+check: tarball
+	rm -rf quorvel.Rcheck
+	$(CHECK_ENV) R CMD check --as-cran --no-manual $(TARBALL) | tee $(BUILD)-check.log
+	! grep -E '^Status: .*(ERROR|WARNING)' $(BUILD)-check.log
+
+test: ctest rtest check
+
+bench: cmake install
+	./tools/run-benchmarks.sh $(BUILD)
+
+demo: install
+	R_LIBS=$(RLIB) Rscript tools/demo.R demo-output
+
+clean:
+	rm -rf $(BUILD) $(BUILD)-check.log $(RLIB) quorvel.Rcheck $(TARBALL) demo-output

@@ -1,0 +1,1 @@
+// placeholder until this stage is written

@@ -1,0 +1,17 @@
+// What the host program supplies to the library: a console for informational text and an
+// interrupt check. The R build defines these in binding/, every other build in one file of
+// the standalone tree, so nothing outside binding/ needs to know about R.
+#pragma once
+
+#include <ostream>
+
+namespace host {
+
+// Stream for informational text: R's console in the R build, standard output elsewhere.
+std::ostream& console();
+
+// Returns normally when the user has not asked to stop; otherwise throws. Call it only from
+// the thread that made the library call, between blocks of work.
+void check_interrupt();
+
+}  // namespace host

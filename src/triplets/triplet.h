@@ -1,0 +1,22 @@
+// A triplet: a centre point with two neighbours that lie nearly on a line with it, the
+// elementary piece of curve that the clustering works on.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "cloud/point.h"
+
+struct triplet {
+    std::size_t first_index = 0;   // cloud position of A, the nearer neighbour
+    std::size_t middle_index = 0;  // cloud position of the centre P
+    std::size_t last_index = 0;    // cloud position of B
+    Point centroid;                // centroid of A, P and B
+    Point axis;                    // unit vector from P towards B
+    double bend = 0.0;             // 1 - cos of the angle between P - A and B - P
+};
+
+// Appends, for every point in cloud order, its at most n straightest triplets (bend <= a)
+// formed from its k nearest neighbours, straightest first.
+void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, std::size_t k,
+                       std::size_t n, double a);

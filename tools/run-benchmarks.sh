@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Runs every benchmark program of the standalone build, then the whole-call R benchmarks.
+set -euo pipefail
+build=${1:-build}
+for b in "$build"/bench_*; do
+    [ -x "$b" ] || continue
+    echo "== $(basename "$b")"
+    "$b" --benchmark_counters_tabular=true
+done
+if [ -f tools/bench-calls.R ]; then
+    echo "== whole calls from R"
+    R_LIBS="$PWD/.rlib" Rscript tools/bench-calls.R
+fi
