@@ -39,8 +39,8 @@ install: tarball
 	mkdir -p $(RLIB)
 	R CMD INSTALL --no-test-load --library=$(RLIB) $(TARBALL) >/dev/null
 
-rtest: install
-	R_LIBS=$(RLIB) NOT_CRAN=true Rscript -e 'testthat::test_dir("tests/testthat", package = "quorvel", load_package = "installed", stop_on_failure = TRUE)'
+rtest: install cmake
+	QUORVEL_CLI=$(CURDIR)/$(BUILD)/quorvel R_LIBS=$(RLIB) NOT_CRAN=true Rscript -e 'testthat::test_dir("tests/testthat", package = "quorvel", load_package = "installed", stop_on_failure = TRUE)'
 
 check: tarball
 	rm -rf quorvel.Rcheck
