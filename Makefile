@@ -14,7 +14,7 @@ CHECK_ENV := _R_CHECK_CRAN_INCOMING_=FALSE _R_CHECK_CRAN_INCOMING_REMOTE_=FALSE 
 	_R_CHECK_FUTURE_FILE_TIMESTAMPS_=FALSE _R_CHECK_SYSTEM_CLOCK_=FALSE \
 	_R_CHECK_FORCE_SUGGESTS_=TRUE
 
-.PHONY: all deps cmake ctest tarball install rtest check test bench demo cli clean
+.PHONY: all deps cmake ctest sanitize tarball install rtest check test bench demo cli clean
 
 all: install cmake
 
@@ -27,6 +27,12 @@ cmake: deps
 
 ctest: cmake
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCHMARKS=OFF >/dev/null
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -E '_rflags|gnuplot|read_csv'
 
 cli: cmake
 	@echo "command-line tool: $(BUILD)/quorvel"
