@@ -1,0 +1,43 @@
+// The record that steers one run of the pipeline: its inputs, and the values the driver
+// reports back after the run. Also the check that refuses unusable inputs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "cloud/point.h"
+
+// The numeric values are handed unchanged to the clustering core as its method code.
+enum Linkage : std::int32_t { SINGLE = 0, COMPLETE = 1, AVERAGE = 2 };
+
+struct QuorvelParameters {
+    double r = 0.0;
+    bool r_dnn = false;
+    std::size_t k = 0;
+    std::size_t n = 0;
+    double a = 0.0;
+    double s = 0.0;
+    bool s_dnn = false;
+    double t = 0.0;
+    bool tauto = false;
+    double dmax = 0.0;
+    bool dmax_dnn = false;
+    bool is_dmax = false;
+    Linkage linkage = SINGLE;
+    std::size_t m = 5;
+    std::int32_t verbosity = 0;
+
+    // Written by the driver.
+    double dnn = 0.0;
+    double t_used = std::numeric_limits<double>::quiet_NaN();
+    bool tauto_used = false;
+    std::size_t removed_clusters = 0;
+};
+
+// True when the record can be used (err is then emptied); otherwise false with the message
+// of the first broken rule in err. Never throws for a bad record. Only looks at whether the
+// cloud has points. Prints a warning on host::console() for a radius above 1e6.
+bool validate_parameters(const PointCloud& cloud, const QuorvelParameters& params,
+                         std::string& err);
