@@ -1,0 +1,33 @@
+// The clustering stage for triplets: pairwise triplet distances, the dendrogram, and its cut
+// at a given distance or at a jump in the merge heights chosen automatically.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "cloud/point.h"
+#include "pipeline/parameters.h"
+#include "triplets/metric.h"
+#include "triplets/triplet.h"
+
+// Arithmetic mean in index order; NaN for count 0.
+double mean(const double* values, std::size_t count);
+
+// Sample standard deviation in index order; NaN for count 1.
+double sd(const double* values, std::size_t count);
+
+// Writes metric(triplets[i], triplets[j]) for i < j into out, a condensed matrix of
+// N(N-1)/2 doubles. cloud is not read.
+void calculate_distance_matrix(const std::vector<triplet>& triplets, const PointCloud& cloud,
+                               double* out, ScaleTripletMetric& metric);
+
+// Clusters the triplets with the given linkage and appends the clusters of triplet positions
+// to result (numbered by smallest member, members ascending). The cut is at t, or chosen from
+// the merge heights when tauto is set; the cut distance goes to *t_out and the merge heights
+// replace *cdist, each when not null. dmax and is_dmax are not used here.
+// Throws fenv_error for a NaN distance under complete or average linkage, and
+// std::invalid_argument for a linkage the clustering core does not know.
+void compute_hc(const PointCloud& cloud, std::vector<std::vector<std::size_t>>& result,
+                const std::vector<triplet>& triplets, double s, double t, bool tauto,
+                double dmax, bool is_dmax, Linkage linkage, double* t_out,
+                std::vector<double>* cdist);
