@@ -10,5 +10,6 @@
 void clusters_to_csv(const PointCloud& cloud);
 
 // Writes the coordinates to fname (created or truncated). False, with one line on
-// host::console(), when the file cannot be opened. An empty cloud gives the header only.
+// host::console(), when the file cannot be opened or written completely. An empty cloud
+// gives the header only.
 bool cloud_to_csv(const PointCloud& cloud, const char* fname);
