@@ -1,1 +1,110 @@
-// placeholder until this stage is written
+// The triplet clustering stage: distance matrix, dendrogram, and the cut.
+#include "hclust/triplet_clustering.h"
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "hclust/condensed_matrix.h"
+#include "hclust/cutree.h"
+#include "hclust/hclust.h"
+
+double mean(const double* values, std::size_t count) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i) sum += values[i];
+    return sum / static_cast<double>(count);
+}
+
+double sd(const double* values, std::size_t count) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < count; ++i) sum += values[i];
+    const double m = sum / static_cast<double>(count);
+    double q = 0.0;
+    for (std::size_t i = 0; i < count; ++i) q += (m - values[i]) * (m - values[i]);
+    return std::sqrt((1.0 / (static_cast<double>(count) - 1.0)) * q);
+}
+
+void calculate_distance_matrix(const std::vector<triplet>& triplets, const PointCloud& /*cloud*/,
+                               double* out, ScaleTripletMetric& metric) {
+    const std::size_t n = triplets.size();
+    if (n < 2) return;
+    // row by row, so the matrix is written from its first element to its last
+    std::size_t k = 0;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) out[k++] = metric(triplets[i], triplets[j]);
+    }
+}
+
+namespace {
+
+struct Cut {
+    int k;
+    double distance;
+};
+
+// The merges below t are performed, a merge at exactly t is not; NaN heights count as below.
+Cut explicit_cut(const double* height, int n, double t) {
+    if (n == 1) return {1, t};
+    int i = 0;
+    while (i < n - 1 && !(height[i] >= t)) ++i;
+    return {i == n - 1 ? 1 : n - i, t};
+}
+
+// The first jump in the upper half of the heights that exceeds twice the standard deviation
+// of the heights up to it; without one, everything is one cluster.
+Cut automatic_cut(const double* height, int n) {
+    const int m = n - 1;
+    if (m == 0) return {1, 0.0};
+    for (int i = m / 2; i < m; ++i) {
+        if (i == 0) continue;  // a single height has no jump before it
+        const double below = height[i - 1];
+        const double h = height[i];
+        const double s = sd(height, static_cast<std::size_t>(i) + 1);
+        if ((below > 0 || h > 1e-8) && h > below + (s + s)) return {n - i, (below + h) * 0.5};
+    }
+    return {1, height[m - 1]};
+}
+
+}  // namespace
+
+void compute_hc(const PointCloud& cloud, std::vector<std::vector<std::size_t>>& result,
+                const std::vector<triplet>& triplets, double s, double t, bool tauto,
+                double /*dmax*/, bool /*is_dmax*/, Linkage linkage, double* t_out,
+                std::vector<double>* cdist) {
+    const std::size_t count = triplets.size();
+    if (count == 0) return;
+    // the clustering core counts in int; beyond that N(N-1)/2 would not even fit in 64 bits
+    if (count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        throw std::bad_array_new_length();
+    }
+    const int n = static_cast<int>(count);
+    // validation keeps other codes out; should one slip through, hclust_fast would fill
+    // nothing, so refuse it before the quadratic work
+    const int method = static_cast<int>(linkage);
+    if (method < 0 || method > 3) {
+        throw std::invalid_argument("[quorvel] unknown linkage method (-link)");
+    }
+
+    std::unique_ptr<double[]> matrix(new double[condensed_size(count)]);
+    std::unique_ptr<double[]> height(new double[count - 1]);
+    std::unique_ptr<int[]> merge(new int[2 * (count - 1)]);
+    std::unique_ptr<int[]> labels(new int[count]);
+
+    ScaleTripletMetric metric(s);
+    calculate_distance_matrix(triplets, cloud, matrix.get(), metric);
+    hclust_fast(n, matrix.get(), method, merge.get(), height.get());
+    matrix.reset();  // the largest structure of the run is no longer needed
+
+    if (cdist != nullptr) cdist->assign(height.get(), height.get() + (count - 1));
+    const Cut cut = tauto ? automatic_cut(height.get(), n) : explicit_cut(height.get(), n, t);
+    if (t_out != nullptr) *t_out = cut.distance;
+    cutree_k(n, merge.get(), cut.k, labels.get());
+
+    const std::size_t first = result.size();
+    result.resize(first + static_cast<std::size_t>(cut.k));
+    for (std::size_t j = 0; j < count; ++j) {
+        result[first + static_cast<std::size_t>(labels[j])].push_back(j);
+    }
+}

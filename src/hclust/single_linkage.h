@@ -1,0 +1,58 @@
+// Single linkage as a minimum spanning tree grown from observation 0 (Prim's algorithm on a
+// dense graph). A template over the distance so that distances need not come from a stored
+// matrix: dist(i, j) is called with i < j only.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "hclust/dendrogram.h"
+#include "hclust/doubly_linked_list.h"
+
+// Appends n - 1 steps (last, next, d) naming observations; the presorted = false conversion
+// turns them into the dendrogram. n >= 2. NaN distances never win a comparison.
+template <typename Distance>
+void single_linkage(std::int32_t n, const Distance& dist, cluster_result& steps) {
+    doubly_linked_list active(n);
+    // d[i]: smallest distance found so far from i to the tree
+    std::unique_ptr<double[]> d(new double[n]);
+    const std::int32_t* const forward = active.forward.get();
+
+    std::int32_t next = 1;
+    double best = std::numeric_limits<double>::infinity();
+    for (std::int32_t i = 1; i < n; ++i) {
+        d[i] = dist(0, i);
+        if (d[i] < best) {
+            best = d[i];
+            next = i;
+        }
+    }
+    steps.append(0, next, best);
+
+    for (std::int32_t step = 1; step < n - 1; ++step) {
+        const std::int32_t last = next;
+        active.deactivate(last);
+        // 0 stays active as the list head and is never scanned
+        next = forward[0];
+        best = d[next];
+        std::int32_t i = next;
+        for (; i < last; i = forward[i]) {
+            const double t = dist(i, last);
+            if (d[i] > t) d[i] = t;
+            if (d[i] < best) {
+                best = d[i];
+                next = i;
+            }
+        }
+        for (; i < n; i = forward[i]) {
+            const double t = dist(last, i);
+            if (d[i] > t) d[i] = t;
+            if (d[i] < best) {
+                best = d[i];
+                next = i;
+            }
+        }
+        steps.append(last, next, best);
+    }
+}
