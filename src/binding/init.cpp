@@ -1,9 +1,68 @@
-// Registration of the package's native routines.
-#include <R.h>
+// The library's face towards R: the call wrapper of the one native routine and the load hook
+// that registers it. Exceptions become R error conditions in END_RCPP.
 #include <R_ext/Rdynload.h>
-#include <Rinternals.h>
 
-extern "C" void R_init_quorvel(DllInfo* dll) {
-    R_registerRoutines(dll, nullptr, nullptr, nullptr, nullptr);
+#include <Rcpp.h>
+
+#include "binding/quorvel_rcpp.h"
+
+RcppExport SEXP _quorvel_quorvel_rcpp(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SEXP kSEXP,
+                                      SEXP nSEXP, SEXP aSEXP, SEXP sSEXP, SEXP s_dnnSEXP,
+                                      SEXP tSEXP, SEXP tautoSEXP, SEXP dmaxSEXP,
+                                      SEXP dmax_dnnSEXP, SEXP is_dmaxSEXP, SEXP linkageSEXP,
+                                      SEXP mSEXP, SEXP orderedSEXP) {
+BEGIN_RCPP
+    Rcpp::RObject rcpp_result_gen;
+    Rcpp::RNGScope rcpp_rngScope_gen;
+    // The parameters convert when read. Reading them into values one by one, last argument
+    // first, fixes which bad argument is reported, whatever order a compiler gives call
+    // arguments.
+    Rcpp::traits::input_parameter< bool >::type ordered(orderedSEXP);
+    const bool ordered_value = ordered;
+    Rcpp::traits::input_parameter< int >::type m(mSEXP);
+    const int m_value = m;
+    Rcpp::traits::input_parameter< std::string >::type linkage(linkageSEXP);
+    const std::string linkage_value = linkage;
+    Rcpp::traits::input_parameter< bool >::type is_dmax(is_dmaxSEXP);
+    const bool is_dmax_value = is_dmax;
+    Rcpp::traits::input_parameter< bool >::type dmax_dnn(dmax_dnnSEXP);
+    const bool dmax_dnn_value = dmax_dnn;
+    Rcpp::traits::input_parameter< double >::type dmax(dmaxSEXP);
+    const double dmax_value = dmax;
+    Rcpp::traits::input_parameter< bool >::type tauto(tautoSEXP);
+    const bool tauto_value = tauto;
+    Rcpp::traits::input_parameter< double >::type t(tSEXP);
+    const double t_value = t;
+    Rcpp::traits::input_parameter< bool >::type s_dnn(s_dnnSEXP);
+    const bool s_dnn_value = s_dnn;
+    Rcpp::traits::input_parameter< double >::type s(sSEXP);
+    const double s_value = s;
+    Rcpp::traits::input_parameter< double >::type a(aSEXP);
+    const double a_value = a;
+    Rcpp::traits::input_parameter< int >::type n(nSEXP);
+    const int n_value = n;
+    Rcpp::traits::input_parameter< int >::type k(kSEXP);
+    const int k_value = k;
+    Rcpp::traits::input_parameter< bool >::type r_dnn(r_dnnSEXP);
+    const bool r_dnn_value = r_dnn;
+    Rcpp::traits::input_parameter< double >::type r(rSEXP);
+    const double r_value = r;
+    Rcpp::traits::input_parameter< Rcpp::NumericMatrix >::type M(MSEXP);
+    const Rcpp::NumericMatrix M_value = M;
+    rcpp_result_gen = Rcpp::wrap(quorvel_rcpp(
+        M_value, r_value, r_dnn_value, k_value, n_value, a_value, s_value, s_dnn_value, t_value,
+        tauto_value, dmax_value, dmax_dnn_value, is_dmax_value, linkage_value, m_value,
+        ordered_value));
+    return rcpp_result_gen;
+END_RCPP
+}
+
+static const R_CallMethodDef CallEntries[] = {
+    {"_quorvel_quorvel_rcpp", (DL_FUNC)&_quorvel_quorvel_rcpp, 16},
+    {NULL, NULL, 0}};
+
+// R finds the routine only through this table, never by searching the library's symbols.
+RcppExport void R_init_quorvel(DllInfo* dll) {
+    R_registerRoutines(dll, NULL, CallEntries, NULL, NULL);
     R_useDynamicSymbols(dll, FALSE);
 }

@@ -1,0 +1,112 @@
+# What a "quorvel" result says about itself: print (short), summary (curve table and the
+# parameters given and used) and as.data.frame (one row per point).
+
+num <- function(v) format(v, digits = 4)
+
+# A length as given, with its absolute value when it was given in units of dNN.
+length_given <- function(given, relative, used) {
+    if (relative) sprintf("%s dNN (%s)", num(given), num(used)) else num(given)
+}
+
+cut_text <- function(p) {
+    if (!p$tauto) return(num(p$t))
+    if (is.nan(p$t_real)) return("automatic (no triplets to cut)")
+    sprintf("automatic (cut at %s)", num(p$t_real))
+}
+
+gap_text <- function(p) {
+    if (!p$is_dmax) return("off")
+    length_given(p$dmax, p$dmax_dnn, p$dmax_real)
+}
+
+# Advice shared by print and summary, for the two outcomes that puzzle users most.
+advice <- function(object) {
+    p <- object$params
+    if (object$no_jump)
+        return(c("The automatic cut found no jump in the merge heights and merged all triplets into one cluster.",
+                 "Look at plot(result, which = \"heights\") and pass an explicit cut distance t below the",
+                 "heights that join the curves, e.g. quorvel(x, t = 0.5)."))
+    if (length(object$cdist) == 0L && is.nan(p$t_real))
+        return("No triplets were formed: no point has two neighbours nearly in line with it. Try a larger a or k.")
+    character(0)
+}
+
+dims_text <- function(object) sprintf("%d-D", ncol(object$points))
+
+print.quorvel <- function(x, ...) {
+    p <- x$params
+    cat(sprintf("quorvel: %d %s among %d points (%s)\n", x$n_curves,
+                if (x$n_curves == 1L) "curve" else "curves", length(x$labels), dims_text(x)))
+    if (x$n_curves > 0L) {
+        sizes <- paste0(seq_len(x$n_curves), ": ", lengths(x$curves), collapse = ", ")
+        cat(strwrap(paste("points per curve:", sizes), indent = 2, exdent = 4), sep = "\n")
+    }
+    cat(sprintf("  noise: %d points; on several curves: %d points\n",
+                length(x$noise), length(x$overlaps)))
+    cat(sprintf("  r = %s, s = %s, k = %d, n = %d, a = %s, m = %d\n",
+                length_given(p$r, p$r_dnn, p$r_real), length_given(p$s, p$s_dnn, p$s_real),
+                p$k, p$n, num(p$a), p$m))
+    cat(sprintf("  t = %s, linkage %s, gap splitting %s, dNN = %s\n",
+                cut_text(p), p$linkage, gap_text(p),
+                if (p$dnn_real > 0) num(p$dnn_real) else "not computed"))
+    note <- advice(x)
+    if (length(note)) cat(paste("  Note:", note[1]), paste(" ", note[-1]), sep = "\n")
+    invisible(x)
+}
+
+summary.quorvel <- function(object, ...) {
+    p <- object$params
+    shared <- vapply(object$curves, function(rows) sum(lengths(object$labels[rows]) > 1L), integer(1))
+    curves <- data.frame(curve = seq_len(object$n_curves),
+                         points = lengths(object$curves),
+                         shared = shared)
+    dash <- "-"
+    parameters <- data.frame(
+        parameter = c("r", "s", "k", "n", "a", "t", "dmax", "m", "linkage", "dNN"),
+        given = c(if (p$r_dnn) paste(num(p$r), "dNN") else num(p$r),
+                  if (p$s_dnn) paste(num(p$s), "dNN") else num(p$s),
+                  p$k, p$n, num(p$a),
+                  if (p$tauto) "automatic" else num(p$t),
+                  if (!p$is_dmax) "off" else if (p$dmax_dnn) paste(num(p$dmax), "dNN") else num(p$dmax),
+                  p$m, p$linkage, dash),
+        used = c(num(p$r_real), num(p$s_real), p$k, p$n, num(p$a),
+                 if (is.nan(p$t_real)) dash else num(p$t_real),
+                 if (p$is_dmax) num(p$dmax_real) else dash,
+                 p$m, p$linkage,
+                 if (p$dnn_real > 0) num(p$dnn_real) else dash),
+        stringsAsFactors = FALSE)
+    structure(list(n_points = length(object$labels), dims = ncol(object$points),
+                   n_curves = object$n_curves, curves = curves,
+                   noise = length(object$noise), overlaps = length(object$overlaps),
+                   parameters = parameters, merges = length(object$cdist),
+                   advice = advice(object)),
+              class = "summary.quorvel")
+}
+
+print.summary.quorvel <- function(x, ...) {
+    cat(sprintf("quorvel: %d %s among %d points (%d-D), %d noise, %d on several curves\n\n",
+                x$n_curves, if (x$n_curves == 1L) "curve" else "curves", x$n_points, x$dims,
+                x$noise, x$overlaps))
+    if (x$n_curves > 0L) {
+        cat("Curves (shared: points that lie on other curves too):\n")
+        print(x$curves, row.names = FALSE)
+        cat("\n")
+    }
+    cat(sprintf("Parameters (%d merges in the triplet dendrogram):\n", x$merges))
+    print(x$parameters, row.names = FALSE, right = FALSE)
+    if (length(x$advice)) cat("", paste("Note:", x$advice[1]), x$advice[-1], sep = "\n")
+    invisible(x)
+}
+
+as.data.frame.quorvel <- function(x, row.names = NULL, optional = FALSE, ...) {
+    labels <- x$labels
+    per_point <- lengths(labels)
+    first <- vapply(labels, function(l) if (length(l)) l[1] else NA_integer_, integer(1))
+    out <- data.frame(x$points,
+                      curve = first,
+                      curves = vapply(labels, paste, character(1), collapse = ";"),
+                      noise = per_point == 0L,
+                      overlap = per_point > 1L,
+                      row.names = row.names, stringsAsFactors = FALSE)
+    out
+}

@@ -1,0 +1,125 @@
+# quorvel(): the one call users make. Checks the arguments the native routine would take
+# silently or report badly, runs it, and wraps its list in an object of class "quorvel".
+
+quorvel <- function(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
+                    t = NULL, dmax = NULL, dmax_dnn = TRUE, m = 5,
+                    linkage = c("single", "complete", "average"), ordered = FALSE) {
+    call <- sys.call()
+    points <- check_points(x, call)
+
+    check_number(r, "r", call)
+    check_flag(r_dnn, "r_dnn", call)
+    check_count(k, "k", call)
+    check_count(n, "n", call)
+    check_number(a, "a", call)
+    check_number(s, "s", call)
+    check_flag(s_dnn, "s_dnn", call)
+    if (!is.null(t)) check_number(t, "t", call)
+    if (!is.null(dmax)) check_number(dmax, "dmax", call)
+    check_flag(dmax_dnn, "dmax_dnn", call)
+    check_count(m, "m", call)
+    linkage <- check_linkage(linkage, missing(linkage), call)
+    check_flag(ordered, "ordered", call)
+
+    M <- points
+    if (ncol(M) == 2L) M <- cbind(M, 0)
+    native <- quorvel_rcpp(M, as.double(r), r_dnn, as.integer(k), as.integer(n), as.double(a),
+                           as.double(s), s_dnn, if (is.null(t)) 0 else as.double(t), is.null(t),
+                           if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),
+                           linkage, as.integer(m), ordered)
+    new_quorvel(native, points, call)
+}
+
+# Adds to the native list what users reach for: the curves as point indices, noise, overlaps.
+new_quorvel <- function(native, points, call) {
+    labels <- native$labels
+    per_point <- lengths(labels)
+    ids <- unlist(labels, use.names = FALSE)
+    n_curves <- if (length(ids)) max(ids) else 0L
+    rows <- rep.int(seq_along(labels), per_point)
+    curves <- unname(split(rows, factor(ids, levels = seq_len(n_curves))))
+
+    params <- native$params
+    cdist <- native$cdist
+    # Without a jump the automatic cut lands on the largest merge height: one cluster.
+    no_jump <- isTRUE(params$tauto) && length(cdist) > 0L &&
+        identical(params$t_real, cdist[length(cdist)])
+
+    structure(
+        list(labels = labels, params = params, cdist = cdist,
+             curves = curves, n_curves = n_curves,
+             noise = which(per_point == 0L), overlaps = which(per_point > 1L),
+             points = points, no_jump = no_jump, call = call),
+        class = "quorvel")
+}
+
+# ---- argument checks ---------------------------------------------------------------------
+
+argument_error <- function(message, call) {
+    stop(structure(class = c("quorvel_argument_error", "error", "condition"),
+                   list(message = message, call = call)))
+}
+
+describe <- function(value) {
+    if (is.null(value)) return("NULL")
+    if (!is.atomic(value)) return(sprintf("an object of class \"%s\"", class(value)[1]))
+    if (length(value) != 1L) return(sprintf("a %s vector of length %d", class(value)[1], length(value)))
+    if (is.character(value)) return(sprintf("\"%s\"", value))
+    format(value)
+}
+
+check_number <- function(value, name, call) {
+    if (!is.numeric(value) || length(value) != 1L || !is.finite(value))
+        argument_error(sprintf("`%s` must be a single finite number, not %s", name, describe(value)), call)
+}
+
+check_count <- function(value, name, call) {
+    if (!is.numeric(value) || length(value) != 1L || !is.finite(value) || value != round(value) ||
+        value < 1 || value > .Machine$integer.max)
+        argument_error(sprintf("`%s` must be a single whole number >= 1, not %s", name, describe(value)), call)
+}
+
+check_flag <- function(value, name, call) {
+    if (!is.logical(value) || length(value) != 1L || is.na(value))
+        argument_error(sprintf("`%s` must be TRUE or FALSE, not %s", name, describe(value)), call)
+}
+
+linkage_names <- c("single", "complete", "average")
+
+# Exact names only: the native routine would take any other name, a typo included, as average.
+check_linkage <- function(value, defaulted, call) {
+    if (defaulted) return(linkage_names[1])
+    if (!is.character(value) || length(value) != 1L || is.na(value) || !value %in% linkage_names)
+        argument_error(sprintf("`linkage` must be one of \"single\", \"complete\" or \"average\", not %s",
+                               describe(value)), call)
+    value
+}
+
+# Returns the coordinates as a double matrix with columns x, y (and z).
+check_points <- function(x, call) {
+    if (is.data.frame(x)) {
+        numeric_cols <- vapply(x, is.numeric, logical(1))
+        if (!all(numeric_cols))
+            argument_error(sprintf("`x` must hold numeric coordinates only; column %s is not numeric",
+                                   paste(sprintf("\"%s\"", names(x)[!numeric_cols]), collapse = ", ")),
+                           call)
+        x <- as.matrix(x)
+    }
+    if (!is.matrix(x) || !is.numeric(x))
+        argument_error(sprintf("`x` must be a numeric matrix or data frame of coordinates, not %s",
+                               if (is.matrix(x)) sprintf("a %s matrix", typeof(x)) else describe(x)),
+                       call)
+    if (!ncol(x) %in% 2:3)
+        argument_error(sprintf("`x` must have 2 (x, y) or 3 (x, y, z) coordinate columns, not %d; select them, e.g. x[, 1:3]",
+                               ncol(x)), call)
+    bad <- which(rowSums(!is.finite(x)) > 0)
+    if (length(bad))
+        argument_error(sprintf("`x` has missing or non-finite coordinates in %s %s",
+                               if (length(bad) == 1L) "row" else "rows",
+                               paste(c(bad[seq_len(min(10L, length(bad)))], if (length(bad) > 10L) "..."),
+                                     collapse = ", ")),
+                       call)
+    storage.mode(x) <- "double"
+    dimnames(x) <- list(NULL, c("x", "y", "z")[seq_len(ncol(x))])
+    x
+}
