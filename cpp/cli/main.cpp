@@ -1,0 +1,175 @@
+// The quorvel command-line tool: reads a point cloud from a delimited text file, finds its
+// curves and writes the labelled points as CSV or as a gnuplot script.
+#include <csignal>
+#include <cmath>
+#include <cstddef>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "cloud/csv_reader.h"
+#include "host.h"
+#include "host_std.h"
+#include "options.h"
+#include "output/csv_writer.h"
+#include "output/gnuplot.h"
+#include "pipeline/quorvel.h"
+#include "postprocess/labelling.h"
+
+namespace {
+
+enum ExitCode { success = 0, refused = 1, bad_usage = 2, interrupted = 130 };
+
+// The library writes its console text to std::cout; this points that stream elsewhere for
+// as long as the object lives.
+class ConsoleRedirect {
+public:
+    explicit ConsoleRedirect(std::streambuf* to) : saved_(std::cout.rdbuf(to)) {}
+    ~ConsoleRedirect() { std::cout.rdbuf(saved_); }
+    ConsoleRedirect(const ConsoleRedirect&) = delete;
+    ConsoleRedirect& operator=(const ConsoleRedirect&) = delete;
+
+private:
+    std::streambuf* saved_;
+};
+
+// Exceptions that end a run with a message already worded for the user.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+extern "C" void on_interrupt(int) { host::request_interrupt(); }
+
+void install_interrupt_handler() {
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    // The first Ctrl-C asks the run to stop where it can; a second one ends the process,
+    // since stages without an interrupt check would otherwise make it wait.
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+}
+
+PointCloud read_cloud(const CliOptions& opts) {
+    PointCloud cloud;
+    try {
+        load_csv_file(opts.input.c_str(), cloud, opts.delimiter, opts.skip);
+    } catch (const std::invalid_argument& e) {
+        throw Failure("quorvel: " + opts.input + ": " + e.what());
+    } catch (const std::exception& e) {
+        // the reader says no more than this about a file it cannot open or read
+        if (typeid(e) == typeid(std::exception)) throw Failure("quorvel: cannot read '" + opts.input + "'");
+        throw;
+    }
+    cloud.setOrdered(opts.ordered);
+    return cloud;
+}
+
+const char* linkage_name(Linkage linkage) {
+    switch (linkage) {
+        case SINGLE: return "single";
+        case COMPLETE: return "complete";
+        default: return "average";
+    }
+}
+
+void report_run(const PointCloud& cloud, const QuorvelParameters& used, std::size_t curves) {
+    std::cerr << "quorvel: " << cloud.size() << (cloud.is2d() ? " 2-D" : " 3-D") << " points";
+    if (used.dnn > 0) std::cerr << ", dNN " << used.dnn;
+    std::cerr << "; r " << used.r << ", k " << used.k << ", n " << used.n << ", a " << used.a
+              << ", s " << used.s << ", t ";
+    if (std::isnan(used.t_used)) {
+        std::cerr << "none";
+    } else {
+        std::cerr << used.t_used << (used.tauto_used ? " (auto)" : "");
+    }
+    std::cerr << ", link " << linkage_name(used.linkage) << ", m " << used.m << ", dmax ";
+    if (used.is_dmax) {
+        std::cerr << used.dmax;
+    } else {
+        std::cerr << "off";
+    }
+    std::cerr << "; " << curves << (curves == 1 ? " curve" : " curves") << ", "
+              << used.removed_clusters << " small clusters removed\n";
+}
+
+void write_result(const CliOptions& opts, PointCloud& cloud,
+                  std::vector<std::vector<std::size_t>>& curves) {
+    add_clusters(cloud, curves, false);
+
+    std::ofstream file;
+    if (!opts.output.empty()) {
+        file.open(opts.output);
+        if (!file) throw Failure("quorvel: cannot write '" + opts.output + "'");
+    }
+    ConsoleRedirect to_output(opts.output.empty() ? std::cout.rdbuf() : file.rdbuf());
+    if (opts.gnuplot) {
+        clusters_to_gnuplot(cloud, curves);
+    } else {
+        clusters_to_csv(cloud);
+    }
+    std::cout.flush();
+    // checked before the redirect ends, which clears the stream's state
+    if (!std::cout) {
+        throw Failure("quorvel: cannot write " +
+                      (opts.output.empty() ? std::string("to standard output") : "'" + opts.output + "'"));
+    }
+}
+
+int run(const CliOptions& opts) {
+    PointCloud cloud = read_cloud(opts);
+    host::check_interrupt();
+
+    QuorvelParameters params = opts.params;
+    std::vector<std::vector<std::size_t>> curves;
+    {
+        // warnings and debug-file errors must not mix with the data on standard output
+        ConsoleRedirect to_stderr(std::cerr.rdbuf());
+        curves = quorvel(cloud, params, nullptr);
+    }
+    host::check_interrupt();
+    if (params.verbosity > 0) report_run(cloud, params, curves.size());
+
+    write_result(opts, cloud, curves);
+    return success;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CliOptions opts;
+    try {
+        opts = parse_options(argc, argv);
+    } catch (const UsageError& e) {
+        std::cerr << "quorvel: " << e.what() << "\n\n" << usage_text();
+        return bad_usage;
+    }
+    if (opts.help) {
+        std::cout << usage_text();
+        return success;
+    }
+
+    install_interrupt_handler();
+    try {
+        return run(opts);
+    } catch (const Failure& e) {
+        std::cerr << e.what() << '\n';
+    } catch (const host::interrupted&) {
+        std::cerr << "quorvel: interrupted\n";
+        return interrupted;
+    } catch (const std::invalid_argument& e) {
+        // the library's refusals begin with "[quorvel] " and stand as they are
+        std::cerr << e.what() << '\n';
+    } catch (const std::bad_alloc&) {
+        std::cerr << "quorvel: out of memory\n";
+    } catch (const std::exception& e) {
+        std::cerr << "quorvel: " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "quorvel: the clustering failed (a distance was not a number)\n";
+    }
+    return refused;
+}

@@ -1,0 +1,215 @@
+// Parsing of the quorvel tool's command line. Lengths are absolute or, with the suffix "dnn",
+// multiples of dNN (the first quartile of the nearest-neighbour distances).
+#include "options.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "cloud/csv_reader.h"
+
+namespace {
+
+const std::string dnn_suffix = "dnn";
+
+struct Length {
+    double value;
+    bool in_dnn;
+};
+
+double parse_number(const std::string& option, const std::string& text) {
+    try {
+        return ::stod(text.c_str());
+    } catch (const std::invalid_argument&) {
+        throw UsageError(option + ": not a number: '" + text + "'");
+    }
+}
+
+Length parse_length(const std::string& option, const std::string& text) {
+    const bool in_dnn = text.size() > dnn_suffix.size() &&
+                        text.compare(text.size() - dnn_suffix.size(), dnn_suffix.size(),
+                                     dnn_suffix) == 0;
+    const std::string number = in_dnn ? text.substr(0, text.size() - dnn_suffix.size()) : text;
+    try {
+        return {::stod(number.c_str()), in_dnn};
+    } catch (const std::invalid_argument&) {
+        throw UsageError(option + ": not a length: '" + text + "' (a number, or a number followed by dnn)");
+    }
+}
+
+std::size_t parse_count(const std::string& option, const std::string& text) {
+    const bool digits_only =
+        !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (digits_only) {
+        try {
+            return std::stoull(text);
+        } catch (const std::out_of_range&) {
+        }
+    }
+    throw UsageError(option + ": not a whole number >= 0: '" + text + "'");
+}
+
+char parse_delimiter(const std::string& text) {
+    if (text == "tab" || text == "\\t") return '\t';
+    if (text.size() != 1) throw UsageError("-delim: not one character: '" + text + "'");
+    return text[0];
+}
+
+Linkage parse_linkage(const std::string& text) {
+    if (text == "single") return SINGLE;
+    if (text == "complete") return COMPLETE;
+    if (text == "average") return AVERAGE;
+    throw UsageError("-link: unknown linkage method '" + text +
+                     "' (single, complete or average)");
+}
+
+}  // namespace
+
+QuorvelParameters default_parameters() {
+    QuorvelParameters p;
+    p.r = 2.0;
+    p.r_dnn = true;
+    p.k = 19;
+    p.n = 2;
+    p.a = 0.03;
+    p.s = 0.3;
+    p.s_dnn = true;
+    p.t = 0.0;
+    p.tauto = true;
+    p.dmax = 0.0;
+    p.dmax_dnn = false;
+    p.is_dmax = false;
+    p.linkage = SINGLE;
+    p.m = 5;
+    p.verbosity = 0;
+    return p;
+}
+
+CliOptions parse_options(int argc, const char* const* argv) {
+    CliOptions opts;
+    opts.params = default_parameters();
+    QuorvelParameters& p = opts.params;
+    bool options_ended = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (options_ended || arg.size() < 2 || arg[0] != '-') {
+            if (!opts.input.empty()) throw UsageError("more than one input file: '" + arg + "'");
+            opts.input = arg;
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (arg == "-h" || arg == "-help" || arg == "--help") {
+            opts.help = true;
+            continue;
+        }
+        if (arg == "-ordered") {
+            opts.ordered = true;
+            continue;
+        }
+        if (arg == "-gnuplot") {
+            opts.gnuplot = true;
+            continue;
+        }
+        if (arg == "-v" || arg == "-vv") {
+            p.verbosity = arg == "-v" ? 1 : 2;
+            continue;
+        }
+
+        const bool takes_value = arg == "-delim" || arg == "-skip" || arg == "-o" || arg == "-r" ||
+                                 arg == "-k" || arg == "-n" || arg == "-a" || arg == "-s" ||
+                                 arg == "-t" || arg == "-dmax" || arg == "-link" || arg == "-m";
+        if (!takes_value) throw UsageError("unknown option '" + arg + "'");
+        if (i + 1 >= argc) throw UsageError(arg + " needs a value");
+        // a value may begin with '-' (a negative number): it is never read as an option
+        const std::string value = argv[++i];
+
+        if (arg == "-delim") {
+            opts.delimiter = parse_delimiter(value);
+        } else if (arg == "-skip") {
+            opts.skip = parse_count(arg, value);
+        } else if (arg == "-o") {
+            if (value.empty()) throw UsageError("-o needs a file name");
+            opts.output = value;
+        } else if (arg == "-r") {
+            const Length l = parse_length(arg, value);
+            p.r = l.value;
+            p.r_dnn = l.in_dnn;
+        } else if (arg == "-s") {
+            const Length l = parse_length(arg, value);
+            p.s = l.value;
+            p.s_dnn = l.in_dnn;
+        } else if (arg == "-dmax") {
+            const Length l = parse_length(arg, value);
+            p.dmax = l.value;
+            p.dmax_dnn = l.in_dnn;
+            p.is_dmax = true;
+        } else if (arg == "-t") {
+            if (value == "auto") {
+                p.tauto = true;
+            } else {
+                try {
+                    p.t = ::stod(value.c_str());
+                } catch (const std::invalid_argument&) {
+                    throw UsageError("-t: neither a distance nor auto: '" + value + "'");
+                }
+                p.tauto = false;
+            }
+        } else if (arg == "-a") {
+            p.a = parse_number(arg, value);
+        } else if (arg == "-k") {
+            p.k = parse_count(arg, value);
+        } else if (arg == "-n") {
+            p.n = parse_count(arg, value);
+        } else if (arg == "-m") {
+            p.m = parse_count(arg, value);
+        } else if (arg == "-link") {
+            p.linkage = parse_linkage(value);
+        }
+    }
+    if (!opts.help && opts.input.empty()) throw UsageError("no input file");
+    return opts;
+}
+
+const char* usage_text() {
+    return R"(usage: quorvel [options] FILE
+
+Finds the curves in the 2-D or 3-D point cloud of FILE, a delimited text file with one
+point per line (x,y or x,y,z; lines starting with '#' and blank lines are ignored), and
+writes every point with the numbers of the curves it lies on as CSV to standard output:
+several numbers joined by ';' where curves cross, -1 for noise.
+
+A LENGTH is absolute, in the units of the coordinates, or a multiple of dNN when written
+with the suffix dnn: "-r 0.5" is 0.5, "-r 2dnn" is twice dNN, the first quartile of the
+distances of the points to their nearest neighbours.
+
+Input:
+  -delim C      column delimiter, one character or "tab" (default ,)
+  -skip N       discard the first N lines, for instance a header (default 0)
+  -ordered      the points come in a meaningful order, for instance in time
+Curve finding:
+  -r LENGTH     radius of the smoothing of the positions (default 2dnn)
+  -k N          nearest neighbours looked at per point (default 19)
+  -n N          triplets kept per point, at most k (default 2)
+  -a X          largest bend of a triplet, 1 - cos of the angle between its two legs,
+                in (0, 1) (default 0.03)
+  -s LENGTH     scale of the distance between triplets (default 0.3dnn)
+  -t D|auto     distance at which the dendrogram is cut, or auto to choose it from the
+                merge heights (default auto)
+  -link NAME    linkage: single, complete or average (default single)
+  -m N          curves of fewer triplets are dropped (default 5)
+  -dmax LENGTH  split curves at gaps longer than LENGTH (default: no splitting)
+Output:
+  -gnuplot      write a gnuplot script that draws the curves instead of CSV
+  -o FILE       write to FILE instead of standard output
+  -v            report the values used on standard error
+  -vv           as -v, and write debug_smoothed.csv and debug_smoothed.gnuplot (the
+                cloud before and after smoothing) into the current directory
+  -h            show this text
+
+Exit status: 0 on success, 1 when the file or the parameters are refused, 2 for a bad
+command line, 130 when interrupted.
+)";
+}

@@ -1,0 +1,33 @@
+// The command line of the quorvel tool: its options, their defaults and the usage text.
+#pragma once
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "pipeline/parameters.h"
+
+struct CliOptions {
+    std::string input;
+    char delimiter = ',';
+    std::size_t skip = 0;
+    bool ordered = false;
+    bool gnuplot = false;
+    std::string output;  // empty: standard output
+    bool help = false;
+    QuorvelParameters params;
+};
+
+// A command line that cannot be run; the message says what is wrong with it.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The parameters of a run without options, the same as those of the R front end.
+QuorvelParameters default_parameters();
+
+// Reads argv[1..argc-1]. Throws UsageError. Values are not judged beyond their form: the
+// driver's validation refuses the ones it cannot use.
+CliOptions parse_options(int argc, const char* const* argv);
+
+const char* usage_text();
