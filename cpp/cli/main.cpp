@@ -6,6 +6,7 @@
 #include <exception>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -13,6 +14,7 @@
 
 #include "cloud/csv_reader.h"
 #include "host.h"
+#include "hclust/hclust.h"
 #include "host_std.h"
 #include "options.h"
 #include "output/csv_writer.h"
@@ -45,6 +47,10 @@ struct Failure : std::runtime_error {
 extern "C" void on_interrupt(int) { host::request_interrupt(); }
 
 void install_interrupt_handler() {
+    // A shell starts background jobs with SIGINT ignored; they stay deaf to Ctrl-C.
+    struct sigaction current {};
+    if (sigaction(SIGINT, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
@@ -168,8 +174,10 @@ int main(int argc, char** argv) {
         std::cerr << "quorvel: out of memory\n";
     } catch (const std::exception& e) {
         std::cerr << "quorvel: " << e.what() << '\n';
+    } catch (const fenv_error&) {
+        std::cerr << "quorvel: a distance between triplets was not a number\n";
     } catch (...) {
-        std::cerr << "quorvel: the clustering failed (a distance was not a number)\n";
+        std::cerr << "quorvel: unexpected error\n";
     }
     return refused;
 }

@@ -1,0 +1,49 @@
+# The command-line tool (named by QUORVEL_CLI) and quorvel() label the same cloud alike.
+
+cli_path <- function() {
+    path <- Sys.getenv("QUORVEL_CLI")
+    if (!nzchar(path) || !file.exists(path))
+        skip("QUORVEL_CLI does not name a built command-line tool")
+    path
+}
+
+# Runs the tool on a file and returns its labels in the form of quorvel()$labels:
+# curves numbered from 1, integer(0) for noise.
+cli_labels <- function(file, ...) {
+    out <- suppressWarnings(system2(cli_path(), c(..., shQuote(file)), stdout = TRUE, stderr = TRUE))
+    status <- attr(out, "status")
+    if (!is.null(status)) stop("the tool failed with status ", status, ": ", paste(out, collapse = "\n"))
+    rows <- out[!startsWith(out, "#")]
+    ids <- strsplit(sub("^.*,", "", rows), ";", fixed = TRUE)
+    lapply(ids, function(i) if (identical(i, "-1")) integer(0) else as.integer(i) + 1L)
+}
+
+sample_file <- function(name) system.file("extdata", name, package = "quorvel", mustWork = TRUE)
+
+test_that("the tool and quorvel() label the sample clouds alike with the defaults", {
+    for (name in c("crossing-lines.csv", "helices.csv")) {
+        file <- sample_file(name)
+        expected <- quorvel::quorvel(read.csv(file))$labels
+        expect_gte(max(unlist(expected)), 2L)
+        expect_identical(cli_labels(file, "-skip", "1"), expected, label = name)
+    }
+})
+
+test_that("the tool's options mean what quorvel()'s arguments mean", {
+    file <- sample_file("crossing-lines.csv")
+    points <- read.csv(file)
+    cases <- list(
+        list(cli = c("-r", "1.5dnn", "-s", "0.05", "-k", "15", "-n", "3", "-a", "0.05"),
+             r = list(r = 1.5, s = 0.05, s_dnn = FALSE, k = 15, n = 3, a = 0.05)),
+        list(cli = c("-r", "0.2", "-s", "0.5dnn", "-link", "average", "-m", "3"),
+             r = list(r = 0.2, r_dnn = FALSE, s = 0.5, linkage = "average", m = 3)),
+        list(cli = c("-t", "0.5", "-link", "complete"), r = list(t = 0.5, linkage = "complete")),
+        list(cli = c("-dmax", "3dnn"), r = list(dmax = 3)),
+        list(cli = c("-dmax", "0.4", "-ordered"), r = list(dmax = 0.4, dmax_dnn = FALSE, ordered = TRUE))
+    )
+    for (case in cases) {
+        expected <- do.call(quorvel::quorvel, c(list(points), case$r))$labels
+        expect_identical(cli_labels(file, "-skip", "1", case$cli), expected,
+                         label = paste(case$cli, collapse = " "))
+    }
+})
