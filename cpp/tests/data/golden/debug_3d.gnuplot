@@ -1,0 +1,12 @@
+set xrange [0.000000:2.000000]
+set yrange [0.000000:1.000000]
+set zrange [0.000000:0.500000]
+ splot '-' with points lc 'black' title 'original', '-' with points lc 'red' title 'smoothed'
+0.000000 0.000000 0.000000
+2.000000 1.000000 0.500000
+e
+1.000000 0.500000 0.250000
+1.000000 0.500000 0.250000
+7.000000 7.000000 7.000000
+e
+pause mouse keypress
