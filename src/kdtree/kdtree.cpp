@@ -1,1 +1,276 @@
-// placeholder until this stage is written
+// Kd-tree construction, the public queries that return copies of entries, and their lean forms
+// that report entry positions into reused buffers.
+#include "kdtree/kdtree.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <stdexcept>
+
+#include "kdtree/distance_kernels.h"
+
+namespace Kdtree {
+
+namespace {
+
+const char* const dimension_message =
+    "kdtree::k_nearest_neighbors(): point must be of same dimension as kdtree";
+
+std::unique_ptr<std::vector<double>> copy_weights(const std::vector<double>* weights) {
+    if (!weights) return nullptr;
+    return std::make_unique<std::vector<double>>(*weights);
+}
+
+const double* weight_data(const std::unique_ptr<std::vector<double>>& weights) {
+    return weights ? weights->data() : nullptr;
+}
+
+}  // namespace
+
+DistanceL0::DistanceL0(const std::vector<double>* w) : weights(copy_weights(w)) {}
+double DistanceL0::distance(const std::vector<double>& p, const std::vector<double>& q) {
+    return kernels::l0_distance(p.data(), q.data(), p.size(), weight_data(weights));
+}
+double DistanceL0::coordinate_distance(double x, double y, std::size_t i) {
+    return kernels::l0_coordinate(x, y, i, weight_data(weights));
+}
+
+DistanceL1::DistanceL1(const std::vector<double>* w) : weights(copy_weights(w)) {}
+double DistanceL1::distance(const std::vector<double>& p, const std::vector<double>& q) {
+    return kernels::l1_distance(p.data(), q.data(), p.size(), weight_data(weights));
+}
+double DistanceL1::coordinate_distance(double x, double y, std::size_t i) {
+    return kernels::l0_coordinate(x, y, i, weight_data(weights));
+}
+
+DistanceL2::DistanceL2(const std::vector<double>* w) : weights(copy_weights(w)) {}
+double DistanceL2::distance(const std::vector<double>& p, const std::vector<double>& q) {
+    return kernels::l2_distance(p.data(), q.data(), p.size(), weight_data(weights));
+}
+double DistanceL2::coordinate_distance(double x, double y, std::size_t i) {
+    return kernels::l2_coordinate(x, y, i, weight_data(weights));
+}
+
+KdTree::KdTree(const std::vector<KdNode>* entries, int kind) {
+    if (entries == nullptr || entries->empty())
+        throw std::invalid_argument("kdtree::KdTree(): argument nodes must not be empty");
+    dims = entries->front().coords.size();
+    // A tree without coordinates has no split dimension, and shorter entries would be read
+    // past their end: refuse both rather than fail later.
+    if (dims == 0)
+        throw std::invalid_argument("kdtree::KdTree(): entries must have at least one coordinate");
+    for (const KdNode& e : *entries)
+        if (e.coords.size() != dims)
+            throw std::invalid_argument(
+                "kdtree::KdTree(): all entries must have the same number of coordinates");
+
+    set_distance(kind, nullptr);
+
+    const std::size_t n = entries->size();
+    bounds_low = entries->front().coords;
+    bounds_high = entries->front().coords;
+    for (std::size_t e = 1; e < n; ++e) {
+        const std::vector<double>& c = (*entries)[e].coords;
+        for (std::size_t j = 0; j < dims; ++j) {
+            if (bounds_low[j] > c[j]) bounds_low[j] = c[j];
+            if (bounds_high[j] < c[j]) bounds_high[j] = c[j];
+        }
+    }
+
+    // Building reorders a permutation of the caller's positions instead of the entries
+    // themselves; the selection algorithm makes the same comparisons and moves either way, so
+    // the resulting order is the one the entries would get, and it keeps the caller's
+    // positions for the lean queries.
+    node_coords.resize(n * dims);
+    for (std::size_t e = 0; e < n; ++e)
+        std::copy((*entries)[e].coords.begin(), (*entries)[e].coords.end(),
+                  node_coords.begin() + static_cast<std::ptrdiff_t>(e * dims));
+    entry_position.resize(n);
+    for (std::size_t e = 0; e < n; ++e) entry_position[e] = e;
+    tree.resize(n);
+    box_low.resize(n * dims);
+    box_high.resize(n * dims);
+
+    root = build_tree(0, 0, n);
+
+    std::vector<double> ordered(n * dims);
+    nodes.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t e = entry_position[i];
+        nodes.push_back((*entries)[e]);
+        std::copy(node_coords.begin() + static_cast<std::ptrdiff_t>(e * dims),
+                  node_coords.begin() + static_cast<std::ptrdiff_t>((e + 1) * dims),
+                  ordered.begin() + static_cast<std::ptrdiff_t>(i * dims));
+    }
+    node_coords.swap(ordered);
+}
+
+KdTree::~KdTree() = default;
+
+void KdTree::set_distance(int kind, const std::vector<double>* weights) {
+    // Each distance reads one weight per coordinate of the tree's points.
+    if (weights && weights->size() < dims)
+        throw std::invalid_argument("kdtree::set_distance(): need one weight per dimension");
+    metric.reset();
+    distance_kind = kind;
+    if (kind == 0)
+        metric = std::make_unique<DistanceL0>(weights);
+    else if (kind == 1)
+        metric = std::make_unique<DistanceL1>(weights);
+    else
+        metric = std::make_unique<DistanceL2>(weights);
+    metric_weighted = weights != nullptr;
+    metric_weights = weights ? *weights : std::vector<double>();
+}
+
+// While building, node_coords still holds the entries in the caller's order and
+// entry_position is the permutation being ordered; node i of the result stands for
+// entry_position[i].
+std::size_t KdTree::build_tree(std::size_t depth, std::size_t a, std::size_t b) {
+    const std::size_t split = depth % dims;
+    const std::size_t node = b - a <= 1 ? a : (a + b) / 2;
+    kdtree_node& made = tree[node];
+    made.node_pos = node;
+    made.split_dim = split;
+    std::copy(bounds_low.begin(), bounds_low.end(),
+              box_low.begin() + static_cast<std::ptrdiff_t>(node * dims));
+    std::copy(bounds_high.begin(), bounds_high.end(),
+              box_high.begin() + static_cast<std::ptrdiff_t>(node * dims));
+    if (b - a <= 1) return node;
+
+    const double* coords = node_coords.data();
+    const std::size_t d = dims;
+    std::nth_element(entry_position.begin() + static_cast<std::ptrdiff_t>(a),
+                     entry_position.begin() + static_cast<std::ptrdiff_t>(node),
+                     entry_position.begin() + static_cast<std::ptrdiff_t>(b),
+                     [coords, d, split](std::size_t p, std::size_t q) {
+                         return coords[p * d + split] < coords[q * d + split];
+                     });
+    const double c = coords[entry_position[node] * dims + split];
+
+    if (node > a) {
+        const double saved = bounds_high[split];
+        bounds_high[split] = c;
+        const std::size_t low = build_tree(depth + 1, a, node);
+        tree[node].low_child = low;
+        bounds_high[split] = saved;
+    }
+    if (b - node > 1) {
+        const double saved = bounds_low[split];
+        bounds_low[split] = c;
+        const std::size_t high = build_tree(depth + 1, node + 1, b);
+        tree[node].high_child = high;
+        bounds_low[split] = saved;
+    }
+    return node;
+}
+
+void KdTree::check_dimension(std::size_t point_dims) const {
+    if (point_dims != dims) throw std::invalid_argument(dimension_message);
+}
+
+void KdTree::k_nearest_neighbors(const std::vector<double>& point, std::size_t k,
+                                 std::vector<KdNode>* result, std::vector<double>* distances,
+                                 KdNodePredicate* filter_) {
+    filter = filter_;
+    if (result) result->clear();
+    if (distances) distances->clear();
+    if (k == 0) return;
+    check_dimension(point.size());
+
+    SearchQueue heap;
+    if (nodes.size() < k) {
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (!filter || (*filter)(nodes[i]))
+                heap.push(nn4heap{i, metric->distance(nodes[i].coords, point)});
+    } else {
+        neighbor_search(point, root, k, &heap);
+    }
+
+    const std::size_t first = result ? result->size() : 0;
+    const std::size_t first_distance = distances ? distances->size() : 0;
+    while (!heap.empty()) {
+        if (result) result->push_back(nodes[heap.top().node_pos]);
+        if (distances) distances->push_back(heap.top().dist);
+        heap.pop();
+    }
+    if (result) std::reverse(result->begin() + static_cast<std::ptrdiff_t>(first), result->end());
+    if (distances)
+        std::reverse(distances->begin() + static_cast<std::ptrdiff_t>(first_distance),
+                     distances->end());
+}
+
+bool KdTree::neighbor_search(const std::vector<double>& point, std::size_t node, std::size_t k,
+                             SearchQueue* heap) {
+    const kdtree_node& here = tree[node];
+    const double d = metric->distance(point, nodes[here.node_pos].coords);
+    if (!filter || (*filter)(nodes[here.node_pos])) {
+        if (heap->size() < k) {
+            heap->push(nn4heap{here.node_pos, d});
+        } else if (d < heap->top().dist) {
+            heap->pop();
+            heap->push(nn4heap{here.node_pos, d});
+        }
+    }
+
+    const double split_value = node_coords[node * dims + here.split_dim];
+    const bool low_is_near = point[here.split_dim] < split_value;
+    const std::size_t near = low_is_near ? here.low_child : here.high_child;
+    const std::size_t far = low_is_near ? here.high_child : here.low_child;
+
+    if (near != kdtree_node::no_child && neighbor_search(point, near, k, heap)) return true;
+    double radius = heap->size() < k ? DBL_MAX : heap->top().dist;
+    if (far != kdtree_node::no_child && bounds_overlap_ball(point, radius, far) &&
+        neighbor_search(point, far, k, heap))
+        return true;
+    if (heap->size() == k) radius = heap->top().dist;
+    return ball_within_bounds(point, radius, node);
+}
+
+bool KdTree::bounds_overlap_ball(const std::vector<double>& point, double dist, std::size_t node) {
+    const double* lo = box_low.data() + node * dims;
+    const double* hi = box_high.data() + node * dims;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < dims; ++i) {
+        if (point[i] < lo[i])
+            sum += metric->coordinate_distance(point[i], lo[i], i);
+        else if (point[i] > hi[i])
+            sum += metric->coordinate_distance(point[i], hi[i], i);
+        if (sum > dist) return false;
+    }
+    return true;
+}
+
+bool KdTree::ball_within_bounds(const std::vector<double>& point, double dist, std::size_t node) {
+    const double* lo = box_low.data() + node * dims;
+    const double* hi = box_high.data() + node * dims;
+    for (std::size_t i = 0; i < dims; ++i)
+        if (metric->coordinate_distance(point[i], lo[i], i) <= dist ||
+            metric->coordinate_distance(point[i], hi[i], i) <= dist)
+            return false;
+    return true;
+}
+
+void KdTree::range_nearest_neighbors(const std::vector<double>& point, double r,
+                                     std::vector<KdNode>* result) {
+    if (result) result->clear();
+    check_dimension(point.size());
+    if (distance_kind == 2) r = r * r;
+    std::vector<std::size_t> positions;
+    range_search(point, root, r, &positions);
+    if (result)
+        for (std::size_t p : positions) result->push_back(nodes[p]);
+}
+
+void KdTree::range_search(const std::vector<double>& point, std::size_t node, double r,
+                          std::vector<std::size_t>* positions) {
+    const kdtree_node& here = tree[node];
+    if (metric->distance(point, nodes[here.node_pos].coords) <= r)
+        positions->push_back(here.node_pos);
+    if (here.low_child != kdtree_node::no_child && bounds_overlap_ball(point, r, here.low_child))
+        range_search(point, here.low_child, r, positions);
+    if (here.high_child != kdtree_node::no_child && bounds_overlap_ball(point, r, here.high_child))
+        range_search(point, here.high_child, r, positions);
+}
+
+}  // namespace Kdtree

@@ -1,0 +1,313 @@
+// Tests of the kd-tree: its construction, the public queries and their tie order, and the lean
+// forms that the hot paths use, against brute force and against each other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kdtree/kdtree.h"
+
+using Kdtree::KdNode;
+using Kdtree::KdTree;
+
+namespace {
+
+std::vector<KdNode> entries_of(const std::vector<std::vector<double>>& points) {
+    std::vector<KdNode> entries;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        entries.emplace_back(points[i], nullptr, static_cast<std::int32_t>(i));
+    return entries;
+}
+
+std::vector<int> ordinals(const std::vector<KdNode>& nodes) {
+    std::vector<int> out;
+    for (const KdNode& n : nodes) out.push_back(n.ordinal);
+    return out;
+}
+
+template <class F>
+std::string invalid_argument_text(F f) {
+    try {
+        f();
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
+    return "no std::invalid_argument";
+}
+
+const std::string dimension_message =
+    "kdtree::k_nearest_neighbors(): point must be of same dimension as kdtree";
+
+struct RejectAll : Kdtree::KdNodePredicate {
+    bool operator()(const KdNode&) const override { return false; }
+};
+
+}  // namespace
+
+TEST(KdTree, RefusesNoEntriesAndEntriesItCannotIndex) {
+    const std::string empty = "kdtree::KdTree(): argument nodes must not be empty";
+    EXPECT_EQ(invalid_argument_text([] { KdTree t(nullptr, 2); }), empty);
+    const std::vector<KdNode> none;
+    EXPECT_EQ(invalid_argument_text([&] { KdTree t(&none, 2); }), empty);
+
+    const std::vector<KdNode> no_coords = entries_of({{}, {}});
+    EXPECT_EQ(invalid_argument_text([&] { KdTree t(&no_coords, 2); }),
+              "kdtree::KdTree(): entries must have at least one coordinate");
+    const std::vector<KdNode> ragged = entries_of({{0, 0, 0}, {1, 1}});
+    EXPECT_EQ(invalid_argument_text([&] { KdTree t(&ragged, 2); }),
+              "kdtree::KdTree(): all entries must have the same number of coordinates");
+}
+
+TEST(KdTree, SmallTreesAnswerWithWhatTheyHold) {
+    const std::vector<KdNode> one = entries_of({{5, 5, 5}});
+    KdTree single(&one, 2);
+    std::vector<KdNode> result;
+    std::vector<double> distances;
+    single.k_nearest_neighbors({0, 0, 0}, 4, &result, &distances);
+    EXPECT_EQ(ordinals(result), std::vector<int>({0}));
+    EXPECT_EQ(distances, std::vector<double>({75.0}));
+
+    const std::vector<KdNode> two = entries_of({{3, 0, 0}, {1, 0, 0}});
+    KdTree pair(&two, 2);
+    pair.k_nearest_neighbors({0, 0, 0}, 3, &result, &distances);
+    EXPECT_EQ(ordinals(result), std::vector<int>({1, 0}));
+    EXPECT_EQ(distances, std::vector<double>({1.0, 9.0}));
+}
+
+TEST(KdTree, ReportsSquaredDistancesWithTheQueriedEntryFirst) {
+    const std::vector<KdNode> entries = entries_of({{0, 2, 0}, {1, 1, 1}, {0, 0, 0}, {4, 4, 4}});
+    KdTree tree(&entries, 2);
+    std::vector<KdNode> result;
+    std::vector<double> distances;
+    tree.k_nearest_neighbors({0, 0, 0}, 2, &result, &distances);
+    EXPECT_EQ(ordinals(result), std::vector<int>({2, 1}));
+    EXPECT_EQ(distances, std::vector<double>({0.0, 3.0}));
+    tree.k_nearest_neighbors({0, 0, 0}, 3, &result, &distances);
+    EXPECT_EQ(distances.back(), 4.0);  // Euclidean distance 2
+    EXPECT_EQ(result.back().coords, std::vector<double>({0, 2, 0}));
+}
+
+TEST(KdTree, KZeroAndWrongDimensions) {
+    const std::vector<KdNode> entries = entries_of({{0, 0, 0}, {1, 0, 0}});
+    KdTree tree(&entries, 2);
+    std::vector<KdNode> result = entries;
+    std::vector<double> distances = {1.0};
+    tree.k_nearest_neighbors({1, 2}, 0, &result, &distances);  // no dimension check for k = 0
+    EXPECT_TRUE(result.empty());
+    EXPECT_TRUE(distances.empty());
+
+    result = entries;
+    distances = {1.0};
+    EXPECT_EQ(invalid_argument_text([&] { tree.k_nearest_neighbors({1, 2}, 1, &result, &distances); }),
+              dimension_message);
+    EXPECT_TRUE(result.empty());
+    EXPECT_TRUE(distances.empty());
+    result = entries;
+    EXPECT_EQ(invalid_argument_text([&] { tree.range_nearest_neighbors({1, 2}, 1.0, &result); }),
+              dimension_message);
+    EXPECT_TRUE(result.empty());
+
+    std::vector<std::size_t> positions = {7};
+    const double p2[] = {1, 2};
+    EXPECT_EQ(invalid_argument_text([&] { tree.k_nearest_positions(p2, 2, 1, positions, distances); }),
+              dimension_message);
+    EXPECT_TRUE(positions.empty());
+    EXPECT_EQ(invalid_argument_text([&] { tree.range_positions(p2, 2, 1.0, positions); }),
+              dimension_message);
+    tree.k_nearest_positions(p2, 2, 0, positions, distances);
+    EXPECT_TRUE(positions.empty());
+}
+
+// Two entries: the larger (by x) is the root, the smaller its low child. Querying between them
+// at equal distance, the low child does not displace the root (strict comparison) for k = 1,
+// and for k = 2 the heap lists the child first.
+TEST(KdTree, TiesFollowTheHeapDiscipline) {
+    const std::vector<KdNode> entries = entries_of({{1, 0, 0}, {-1, 0, 0}});
+    KdTree tree(&entries, 2);
+    std::vector<KdNode> result;
+    std::vector<double> distances;
+    tree.k_nearest_neighbors({0, 0, 0}, 1, &result, &distances);
+    EXPECT_EQ(ordinals(result), std::vector<int>({0}));
+    tree.k_nearest_neighbors({0, 0, 0}, 2, &result, &distances);
+    EXPECT_EQ(ordinals(result), std::vector<int>({1, 0}));
+
+    std::vector<std::size_t> positions;
+    const double origin[] = {0, 0, 0};
+    tree.k_nearest_positions(origin, 3, 1, positions, distances);
+    EXPECT_EQ(positions, std::vector<std::size_t>({0}));
+    tree.k_nearest_positions(origin, 3, 2, positions, distances);
+    EXPECT_EQ(positions, std::vector<std::size_t>({1, 0}));
+}
+
+TEST(KdTree, RangeIsInclusiveInTreeOrderAndIgnoresFilters) {
+    const std::vector<KdNode> entries = entries_of({{1, 0, 0}, {0, 0.5, 0}, {2, 0, 0}});
+    KdTree tree(&entries, 2);
+    std::vector<KdNode> result;
+    std::vector<double> distances;
+    RejectAll reject;
+    tree.k_nearest_neighbors({0, 0, 0}, 2, &result, &distances, &reject);
+    EXPECT_TRUE(result.empty());
+    EXPECT_TRUE(distances.empty());
+    tree.k_nearest_neighbors({0, 0, 0}, 5, &result, &distances, &reject);  // the scan path
+    EXPECT_TRUE(result.empty());
+
+    tree.range_nearest_neighbors({0, 0, 0}, 1.0, &result);
+    EXPECT_EQ(ordinals(result), std::vector<int>({0, 1}));
+    std::vector<std::size_t> positions;
+    const double origin[] = {0, 0, 0};
+    tree.range_positions(origin, 3, 1.0, positions);
+    EXPECT_EQ(positions, std::vector<std::size_t>({0, 1}));
+}
+
+TEST(KdTree, OtherDistancesAndWeights) {
+    const std::vector<double> w = {2, 1, 1};
+    Kdtree::DistanceL1 weighted_l1(&w);
+    EXPECT_EQ(weighted_l1.distance({0, 0, 0}, {1, 1, 0}), 3.0);
+    Kdtree::DistanceL0 weighted_l0(&w);
+    EXPECT_EQ(weighted_l0.distance({0, 0, 0}, {1, 1.5, 0}), 2.0);
+    Kdtree::DistanceL2 weighted_l2(&w);
+    EXPECT_EQ(weighted_l2.distance({0, 0, 0}, {1, 1, 0}), 3.0);
+    EXPECT_EQ(weighted_l2.coordinate_distance(1, 4, 0), 18.0);
+
+    const std::vector<KdNode> entries = entries_of({{3, 1, 0}, {1, 1, 1}, {0, 0, 5}});
+    KdTree tree(&entries, 2);
+    tree.set_distance(0, nullptr);
+    std::vector<KdNode> result;
+    std::vector<double> distances;
+    tree.k_nearest_neighbors({0, 0, 0}, 3, &result, &distances);
+    EXPECT_EQ(ordinals(result), std::vector<int>({1, 0, 2}));
+    EXPECT_EQ(distances, std::vector<double>({1.0, 3.0, 5.0}));
+
+    // range radii are squared only for kind 2
+    tree.range_nearest_neighbors({0, 0, 0}, 3.0, &result);
+    EXPECT_EQ(result.size(), 2u);
+    tree.set_distance(2, nullptr);
+    tree.range_nearest_neighbors({0, 0, 0}, 3.0, &result);
+    EXPECT_EQ(result.size(), 1u);
+
+    const std::vector<double> too_few = {1, 1};
+    EXPECT_EQ(invalid_argument_text([&] { tree.set_distance(1, &too_few); }),
+              "kdtree::set_distance(): need one weight per dimension");
+    tree.k_nearest_neighbors({0, 0, 0}, 1, &result, &distances);  // still the old distance
+    EXPECT_EQ(distances, std::vector<double>({3.0}));
+}
+
+// Random 3-D clouds, some on a coarse grid so that duplicates and equal distances abound.
+namespace {
+
+struct Cloud {
+    std::vector<std::vector<double>> points;
+    std::vector<double> flat;
+};
+
+Cloud random_cloud(std::size_t n, unsigned seed, bool grid) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    std::uniform_int_distribution<int> cell(0, 4);
+    Cloud c;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::vector<double> p(3);
+        for (double& v : p) v = grid ? cell(rng) * 0.5 : uniform(rng);
+        c.points.push_back(p);
+        c.flat.insert(c.flat.end(), p.begin(), p.end());
+    }
+    return c;
+}
+
+double squared_distance(const std::vector<double>& p, const std::vector<double>& q) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < 3; ++i) s += (p[i] - q[i]) * (p[i] - q[i]);
+    return s;
+}
+
+struct CloudCase {
+    std::size_t n;
+    unsigned seed;
+    bool grid;
+};
+
+const CloudCase cloud_cases[] = {{1, 1, false}, {7, 2, true}, {300, 3, true},
+                                 {1000, 4, false}, {500, 5, true}};
+
+}  // namespace
+
+TEST(KdTreeProperty, QueriesMatchBruteForce) {
+    for (const CloudCase& cc : cloud_cases) {
+        const Cloud cloud = random_cloud(cc.n, cc.seed, cc.grid);
+        const std::vector<KdNode> entries = entries_of(cloud.points);
+        KdTree tree(&entries, 2);
+        const Cloud queries = random_cloud(50, cc.seed + 100, cc.grid);
+        std::vector<std::vector<double>> all_queries = queries.points;
+        for (std::size_t i = 0; i < std::min<std::size_t>(cc.n, 50); ++i)
+            all_queries.push_back(cloud.points[i]);
+
+        for (const std::vector<double>& q : all_queries) {
+            std::vector<double> brute;
+            for (const auto& p : cloud.points) brute.push_back(squared_distance(q, p));
+            std::vector<double> sorted = brute;
+            std::sort(sorted.begin(), sorted.end());
+            for (std::size_t k : {1u, 5u, 19u}) {
+                std::vector<KdNode> result;
+                std::vector<double> distances;
+                tree.k_nearest_neighbors(q, k, &result, &distances);
+                const std::size_t m = std::min(k, cc.n);
+                ASSERT_EQ(distances.size(), m);
+                for (std::size_t j = 0; j < m; ++j) {
+                    ASSERT_EQ(distances[j], sorted[j]) << "n=" << cc.n << " k=" << k;
+                    ASSERT_EQ(brute[static_cast<std::size_t>(result[j].ordinal)], distances[j]);
+                }
+            }
+            for (double r : {0.0, 0.3, 0.5, 1.2}) {
+                std::vector<KdNode> result;
+                tree.range_nearest_neighbors(q, r, &result);
+                std::vector<int> found = ordinals(result);
+                std::sort(found.begin(), found.end());
+                std::vector<int> expected;
+                for (std::size_t i = 0; i < brute.size(); ++i)
+                    if (brute[i] <= r * r) expected.push_back(static_cast<int>(i));
+                ASSERT_EQ(found, expected) << "n=" << cc.n << " r=" << r;
+            }
+        }
+    }
+}
+
+// The lean queries must give the public queries' results position for position, ties
+// included, under every distance.
+TEST(KdTreeProperty, LeanQueriesEqualPublicQueries) {
+    const std::vector<double> weights = {0.5, 2.0, 1.0};
+    for (const CloudCase& cc : cloud_cases) {
+        const Cloud cloud = random_cloud(cc.n, cc.seed, cc.grid);
+        const std::vector<KdNode> entries = entries_of(cloud.points);
+        KdTree tree(&entries, 2);
+        for (int setting = 0; setting < 5; ++setting) {
+            if (setting == 1) tree.set_distance(0);
+            if (setting == 2) tree.set_distance(1);
+            if (setting == 3) tree.set_distance(2, &weights);
+            if (setting == 4) tree.set_distance(7);
+            std::vector<KdNode> result;
+            std::vector<double> distances, lean_distances;
+            std::vector<std::size_t> positions;
+            for (std::size_t i = 0; i < cc.n; ++i) {
+                const std::vector<double>& q = cloud.points[i];
+                for (std::size_t k : {1u, 2u, 8u, 19u, 1001u}) {
+                    tree.k_nearest_neighbors(q, k, &result, &distances);
+                    tree.k_nearest_positions(q.data(), 3, k, positions, lean_distances);
+                    ASSERT_EQ(positions.size(), result.size());
+                    for (std::size_t j = 0; j < result.size(); ++j)
+                        ASSERT_EQ(positions[j], static_cast<std::size_t>(result[j].ordinal))
+                            << "n=" << cc.n << " k=" << k << " setting=" << setting;
+                    ASSERT_EQ(lean_distances, distances);
+                }
+                tree.range_nearest_neighbors(q, 0.5, &result);
+                tree.range_positions(q.data(), 3, 0.5, positions);
+                ASSERT_EQ(positions.size(), result.size());
+                for (std::size_t j = 0; j < result.size(); ++j)
+                    ASSERT_EQ(positions[j], static_cast<std::size_t>(result[j].ordinal));
+            }
+        }
+    }
+}
