@@ -3,6 +3,7 @@
 // matrix: dist(i, j) is called with i < j only.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -11,7 +12,8 @@
 #include "hclust/doubly_linked_list.h"
 
 // Appends n - 1 steps (last, next, d) naming observations; the presorted = false conversion
-// turns them into the dendrogram. n >= 2. NaN distances never win a comparison.
+// turns them into the dendrogram. n >= 2. A NaN distance counts as no edge at all: it never
+// wins a comparison, and a height is +inf only where no finite path joins the two parts.
 template <typename Distance>
 void single_linkage(std::int32_t n, const Distance& dist, cluster_result& steps) {
     doubly_linked_list active(n);
@@ -23,6 +25,8 @@ void single_linkage(std::int32_t n, const Distance& dist, cluster_result& steps)
     double best = std::numeric_limits<double>::infinity();
     for (std::int32_t i = 1; i < n; ++i) {
         d[i] = dist(0, i);
+        // d[] never holds NaN: a NaN there would never be replaced by a finite distance
+        if (std::isnan(d[i])) d[i] = std::numeric_limits<double>::infinity();
         if (d[i] < best) {
             best = d[i];
             next = i;
