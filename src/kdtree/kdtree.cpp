@@ -87,9 +87,6 @@ KdTree::KdTree(const std::vector<KdNode>* entries, int kind) {
                   node_coords.begin() + static_cast<std::ptrdiff_t>(e * dims));
     entry_position.resize(n);
     for (std::size_t e = 0; e < n; ++e) entry_position[e] = e;
-    tree.resize(n);
-    box_low.resize(n * dims);
-    box_high.resize(n * dims);
 
     root = build_tree(0, 0, n);
 
@@ -103,6 +100,8 @@ KdTree::KdTree(const std::vector<KdNode>* entries, int kind) {
                   ordered.begin() + static_cast<std::ptrdiff_t>(i * dims));
     }
     node_coords.swap(ordered);
+    path_boxes.resize((depth_of_tree + 1) * 2 * dims);
+    lean_box.resize(2 * dims);
 }
 
 KdTree::~KdTree() = default;
@@ -124,45 +123,56 @@ void KdTree::set_distance(int kind, const std::vector<double>* weights) {
 }
 
 // While building, node_coords still holds the entries in the caller's order and
-// entry_position is the permutation being ordered; node i of the result stands for
-// entry_position[i].
+// entry_position is the permutation being ordered; at the end the entry at position i stands
+// for the node with node_pos i. The boxes of the nodes are not stored (see kdtree_node), so
+// bounds_low and bounds_high stay the box of all entries.
 std::size_t KdTree::build_tree(std::size_t depth, std::size_t a, std::size_t b) {
+    if (depth > depth_of_tree) depth_of_tree = depth;
+    if (b - a <= 1) return a;
     const std::size_t split = depth % dims;
-    const std::size_t node = b - a <= 1 ? a : (a + b) / 2;
-    kdtree_node& made = tree[node];
-    made.node_pos = node;
-    made.split_dim = split;
-    std::copy(bounds_low.begin(), bounds_low.end(),
-              box_low.begin() + static_cast<std::ptrdiff_t>(node * dims));
-    std::copy(bounds_high.begin(), bounds_high.end(),
-              box_high.begin() + static_cast<std::ptrdiff_t>(node * dims));
-    if (b - a <= 1) return node;
-
+    const std::size_t m = (a + b) / 2;
     const double* coords = node_coords.data();
     const std::size_t d = dims;
     std::nth_element(entry_position.begin() + static_cast<std::ptrdiff_t>(a),
-                     entry_position.begin() + static_cast<std::ptrdiff_t>(node),
+                     entry_position.begin() + static_cast<std::ptrdiff_t>(m),
                      entry_position.begin() + static_cast<std::ptrdiff_t>(b),
                      [coords, d, split](std::size_t p, std::size_t q) {
                          return coords[p * d + split] < coords[q * d + split];
                      });
-    const double c = coords[entry_position[node] * dims + split];
+    if (m > a) build_tree(depth + 1, a, m);
+    if (b - m > 1) build_tree(depth + 1, m + 1, b);
+    return m;
+}
 
-    if (node > a) {
-        const double saved = bounds_high[split];
-        bounds_high[split] = c;
-        const std::size_t low = build_tree(depth + 1, a, node);
-        tree[node].low_child = low;
-        bounds_high[split] = saved;
-    }
-    if (b - node > 1) {
-        const double saved = bounds_low[split];
-        bounds_low[split] = c;
-        const std::size_t high = build_tree(depth + 1, node + 1, b);
-        tree[node].high_child = high;
-        bounds_low[split] = saved;
-    }
-    return node;
+kdtree_node KdTree::root_node() {
+    std::copy(bounds_low.begin(), bounds_low.end(), path_boxes.begin());
+    std::copy(bounds_high.begin(), bounds_high.end(),
+              path_boxes.begin() + static_cast<std::ptrdiff_t>(dims));
+    return kdtree_node{root, 0, 0, nodes.size(), 0};
+}
+
+// Makes the child and writes its box at its depth; the boxes of the nodes above stay intact.
+kdtree_node KdTree::child(const kdtree_node& node, bool low) {
+    const std::size_t begin = low ? node.begin : node.node_pos + 1;
+    const std::size_t end = low ? node.node_pos : node.end;
+    const std::size_t depth = node.depth + 1;
+    double* box = path_boxes.data() + depth * 2 * dims;
+    std::copy(node_box_low(node), node_box_low(node) + 2 * dims, box);
+    const double cut = node_coords[node.node_pos * dims + node.split_dim];
+    if (low)
+        box[dims + node.split_dim] = cut;
+    else
+        box[node.split_dim] = cut;
+    const std::size_t split = node.split_dim + 1 == dims ? 0 : node.split_dim + 1;
+    return kdtree_node{(begin + end) / 2, split, begin, end, depth};
+}
+
+const double* KdTree::node_box_low(const kdtree_node& node) const {
+    return path_boxes.data() + node.depth * 2 * dims;
+}
+
+const double* KdTree::node_box_high(const kdtree_node& node) const {
+    return path_boxes.data() + node.depth * 2 * dims + dims;
 }
 
 void KdTree::check_dimension(std::size_t point_dims) const {
@@ -184,7 +194,7 @@ void KdTree::k_nearest_neighbors(const std::vector<double>& point, std::size_t k
             if (!filter || (*filter)(nodes[i]))
                 heap.push(nn4heap{i, metric->distance(nodes[i].coords, point)});
     } else {
-        neighbor_search(point, root, k, &heap);
+        neighbor_search(point, root_node(), k, &heap);
     }
 
     const std::size_t first = result ? result->size() : 0;
@@ -200,36 +210,37 @@ void KdTree::k_nearest_neighbors(const std::vector<double>& point, std::size_t k
                      distances->end());
 }
 
-bool KdTree::neighbor_search(const std::vector<double>& point, std::size_t node, std::size_t k,
-                             SearchQueue* heap) {
-    const kdtree_node& here = tree[node];
-    const double d = metric->distance(point, nodes[here.node_pos].coords);
-    if (!filter || (*filter)(nodes[here.node_pos])) {
+bool KdTree::neighbor_search(const std::vector<double>& point, const kdtree_node& node,
+                             std::size_t k, SearchQueue* heap) {
+    const KdNode& entry = nodes[node.node_pos];
+    const double d = metric->distance(point, entry.coords);
+    if (!filter || (*filter)(entry)) {
         if (heap->size() < k) {
-            heap->push(nn4heap{here.node_pos, d});
+            heap->push(nn4heap{node.node_pos, d});
         } else if (d < heap->top().dist) {
             heap->pop();
-            heap->push(nn4heap{here.node_pos, d});
+            heap->push(nn4heap{node.node_pos, d});
         }
     }
 
-    const double split_value = node_coords[node * dims + here.split_dim];
-    const bool low_is_near = point[here.split_dim] < split_value;
-    const std::size_t near = low_is_near ? here.low_child : here.high_child;
-    const std::size_t far = low_is_near ? here.high_child : here.low_child;
-
-    if (near != kdtree_node::no_child && neighbor_search(point, near, k, heap)) return true;
+    const bool low_is_near = point[node.split_dim] < entry.coords[node.split_dim];
+    if (low_is_near ? node.has_low_child() : node.has_high_child()) {
+        if (neighbor_search(point, child(node, low_is_near), k, heap)) return true;
+    }
     double radius = heap->size() < k ? DBL_MAX : heap->top().dist;
-    if (far != kdtree_node::no_child && bounds_overlap_ball(point, radius, far) &&
-        neighbor_search(point, far, k, heap))
-        return true;
+    if (low_is_near ? node.has_high_child() : node.has_low_child()) {
+        const kdtree_node far = child(node, !low_is_near);
+        if (bounds_overlap_ball(point, radius, far) && neighbor_search(point, far, k, heap))
+            return true;
+    }
     if (heap->size() == k) radius = heap->top().dist;
     return ball_within_bounds(point, radius, node);
 }
 
-bool KdTree::bounds_overlap_ball(const std::vector<double>& point, double dist, std::size_t node) {
-    const double* lo = box_low.data() + node * dims;
-    const double* hi = box_high.data() + node * dims;
+bool KdTree::bounds_overlap_ball(const std::vector<double>& point, double dist,
+                                 const kdtree_node& node) const {
+    const double* lo = node_box_low(node);
+    const double* hi = node_box_high(node);
     double sum = 0.0;
     for (std::size_t i = 0; i < dims; ++i) {
         if (point[i] < lo[i])
@@ -241,9 +252,10 @@ bool KdTree::bounds_overlap_ball(const std::vector<double>& point, double dist, 
     return true;
 }
 
-bool KdTree::ball_within_bounds(const std::vector<double>& point, double dist, std::size_t node) {
-    const double* lo = box_low.data() + node * dims;
-    const double* hi = box_high.data() + node * dims;
+bool KdTree::ball_within_bounds(const std::vector<double>& point, double dist,
+                                const kdtree_node& node) const {
+    const double* lo = node_box_low(node);
+    const double* hi = node_box_high(node);
     for (std::size_t i = 0; i < dims; ++i)
         if (metric->coordinate_distance(point[i], lo[i], i) <= dist ||
             metric->coordinate_distance(point[i], hi[i], i) <= dist)
@@ -257,20 +269,23 @@ void KdTree::range_nearest_neighbors(const std::vector<double>& point, double r,
     check_dimension(point.size());
     if (distance_kind == 2) r = r * r;
     std::vector<std::size_t> positions;
-    range_search(point, root, r, &positions);
+    range_search(point, root_node(), r, &positions);
     if (result)
         for (std::size_t p : positions) result->push_back(nodes[p]);
 }
 
-void KdTree::range_search(const std::vector<double>& point, std::size_t node, double r,
+void KdTree::range_search(const std::vector<double>& point, const kdtree_node& node, double r,
                           std::vector<std::size_t>* positions) {
-    const kdtree_node& here = tree[node];
-    if (metric->distance(point, nodes[here.node_pos].coords) <= r)
-        positions->push_back(here.node_pos);
-    if (here.low_child != kdtree_node::no_child && bounds_overlap_ball(point, r, here.low_child))
-        range_search(point, here.low_child, r, positions);
-    if (here.high_child != kdtree_node::no_child && bounds_overlap_ball(point, r, here.high_child))
-        range_search(point, here.high_child, r, positions);
+    if (metric->distance(point, nodes[node.node_pos].coords) <= r)
+        positions->push_back(node.node_pos);
+    if (node.has_low_child()) {
+        const kdtree_node low = child(node, true);
+        if (bounds_overlap_ball(point, r, low)) range_search(point, low, r, positions);
+    }
+    if (node.has_high_child()) {
+        const kdtree_node high = child(node, false);
+        if (bounds_overlap_ball(point, r, high)) range_search(point, high, r, positions);
+    }
 }
 
 }  // namespace Kdtree

@@ -21,17 +21,21 @@ struct KdNode {
         : coords(coords), payload(payload), ordinal(ordinal) {}
 };
 
-// The nodes live in one array in which a node's index is the position of the entry it stands
-// for (an in-order layout), so node_pos is also the node's own index; children are indices
-// into that array, and the node's coordinates and box corners are kept in flat arrays of the
-// tree at node_pos * dims.
+// A node of the tree as the searches walk it. The tree keeps no node records: its entries are
+// stored in in-order sequence, so the subtree over the entry positions [begin, end) stands for
+// the entry at node_pos = (begin + end) / 2, its low child is the subtree over
+// [begin, node_pos) and its high child the one over [node_pos + 1, end). A node's box is its
+// parent's box with the split coordinate cut at the parent's value; the searches rebuild the
+// boxes along their path instead of storing one per node.
 struct kdtree_node {
-    static constexpr std::size_t no_child = static_cast<std::size_t>(-1);
+    std::size_t node_pos;
+    std::size_t split_dim;  // depth modulo the dimension
+    std::size_t begin;
+    std::size_t end;
+    std::size_t depth;
 
-    std::size_t node_pos = 0;
-    std::size_t split_dim = 0;
-    std::size_t low_child = no_child;   // entries before the median
-    std::size_t high_child = no_child;  // entries after the median
+    bool has_low_child() const { return node_pos > begin; }
+    bool has_high_child() const { return end - node_pos > 1; }
 };
 
 // Candidate of a k-nearest query: an entry position in the tree and its distance.
@@ -132,12 +136,18 @@ public:
 
 private:
     std::size_t build_tree(std::size_t depth, std::size_t a, std::size_t b);
-    bool neighbor_search(const std::vector<double>& point, std::size_t node, std::size_t k,
-                         SearchQueue* heap);
-    void range_search(const std::vector<double>& point, std::size_t node, double r,
+    kdtree_node root_node();
+    kdtree_node child(const kdtree_node& node, bool low);
+    bool neighbor_search(const std::vector<double>& point, const kdtree_node& node,
+                         std::size_t k, SearchQueue* heap);
+    void range_search(const std::vector<double>& point, const kdtree_node& node, double r,
                       std::vector<std::size_t>* positions);
-    bool bounds_overlap_ball(const std::vector<double>& point, double dist, std::size_t node);
-    bool ball_within_bounds(const std::vector<double>& point, double dist, std::size_t node);
+    bool bounds_overlap_ball(const std::vector<double>& point, double dist,
+                             const kdtree_node& node) const;
+    bool ball_within_bounds(const std::vector<double>& point, double dist,
+                            const kdtree_node& node) const;
+    const double* node_box_low(const kdtree_node& node) const;
+    const double* node_box_high(const kdtree_node& node) const;
     void check_dimension(std::size_t point_dims) const;
 
     std::vector<double> bounds_low;
@@ -147,17 +157,16 @@ private:
     std::vector<double> metric_weights;  // copy of the active weights, for the lean queries
     bool metric_weighted = false;
     KdNodePredicate* filter = nullptr;
-    std::vector<KdNode> nodes;
+    std::vector<KdNode> nodes;  // in-order: nodes[i] is the entry of the node with node_pos i
     std::size_t dims = 0;
-    std::size_t root = kdtree_node::no_child;
+    std::size_t root = 0;  // node_pos of the root
+    std::size_t depth_of_tree = 0;
 
-    // flat realisation of the nodes (see kdtree_node)
-    std::vector<kdtree_node> tree;
-    std::vector<double> node_coords;  // coordinates of node i at i * dims
-    std::vector<double> box_low;      // box corners of node i at i * dims
-    std::vector<double> box_high;
-    std::vector<std::size_t> entry_position;  // caller's position of the entry at each node
-    std::vector<nn4heap> lean_heap;           // reused by k_nearest_positions
+    std::vector<double> node_coords;          // coordinates of nodes[i] at i * dims
+    std::vector<std::size_t> entry_position;  // caller's position of nodes[i]
+    std::vector<double> path_boxes;  // box of the searched node at each depth: low, then high
+    std::vector<nn4heap> lean_heap;  // reused by k_nearest_positions
+    std::vector<double> lean_box;    // reused by the lean queries
 };
 
 }  // namespace Kdtree

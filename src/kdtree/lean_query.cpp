@@ -1,6 +1,6 @@
 // The lean forms of the kd-tree queries used on the library's hot paths: the same depth-first
 // search as the public queries, node for node and heap operation for heap operation, over the
-// tree's flat arrays, reporting caller positions into reused buffers.
+// tree's flat coordinate array, reporting caller positions into reused buffers.
 #include <algorithm>
 #include <cfloat>
 
@@ -37,61 +37,112 @@ struct AnyDistance {
     }
 };
 
-struct FlatTree {
-    const kdtree_node* nodes;
-    const double* coords;
-    const double* box_low;
-    const double* box_high;
-};
-
+// Walks the implicit tree (see kdtree_node) over the node coordinates, keeping the box of
+// the node being visited in lo and hi, cut on the way down and restored on the way up.
 template <class Geometry>
 class LeanSearch {
 public:
-    LeanSearch(const Geometry& geometry, const FlatTree& tree, const double* point)
-        : g(geometry), t(tree), point(point) {}
+    LeanSearch(const Geometry& geometry, const double* coords, const double* point, double* lo,
+               double* hi)
+        : g(geometry), coords(coords), point(point), lo(lo), hi(hi) {}
 
     // Mirrors KdTree::neighbor_search, with heap a vector under the heap algorithms that the
     // standard priority queue is defined by.
-    bool nearest(std::size_t node, std::size_t k, std::vector<nn4heap>& heap) const {
-        const kdtree_node& here = t.nodes[node];
-        const double* c = t.coords + node * g.dims;
+    bool nearest(std::size_t begin, std::size_t end, std::size_t split, std::size_t k,
+                 std::vector<nn4heap>& heap) {
+        const std::size_t node = (begin + end) / 2;
+        const double* c = coords + node * g.dims;
         const double d = g.distance(point, c);
         if (heap.size() < k) {
-            heap.push_back(nn4heap{here.node_pos, d});
+            heap.push_back(nn4heap{node, d});
             std::push_heap(heap.begin(), heap.end(), compare_nn4heap());
         } else if (d < heap.front().dist) {
             std::pop_heap(heap.begin(), heap.end(), compare_nn4heap());
-            heap.back() = nn4heap{here.node_pos, d};
+            heap.back() = nn4heap{node, d};
             std::push_heap(heap.begin(), heap.end(), compare_nn4heap());
         }
 
-        const bool low_is_near = point[here.split_dim] < c[here.split_dim];
-        const std::size_t near = low_is_near ? here.low_child : here.high_child;
-        const std::size_t far = low_is_near ? here.high_child : here.low_child;
-
-        if (near != kdtree_node::no_child && nearest(near, k, heap)) return true;
-        double radius = heap.size() < k ? DBL_MAX : heap.front().dist;
-        if (far != kdtree_node::no_child && overlaps_ball(radius, far) && nearest(far, k, heap))
-            return true;
+        const std::size_t next = split + 1 == g.dims ? 0 : split + 1;
+        const double cut = c[split];
+        const bool has_low = node > begin;
+        const bool has_high = end - node > 1;
+        double radius;
+        if (point[split] < cut) {
+            if (has_low && low_child(begin, node, split, next, cut, k, heap)) return true;
+            radius = heap.size() < k ? DBL_MAX : heap.front().dist;
+            if (has_high && high_child_if_near(node, end, split, next, cut, radius, k, heap))
+                return true;
+        } else {
+            if (has_high && high_child(node, end, split, next, cut, k, heap)) return true;
+            radius = heap.size() < k ? DBL_MAX : heap.front().dist;
+            if (has_low && low_child_if_near(begin, node, split, next, cut, radius, k, heap))
+                return true;
+        }
         if (heap.size() == k) radius = heap.front().dist;
-        return ball_within(radius, node);
+        return ball_within(radius);
     }
 
-    void within(std::size_t node, double r, const std::size_t* entry_position,
-                std::vector<std::size_t>& positions) const {
-        const kdtree_node& here = t.nodes[node];
-        if (g.distance(point, t.coords + node * g.dims) <= r)
-            positions.push_back(entry_position[here.node_pos]);
-        if (here.low_child != kdtree_node::no_child && overlaps_ball(r, here.low_child))
-            within(here.low_child, r, entry_position, positions);
-        if (here.high_child != kdtree_node::no_child && overlaps_ball(r, here.high_child))
-            within(here.high_child, r, entry_position, positions);
+    void within(std::size_t begin, std::size_t end, std::size_t split, double r,
+                const std::size_t* entry_position, std::vector<std::size_t>& positions) {
+        const std::size_t node = (begin + end) / 2;
+        const double* c = coords + node * g.dims;
+        if (g.distance(point, c) <= r) positions.push_back(entry_position[node]);
+        const std::size_t next = split + 1 == g.dims ? 0 : split + 1;
+        const double cut = c[split];
+        if (node > begin) {
+            const double saved = hi[split];
+            hi[split] = cut;
+            if (overlaps_ball(r)) within(begin, node, next, r, entry_position, positions);
+            hi[split] = saved;
+        }
+        if (end - node > 1) {
+            const double saved = lo[split];
+            lo[split] = cut;
+            if (overlaps_ball(r)) within(node + 1, end, next, r, entry_position, positions);
+            lo[split] = saved;
+        }
     }
 
 private:
-    bool overlaps_ball(double dist, std::size_t node) const {
-        const double* lo = t.box_low + node * g.dims;
-        const double* hi = t.box_high + node * g.dims;
+    bool low_child(std::size_t begin, std::size_t node, std::size_t split, std::size_t next,
+                   double cut, std::size_t k, std::vector<nn4heap>& heap) {
+        const double saved = hi[split];
+        hi[split] = cut;
+        const bool done = nearest(begin, node, next, k, heap);
+        hi[split] = saved;
+        return done;
+    }
+
+    bool high_child(std::size_t node, std::size_t end, std::size_t split, std::size_t next,
+                    double cut, std::size_t k, std::vector<nn4heap>& heap) {
+        const double saved = lo[split];
+        lo[split] = cut;
+        const bool done = nearest(node + 1, end, next, k, heap);
+        lo[split] = saved;
+        return done;
+    }
+
+    bool low_child_if_near(std::size_t begin, std::size_t node, std::size_t split,
+                           std::size_t next, double cut, double radius, std::size_t k,
+                           std::vector<nn4heap>& heap) {
+        const double saved = hi[split];
+        hi[split] = cut;
+        const bool done = overlaps_ball(radius) && nearest(begin, node, next, k, heap);
+        hi[split] = saved;
+        return done;
+    }
+
+    bool high_child_if_near(std::size_t node, std::size_t end, std::size_t split,
+                            std::size_t next, double cut, double radius, std::size_t k,
+                            std::vector<nn4heap>& heap) {
+        const double saved = lo[split];
+        lo[split] = cut;
+        const bool done = overlaps_ball(radius) && nearest(node + 1, end, next, k, heap);
+        lo[split] = saved;
+        return done;
+    }
+
+    bool overlaps_ball(double dist) const {
         double sum = 0.0;
         for (std::size_t i = 0; i < g.dims; ++i) {
             if (point[i] < lo[i])
@@ -103,9 +154,7 @@ private:
         return true;
     }
 
-    bool ball_within(double dist, std::size_t node) const {
-        const double* lo = t.box_low + node * g.dims;
-        const double* hi = t.box_high + node * g.dims;
+    bool ball_within(double dist) const {
         for (std::size_t i = 0; i < g.dims; ++i)
             if (g.coordinate_distance(point[i], lo[i], i) <= dist ||
                 g.coordinate_distance(point[i], hi[i], i) <= dist)
@@ -114,24 +163,41 @@ private:
     }
 
     const Geometry g;
-    const FlatTree t;
+    const double* const coords;
     const double* const point;
+    double* const lo;
+    double* const hi;
 };
 
 template <class Geometry>
-void nearest_positions(const Geometry& g, const FlatTree& t, std::size_t root, std::size_t count,
-                       const double* point, std::size_t k, std::vector<nn4heap>& heap) {
+void nearest_positions(const Geometry& g, const double* coords, std::size_t count,
+                       const std::vector<double>& bounds_low,
+                       const std::vector<double>& bounds_high, double* box, const double* point,
+                       std::size_t k, std::vector<nn4heap>& heap) {
     heap.clear();
     heap.reserve(k < count ? k : count);
-    LeanSearch<Geometry> search(g, t, point);
     if (count < k) {
         for (std::size_t i = 0; i < count; ++i) {
-            heap.push_back(nn4heap{i, g.distance(t.coords + i * g.dims, point)});
+            heap.push_back(nn4heap{i, g.distance(coords + i * g.dims, point)});
             std::push_heap(heap.begin(), heap.end(), compare_nn4heap());
         }
-    } else {
-        search.nearest(root, k, heap);
+        return;
     }
+    std::copy(bounds_low.begin(), bounds_low.end(), box);
+    std::copy(bounds_high.begin(), bounds_high.end(), box + g.dims);
+    LeanSearch<Geometry>(g, coords, point, box, box + g.dims).nearest(0, count, 0, k, heap);
+}
+
+template <class Geometry>
+void positions_within(const Geometry& g, const double* coords, std::size_t count,
+                      const std::vector<double>& bounds_low,
+                      const std::vector<double>& bounds_high, double* box, const double* point,
+                      double r, const std::size_t* entry_position,
+                      std::vector<std::size_t>& positions) {
+    std::copy(bounds_low.begin(), bounds_low.end(), box);
+    std::copy(bounds_high.begin(), bounds_high.end(), box + g.dims);
+    LeanSearch<Geometry>(g, coords, point, box, box + g.dims)
+        .within(0, count, 0, r, entry_position, positions);
 }
 
 }  // namespace
@@ -144,13 +210,16 @@ void KdTree::k_nearest_positions(const double* point, std::size_t point_dims, st
     if (k == 0) return;
     check_dimension(point_dims);
 
-    const FlatTree flat{tree.data(), node_coords.data(), box_low.data(), box_high.data()};
-    if (distance_kind == 2 && !metric_weighted && dims == 3)
-        nearest_positions(SquaredEuclidean3(), flat, root, nodes.size(), point, k, lean_heap);
-    else
+    if (distance_kind == 2 && !metric_weighted && dims == 3) {
+        double box[6];
+        nearest_positions(SquaredEuclidean3(), node_coords.data(), nodes.size(), bounds_low,
+                          bounds_high, box, point, k, lean_heap);
+    } else {
         nearest_positions(
             AnyDistance{distance_kind, metric_weighted ? metric_weights.data() : nullptr, dims},
-            flat, root, nodes.size(), point, k, lean_heap);
+            node_coords.data(), nodes.size(), bounds_low, bounds_high, lean_box.data(), point, k,
+            lean_heap);
+    }
 
     // Popping the heap to empty in place leaves it nearest first, as the public query's
     // pop-then-reverse does.
@@ -169,15 +238,16 @@ void KdTree::range_positions(const double* point, std::size_t point_dims, double
     check_dimension(point_dims);
     if (distance_kind == 2) r = r * r;
 
-    const FlatTree flat{tree.data(), node_coords.data(), box_low.data(), box_high.data()};
-    if (distance_kind == 2 && !metric_weighted && dims == 3)
-        LeanSearch<SquaredEuclidean3>(SquaredEuclidean3(), flat, point)
-            .within(root, r, entry_position.data(), positions);
-    else
-        LeanSearch<AnyDistance>(
+    if (distance_kind == 2 && !metric_weighted && dims == 3) {
+        double box[6];
+        positions_within(SquaredEuclidean3(), node_coords.data(), nodes.size(), bounds_low,
+                         bounds_high, box, point, r, entry_position.data(), positions);
+    } else {
+        positions_within(
             AnyDistance{distance_kind, metric_weighted ? metric_weights.data() : nullptr, dims},
-            flat, point)
-            .within(root, r, entry_position.data(), positions);
+            node_coords.data(), nodes.size(), bounds_low, bounds_high, lean_box.data(), point, r,
+            entry_position.data(), positions);
+    }
 }
 
 }  // namespace Kdtree
