@@ -116,7 +116,7 @@ long draw(const std::string& script, const std::string& terminal, const TempDir&
 
 }  // namespace
 
-TEST(WriterPeers, GnuplotDrawsTheScripts)
+TEST(WriterPeers, gnuplot_draws_the_scripts)
 {
     if (!installed("gnuplot"))
         GTEST_SKIP() << "gnuplot is not installed";
@@ -145,7 +145,7 @@ TEST(WriterPeers, GnuplotDrawsTheScripts)
     }
 }
 
-TEST(WriterPeers, ReadCsvReadsLabelledPointsBack)
+TEST(WriterPeers, read_csv_reads_labelled_points_back)
 {
     if (!installed("Rscript"))
         GTEST_SKIP() << "Rscript is not installed";
