@@ -78,7 +78,10 @@ plot_heights <- function(object, main, ...) {
 plot.quorvel <- function(x, which = c("curves", "heights", "projections"), theta = 30, phi = 20,
                          main = NULL, cex = 1, legend = TRUE, ...) {
     which <- match.arg(which)
-    if (which == "heights") return(invisible(plot_heights(x, main, ...)))
+    if (which == "heights") {
+        plot_heights(x, main, ...)
+        return(invisible(x))
+    }
     if (is.null(main)) main <- sprintf("%d %s", x$n_curves, if (x$n_curves == 1L) "curve" else "curves")
     P <- x$points
     if (ncol(P) == 2L) {

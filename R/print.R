@@ -23,9 +23,9 @@ gap_text <- function(p) {
 advice <- function(object) {
     p <- object$params
     if (object$no_jump)
-        return(c("The automatic cut found no jump in the merge heights and merged all triplets into one cluster.",
-                 "Look at plot(result, which = \"heights\") and pass an explicit cut distance t below the",
-                 "heights that join the curves, e.g. quorvel(x, t = 0.5)."))
+        return(c("The automatic cut found no jump in the merge heights and kept all triplets in one cluster.",
+                 "If the cloud holds several curves, look at plot(result, which = \"heights\") and pass",
+                 "an explicit cut distance t below the heights that join them: quorvel(x, t = ...)."))
     if (length(object$cdist) == 0L && is.nan(p$t_real))
         return("No triplets were formed: no point has two neighbours nearly in line with it. Try a larger a or k.")
     character(0)
@@ -33,16 +33,18 @@ advice <- function(object) {
 
 dims_text <- function(object) sprintf("%d-D", ncol(object$points))
 
+count_text <- function(n, what) sprintf("%d %s%s", n, what, if (n == 1L) "" else "s")
+
 print.quorvel <- function(x, ...) {
     p <- x$params
-    cat(sprintf("quorvel: %d %s among %d points (%s)\n", x$n_curves,
-                if (x$n_curves == 1L) "curve" else "curves", length(x$labels), dims_text(x)))
+    cat(sprintf("quorvel: %s among %s (%s)\n", count_text(x$n_curves, "curve"),
+                count_text(length(x$labels), "point"), dims_text(x)))
     if (x$n_curves > 0L) {
         sizes <- paste0(seq_len(x$n_curves), ": ", lengths(x$curves), collapse = ", ")
         cat(strwrap(paste("points per curve:", sizes), indent = 2, exdent = 4), sep = "\n")
     }
-    cat(sprintf("  noise: %d points; on several curves: %d points\n",
-                length(x$noise), length(x$overlaps)))
+    cat(sprintf("  noise: %s; on several curves: %s\n",
+                count_text(length(x$noise), "point"), count_text(length(x$overlaps), "point")))
     cat(sprintf("  r = %s, s = %s, k = %d, n = %d, a = %s, m = %d\n",
                 length_given(p$r, p$r_dnn, p$r_real), length_given(p$s, p$s_dnn, p$s_real),
                 p$k, p$n, num(p$a), p$m))
@@ -84,8 +86,8 @@ summary.quorvel <- function(object, ...) {
 }
 
 print.summary.quorvel <- function(x, ...) {
-    cat(sprintf("quorvel: %d %s among %d points (%d-D), %d noise, %d on several curves\n\n",
-                x$n_curves, if (x$n_curves == 1L) "curve" else "curves", x$n_points, x$dims,
+    cat(sprintf("quorvel: %s among %s (%d-D), %d noise, %d on several curves\n\n",
+                count_text(x$n_curves, "curve"), count_text(x$n_points, "point"), x$dims,
                 x$noise, x$overlaps))
     if (x$n_curves > 0L) {
         cat("Curves (shared: points that lie on other curves too):\n")

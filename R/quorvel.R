@@ -22,7 +22,7 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_
     check_flag(ordered, "ordered", call)
 
     M <- points
-    if (ncol(M) == 2L) M <- cbind(M, 0)
+    if (ncol(M) == 2L) M <- cbind(M, numeric(nrow(M)))
     native <- quorvel_rcpp(M, as.double(r), r_dnn, as.integer(k), as.integer(n), as.double(a),
                            as.double(s), s_dnn, if (is.null(t)) 0 else as.double(t), is.null(t),
                            if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),

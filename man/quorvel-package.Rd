@@ -3,7 +3,10 @@
 \docType{package}
 \title{Find Curves in Noisy Point Clouds}
 \description{
-Finds curves in noisy two- and three-dimensional point clouds by clustering
-triplets of nearly collinear neighbouring points.
+Finds curves in noisy two- and three-dimensional point clouds by clustering triplets of
+nearly collinear neighbouring points. Start with \code{\link{quorvel}}; the sample clouds
+"crossing-lines.csv" (2-D) and "helices.csv" (3-D) are in the package's \file{extdata}
+folder.
 }
+\seealso{\code{\link{quorvel}}, \code{\link{plot.quorvel}}, \code{\link{print.quorvel}}}
 \keyword{package}

@@ -13,16 +13,17 @@ write_cloud <- function(points, file) {
 
 jitter_normal <- function(n, sd) stats::rnorm(n, sd = sd)
 
-# A straight line and an arc that cross twice is too easy to merge; one crossing at a wide
-# angle is what the sample should show: a line rising to the right and an arc falling across it.
+# A straight line and a gently bent arc that cross once at a wide angle, in sparse uniform
+# noise. The scatter across the curves is well below the spacing along them, which is what
+# lets the default parameters separate the two.
 crossing_lines <- function() {
-    u <- stats::runif(220, 0, 10)
+    u <- stats::runif(160, 0, 10)
     line <- cbind(x = u, y = 0.6 * u + 1)
-    w <- stats::runif(220, 0, 10)
+    w <- stats::runif(160, 0, 10)
     arc <- cbind(x = w, y = 8 - 0.9 * w + 0.03 * (w - 5)^2)
     curves <- rbind(line, arc)
-    curves <- curves + jitter_normal(length(curves), 0.04)
-    noise <- cbind(x = stats::runif(60, 0, 10), y = stats::runif(60, 0, 9))
+    curves <- curves + jitter_normal(length(curves), 0.02)
+    noise <- cbind(x = stats::runif(30, 0, 10), y = stats::runif(30, 0, 9))
     points <- rbind(curves, noise)
     points[sample(nrow(points)), ]
 }

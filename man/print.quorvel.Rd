@@ -1,0 +1,48 @@
+\name{print.quorvel}
+\alias{print.quorvel}
+\alias{summary.quorvel}
+\alias{print.summary.quorvel}
+\alias{as.data.frame.quorvel}
+\title{Looking at the Curves Found by quorvel}
+\description{
+\code{print} shows the curves found, the points per curve, the noise and the points on
+several curves, and the parameters used including dNN. \code{summary} adds a table of the
+curves and a table of every parameter as given and as used. \code{as.data.frame} gives one
+row per point.
+}
+\usage{
+\method{print}{quorvel}(x, ...)
+\method{summary}{quorvel}(object, ...)
+\method{print}{summary.quorvel}(x, ...)
+\method{as.data.frame}{quorvel}(x, row.names = NULL, optional = FALSE, ...)
+}
+\arguments{
+  \item{x, object}{a result of \code{\link{quorvel}} (or of \code{summary} for
+    \code{print.summary.quorvel}).}
+  \item{row.names}{row names for the data frame, or \code{NULL}.}
+  \item{optional}{ignored.}
+  \item{...}{ignored.}
+}
+\details{
+When the automatic cut found no jump in the merge heights and merged all triplets into one
+cluster, \code{print} and \code{summary} say so and point to an explicit cut distance
+\code{t}; when no triplet could be formed they say that too.
+}
+\value{
+\code{print} returns its argument invisibly. \code{summary} returns an object of class
+\code{"summary.quorvel"} with the number of points, curves, noise and overlap points, a data
+frame \code{curves} (curve, points, shared: points also on other curves) and a data frame
+\code{parameters} (parameter, given, used). \code{as.data.frame} returns the coordinates
+with the columns \code{curve} (the lowest curve number of the point, \code{NA} for noise),
+\code{curves} (all its curve numbers joined by ";"), \code{noise} and \code{overlap}.
+}
+\seealso{\code{\link{quorvel}}, \code{\link{plot.quorvel}}}
+\examples{
+u <- seq(0, 10, by = 0.1)
+wobble <- 0.01 * sin(seq_along(u) * 2.3)
+x <- rbind(cbind(u, u + wobble), cbind(u + 0.05, 10 - u - 0.05 - wobble))
+res <- quorvel(x)
+print(res)
+summary(res)
+head(as.data.frame(res))
+}

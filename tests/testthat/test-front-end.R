@@ -1,0 +1,136 @@
+# quorvel(): its argument checks, its defaults and the object it returns.
+
+cloud <- crossing_cloud()
+x <- cloud$points
+
+test_that("bad arguments stop with a message naming the argument", {
+    bad_x <- x
+    bad_x[7, 2] <- NA
+    inf_x <- x
+    inf_x[3, 1] <- Inf
+    cases <- list(
+        list(list(x = letters), "`x` must be a numeric matrix or data frame"),
+        list(list(x = matrix(letters[1:6], 3)), "`x` must be a numeric matrix or data frame of coordinates, not a character matrix"),
+        list(list(x = data.frame(a = 1:3, b = letters[1:3])), "column \"b\" is not numeric"),
+        list(list(x = x[, 1, drop = FALSE]), "`x` must have 2 (x, y) or 3 (x, y, z) coordinate columns, not 1"),
+        list(list(x = cbind(x, 0, 0)), "coordinate columns, not 4"),
+        list(list(x = bad_x), "`x` has missing or non-finite coordinates in row 7"),
+        list(list(x = inf_x), "`x` has missing or non-finite coordinates in row 3"),
+        list(list(k = -1), "`k` must be a single whole number >= 1, not -1"),
+        list(list(n = NA), "`n` must be a single whole number >= 1, not NA"),
+        list(list(m = 2.5), "`m` must be a single whole number >= 1, not 2.5"),
+        list(list(k = 3e9), "`k` must be a single whole number >= 1"),
+        list(list(r = NA_real_), "`r` must be a single finite number, not NA"),
+        list(list(s = c(1, 2)), "`s` must be a single finite number, not a numeric vector of length 2"),
+        list(list(a = "0.1"), "`a` must be a single finite number, not \"0.1\""),
+        list(list(t = NaN), "`t` must be a single finite number, not NaN"),
+        list(list(dmax = Inf), "`dmax` must be a single finite number, not Inf"),
+        list(list(r_dnn = NA), "`r_dnn` must be TRUE or FALSE, not NA"),
+        list(list(ordered = "yes"), "`ordered` must be TRUE or FALSE"),
+        list(list(linkage = "singel"), "`linkage` must be one of \"single\", \"complete\" or \"average\", not \"singel\""),
+        list(list(linkage = "Single"), "not \"Single\""),
+        list(list(linkage = "sing"), "not \"sing\""),
+        list(list(linkage = c("single", "average")), "`linkage` must be one of"))
+    for (case in cases) {
+        args <- modifyList(list(x = x), case[[1]])
+        err <- tryCatch(do.call(quorvel, args), error = identity)
+        expect_s3_class(err, "quorvel_argument_error")
+        expect_match(conditionMessage(err), case[[2]], fixed = TRUE)
+    }
+})
+
+test_that("values the native routine refuses reach the user with its message", {
+    expect_error(quorvel(x, r = -1), "[quorvel] radius (-r) must be > 0", fixed = TRUE,
+                 class = "std::invalid_argument")
+    expect_error(quorvel(x, n = 20), "[quorvel] n (-n) cannot be larger than k (-k)", fixed = TRUE)
+    expect_error(quorvel(x[0, ]), "[quorvel] input point cloud is empty", fixed = TRUE)
+})
+
+test_that("the defaults are relative lengths, an automatic cut and no gap splitting", {
+    p <- quorvel(x)$params
+    expect_identical(p[c("r", "r_dnn", "s", "s_dnn", "k", "n", "a", "tauto", "is_dmax",
+                         "linkage", "m")],
+                     list(r = 2, r_dnn = TRUE, s = 0.3, s_dnn = TRUE, k = 19L, n = 2L,
+                          a = 0.03, tauto = TRUE, is_dmax = FALSE, linkage = "single",
+                          m = 5L))
+    expect_equal(p$r_real, 2 * unname(reference_dnn(x)))
+})
+
+test_that("absolute lengths, an explicit cut and gap splitting are passed as given", {
+    p <- quorvel(x, r = 0.2, r_dnn = FALSE, s = 0.03, s_dnn = FALSE, t = 0.7, dmax = 3,
+                 linkage = "complete")$params
+    expect_identical(c(p$r_real, p$s_real, p$t_real), c(0.2, 0.03, 0.7))
+    expect_false(p$tauto)
+    expect_true(p$is_dmax)
+    expect_equal(p$dmax_real, 3 * p$dnn_real)
+    expect_identical(p$linkage, "complete")
+})
+
+test_that("matrix, data frame, 2 or 3 columns: the same curves", {
+    res <- quorvel(x, t = 1)
+    expect_identical(quorvel(as.data.frame(x), t = 1)$labels, res$labels)
+    expect_identical(quorvel(cbind(x, 0), t = 1)$labels, res$labels)
+    p <- res$params
+    direct <- native(as_native_matrix(x), r = p$r_real, s = p$s_real, t = 1)
+    expect_identical(res$labels, direct$labels)
+})
+
+test_that("the result object is consistent with its labels", {
+    res <- quorvel(x, t = 1)
+    expect_s3_class(res, "quorvel")
+    expect_length(res$curves, res$n_curves)
+    for (i in seq_len(res$n_curves))
+        expect_true(all(vapply(res$labels[res$curves[[i]]], function(l) i %in% l, logical(1))))
+    expect_identical(res$noise, which(lengths(res$labels) == 0L))
+    expect_identical(res$overlaps, which(lengths(res$labels) > 1L))
+    df <- as.data.frame(res)
+    expect_identical(nrow(df), nrow(x))
+    expect_named(df, c("x", "y", "curve", "curves", "noise", "overlap"))
+    expect_identical(is.na(df$curve), df$noise)
+    expect_identical(df$curves[res$overlaps[1]], paste(res$labels[[res$overlaps[1]]], collapse = ";"))
+})
+
+test_that("print and summary name curves, noise, overlaps and the parameters used", {
+    res <- quorvel(x, t = 1)
+    out <- capture.output(print(res))
+    expect_match(out[1], sprintf("quorvel: %d curves among %d points (2-D)", res$n_curves, nrow(x)),
+                 fixed = TRUE)
+    expect_true(any(grepl("points per curve: 1: ", out, fixed = TRUE)))
+    plural <- function(n) sprintf("%d point%s", n, if (n == 1) "" else "s")
+    expect_true(any(grepl(sprintf("noise: %s; on several curves: %s", plural(length(res$noise)),
+                                  plural(length(res$overlaps))), out, fixed = TRUE)))
+    expect_true(any(grepl("r = 2 dNN (", out, fixed = TRUE)))
+    expect_true(any(grepl("t = 1, linkage single, gap splitting off, dNN = ", out, fixed = TRUE)))
+    s <- summary(res)
+    expect_s3_class(s, "summary.quorvel")
+    expect_identical(s$curves$points, lengths(res$curves))
+    expect_identical(s$parameters$parameter,
+                     c("r", "s", "k", "n", "a", "t", "dmax", "m", "linkage", "dNN"))
+    expect_output(print(s), "Parameters (", fixed = TRUE)
+})
+
+test_that("print points to an explicit t when the automatic cut found no jump", {
+    # A perfect line: every merge height is 0 or nearly so, and 0 is never a jump.
+    line <- cbind(seq(0, 10, by = 0.1), 0)
+    res <- quorvel(line)
+    expect_true(res$no_jump)
+    expect_output(print(res), "found no jump in the merge heights", fixed = TRUE)
+    expect_output(print(res), "plot(result, which = \"heights\")", fixed = TRUE)
+    square <- cbind(c(0, 1, 0, 1), c(0, 0, 1, 1))
+    expect_output(print(quorvel(square)), "No triplets were formed", fixed = TRUE)
+})
+
+test_that("plots draw without error for 2-D and 3-D clouds and for the heights", {
+    res2 <- quorvel(x, t = 1)
+    helix <- cbind(cos(seq(0, 4 * pi, length.out = 200)), sin(seq(0, 4 * pi, length.out = 200)),
+                   seq(0, 2, length.out = 200))
+    res3 <- quorvel(helix)
+    file <- tempfile(fileext = ".pdf")
+    grDevices::pdf(file)
+    on.exit({ grDevices::dev.off(); unlink(file) })
+    for (which in c("curves", "heights", "projections")) {
+        expect_identical(plot(res2, which = which), res2)
+        expect_identical(plot(res3, which = which), res3)
+    }
+    expect_error(plot(res2, which = "nonsense"))
+})
