@@ -89,3 +89,11 @@ test_that("merge heights ascend and the automatic cut lies among them", {
     expect_gte(res$params$t_real, min(res$cdist))
     expect_lte(res$params$t_real, max(res$cdist))
 })
+
+test_that("rows carry their order: an ordered cloud links only rows in sequence", {
+    line <- cbind(seq(0, 10, by = 0.1), 0.01 * sin(1:101), 0)
+    shuffled <- line[c(seq(1, 101, by = 2), seq(2, 100, by = 2)), ]
+    merges <- function(M, ordered) length(native(M, ordered = ordered)$cdist)
+    expect_identical(merges(shuffled, FALSE), merges(line, FALSE))
+    expect_lt(merges(shuffled, TRUE), merges(line, TRUE))
+})
