@@ -127,13 +127,18 @@ BENCHMARK(BM_nanoflann_knn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_library_build)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_nanoflann_build)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's time per iteration so that the ratio can be printed after the table.
+// Keeps each benchmark's best CPU time per iteration over its repetitions (CPU time is
+// steadier than wall time on a shared machine) so that the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const std::string name = run.run_name.function_name;
+            const auto known = seconds.find(name);
+            if (known == seconds.end() || run.GetAdjustedCPUTime() < known->second)
+                seconds[name] = run.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;

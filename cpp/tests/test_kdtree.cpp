@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <random>
 #include <stdexcept>
@@ -204,7 +206,8 @@ struct Cloud {
     std::vector<double> flat;
 };
 
-Cloud random_cloud(std::size_t n, unsigned seed, bool grid) {
+// With nan_every > 0, every nan_every-th point has a NaN coordinate.
+Cloud random_cloud(std::size_t n, unsigned seed, bool grid, std::size_t nan_every = 0) {
     std::mt19937_64 rng(seed);
     std::uniform_real_distribution<double> uniform(-1.0, 1.0);
     std::uniform_int_distribution<int> cell(0, 4);
@@ -212,6 +215,7 @@ Cloud random_cloud(std::size_t n, unsigned seed, bool grid) {
     for (std::size_t i = 0; i < n; ++i) {
         std::vector<double> p(3);
         for (double& v : p) v = grid ? cell(rng) * 0.5 : uniform(rng);
+        if (nan_every > 0 && i % nan_every == 0) p[i % 3] = std::nan("");
         c.points.push_back(p);
         c.flat.insert(c.flat.end(), p.begin(), p.end());
     }
@@ -224,14 +228,23 @@ double squared_distance(const std::vector<double>& p, const std::vector<double>&
     return s;
 }
 
+// Equal element by element, a NaN matching a NaN.
+bool same_values(const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
+    return true;
+}
+
 struct CloudCase {
     std::size_t n;
     unsigned seed;
     bool grid;
+    std::size_t nan_every;
 };
 
-const CloudCase cloud_cases[] = {{1, 1, false}, {7, 2, true}, {300, 3, true},
-                                 {1000, 4, false}, {500, 5, true}};
+const CloudCase cloud_cases[] = {{1, 1, false, 0},   {7, 2, true, 0},    {300, 3, true, 0},
+                                 {1000, 4, false, 0}, {500, 5, true, 0}};
 
 }  // namespace
 
@@ -279,8 +292,11 @@ TEST(KdTreeProperty, QueriesMatchBruteForce) {
 // included, under every distance.
 TEST(KdTreeProperty, LeanQueriesEqualPublicQueries) {
     const std::vector<double> weights = {0.5, 2.0, 1.0};
-    for (const CloudCase& cc : cloud_cases) {
-        const Cloud cloud = random_cloud(cc.n, cc.seed, cc.grid);
+    std::vector<CloudCase> cases(std::begin(cloud_cases), std::end(cloud_cases));
+    cases.push_back({400, 6, false, 17});
+    cases.push_back({400, 7, true, 13});
+    for (const CloudCase& cc : cases) {
+        const Cloud cloud = random_cloud(cc.n, cc.seed, cc.grid, cc.nan_every);
         const std::vector<KdNode> entries = entries_of(cloud.points);
         KdTree tree(&entries, 2);
         for (int setting = 0; setting < 5; ++setting) {
@@ -300,7 +316,7 @@ TEST(KdTreeProperty, LeanQueriesEqualPublicQueries) {
                     for (std::size_t j = 0; j < result.size(); ++j)
                         ASSERT_EQ(positions[j], static_cast<std::size_t>(result[j].ordinal))
                             << "n=" << cc.n << " k=" << k << " setting=" << setting;
-                    ASSERT_EQ(lean_distances, distances);
+                    ASSERT_TRUE(same_values(lean_distances, distances));
                 }
                 tree.range_nearest_neighbors(q, 0.5, &result);
                 tree.range_positions(q.data(), 3, 0.5, positions);

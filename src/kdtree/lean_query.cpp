@@ -1,6 +1,6 @@
 // The lean forms of the kd-tree queries used on the library's hot paths: the same depth-first
-// search as the public queries, node for node and heap operation for heap operation, over the
-// tree's flat coordinate array, reporting caller positions into reused buffers.
+// search as the public queries, node for node, over the tree's flat coordinate array,
+// reporting caller positions into reused buffers.
 #include <algorithm>
 #include <cfloat>
 
@@ -11,21 +11,62 @@ namespace Kdtree {
 
 namespace {
 
-// The distance every caller in the library uses, without a virtual call per coordinate.
+inline void prefetch(const double* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// The distance every caller in the library uses, written out for three coordinates; each
+// function computes exactly what the generic loops below compute for DistanceL2.
 struct SquaredEuclidean3 {
     static constexpr std::size_t dims = 3;
+    static double square(double t) { return t * t; }
+
     double distance(const double* p, const double* q) const {
-        return kernels::l2_distance(p, q, 3, nullptr);
+        double s = 0.0;
+        s += square(p[0] - q[0]);
+        s += square(p[1] - q[1]);
+        s += square(p[2] - q[2]);
+        return s;
     }
-    double coordinate_distance(double x, double y, std::size_t) const {
-        return kernels::l2_coordinate(x, y, 0, nullptr);
+    double coordinate_distance(double x, double y, std::size_t) const { return square(x - y); }
+
+    // the loops of AnyDistance, unrolled by hand
+    bool overlaps_ball(const double* p, const double* lo, const double* hi, double dist) const {
+        double sum = 0.0;
+        if (p[0] < lo[0])
+            sum += square(p[0] - lo[0]);
+        else if (p[0] > hi[0])
+            sum += square(p[0] - hi[0]);
+        if (sum > dist) return false;
+        if (p[1] < lo[1])
+            sum += square(p[1] - lo[1]);
+        else if (p[1] > hi[1])
+            sum += square(p[1] - hi[1]);
+        if (sum > dist) return false;
+        if (p[2] < lo[2])
+            sum += square(p[2] - lo[2]);
+        else if (p[2] > hi[2])
+            sum += square(p[2] - hi[2]);
+        return !(sum > dist);
+    }
+    bool ball_within_bounds(const double* p, const double* lo, const double* hi,
+                            double dist) const {
+        return !(square(p[0] - lo[0]) <= dist || square(p[0] - hi[0]) <= dist ||
+                 square(p[1] - lo[1]) <= dist || square(p[1] - hi[1]) <= dist ||
+                 square(p[2] - lo[2]) <= dist || square(p[2] - hi[2]) <= dist);
     }
 };
 
+// Any distance the tree can hold, computed as the distance classes compute it.
 struct AnyDistance {
     int kind;
     const double* weights;  // null when unweighted
     std::size_t dims;
+
     double distance(const double* p, const double* q) const {
         if (kind == 0) return kernels::l0_distance(p, q, dims, weights);
         if (kind == 1) return kernels::l1_distance(p, q, dims, weights);
@@ -35,6 +76,107 @@ struct AnyDistance {
         return kind == 0 || kind == 1 ? kernels::l0_coordinate(x, y, i, weights)
                                       : kernels::l2_coordinate(x, y, i, weights);
     }
+    bool overlaps_ball(const double* p, const double* lo, const double* hi, double dist) const {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < dims; ++i) {
+            if (p[i] < lo[i])
+                sum += coordinate_distance(p[i], lo[i], i);
+            else if (p[i] > hi[i])
+                sum += coordinate_distance(p[i], hi[i], i);
+            if (sum > dist) return false;
+        }
+        return true;
+    }
+    bool ball_within_bounds(const double* p, const double* lo, const double* hi,
+                            double dist) const {
+        for (std::size_t i = 0; i < dims; ++i)
+            if (coordinate_distance(p[i], lo[i], i) <= dist ||
+                coordinate_distance(p[i], hi[i], i) <= dist)
+                return false;
+        return true;
+    }
+};
+
+// The candidates of the public query: a max-heap under the standard heap algorithms that
+// std::priority_queue is defined by, so equal distances come out in the same order.
+class HeapCandidates {
+public:
+    HeapCandidates(std::vector<nn4heap>& store, std::size_t k) : heap(store), k(k) {
+        heap.clear();
+    }
+    bool full() const { return heap.size() == k; }
+    double farthest() const { return heap.front().dist; }
+    bool offer(std::size_t node, double d) {
+        if (heap.size() < k) {
+            heap.push_back(nn4heap{node, d});
+            std::push_heap(heap.begin(), heap.end(), compare_nn4heap());
+        } else if (d < heap.front().dist) {
+            std::pop_heap(heap.begin(), heap.end(), compare_nn4heap());
+            heap.back() = nn4heap{node, d};
+            std::push_heap(heap.begin(), heap.end(), compare_nn4heap());
+        }
+        return true;
+    }
+    // Pops the heap to empty in place, which leaves it nearest first as the public query's
+    // pop-then-reverse does.
+    std::size_t finish() {
+        for (std::size_t left = heap.size(); left > 1; --left)
+            std::pop_heap(heap.begin(), heap.begin() + static_cast<std::ptrdiff_t>(left),
+                          compare_nn4heap());
+        return heap.size();
+    }
+
+private:
+    std::vector<nn4heap>& heap;
+    const std::size_t k;
+};
+
+// Faster candidates kept in ascending order. The distances a query holds and so the nodes it
+// visits depend only on distance values, never on which of two equal candidates the heap
+// drops or lists first; those choices matter only when distances tie. So these candidates
+// give up at the first tie or NaN (offer or finish answers false) and the caller repeats the
+// query with HeapCandidates; without one they hold exactly what the heap would.
+class SortedCandidates {
+public:
+    SortedCandidates(std::vector<nn4heap>& store, std::size_t k) : k(k) {
+        if (store.size() < k) store.resize(k);
+        c = store.data();
+    }
+    bool full() const { return count == k; }
+    double farthest() const { return c[count - 1].dist; }
+    bool offer(std::size_t node, double d) {
+        if (d != d) return give_up();
+        std::size_t i;
+        if (count < k) {
+            i = count++;
+        } else if (d < c[count - 1].dist) {
+            if (count > 1 && c[count - 2].dist == c[count - 1].dist) return give_up();
+            i = count - 1;
+        } else {
+            return true;
+        }
+        for (; i > 0 && c[i - 1].dist > d; --i) c[i] = c[i - 1];
+        c[i] = nn4heap{node, d};
+        return true;
+    }
+    bool finish() const {
+        if (gave_up) return false;
+        for (std::size_t i = 1; i < count; ++i)
+            if (c[i - 1].dist == c[i].dist) return false;
+        return true;
+    }
+    std::size_t size() const { return count; }
+
+private:
+    bool give_up() {
+        gave_up = true;
+        return false;
+    }
+
+    nn4heap* c;
+    std::size_t count = 0;
+    const std::size_t k;
+    bool gave_up = false;
 };
 
 // Walks the implicit tree (see kdtree_node) over the node coordinates, keeping the box of
@@ -46,21 +188,15 @@ public:
                double* hi)
         : g(geometry), coords(coords), point(point), lo(lo), hi(hi) {}
 
-    // Mirrors KdTree::neighbor_search, with heap a vector under the heap algorithms that the
-    // standard priority queue is defined by.
-    bool nearest(std::size_t begin, std::size_t end, std::size_t split, std::size_t k,
-                 std::vector<nn4heap>& heap) {
+    // Mirrors KdTree::neighbor_search; also answers true when the candidates give up.
+    template <class Candidates>
+    bool nearest(std::size_t begin, std::size_t end, std::size_t split, Candidates& cands) {
         const std::size_t node = (begin + end) / 2;
         const double* c = coords + node * g.dims;
-        const double d = g.distance(point, c);
-        if (heap.size() < k) {
-            heap.push_back(nn4heap{node, d});
-            std::push_heap(heap.begin(), heap.end(), compare_nn4heap());
-        } else if (d < heap.front().dist) {
-            std::pop_heap(heap.begin(), heap.end(), compare_nn4heap());
-            heap.back() = nn4heap{node, d};
-            std::push_heap(heap.begin(), heap.end(), compare_nn4heap());
-        }
+        // both children are likely visited next: fetch their coordinates meanwhile
+        prefetch(coords + ((begin + node) / 2) * g.dims);
+        prefetch(coords + ((node + 1 + end) / 2) * g.dims);
+        if (!cands.offer(node, g.distance(point, c))) return true;
 
         const std::size_t next = split + 1 == g.dims ? 0 : split + 1;
         const double cut = c[split];
@@ -68,20 +204,53 @@ public:
         const bool has_high = end - node > 1;
         double radius;
         if (point[split] < cut) {
-            if (has_low && low_child(begin, node, split, next, cut, k, heap)) return true;
-            radius = heap.size() < k ? DBL_MAX : heap.front().dist;
-            if (has_high && high_child_if_near(node, end, split, next, cut, radius, k, heap))
-                return true;
+            if (has_low) {
+                const double saved = hi[split];
+                hi[split] = cut;
+                const bool done = descend(begin, node, next, cands);
+                hi[split] = saved;
+                if (done) return true;
+            }
+            radius = cands.full() ? cands.farthest() : DBL_MAX;
+            if (has_high) {
+                const double saved = lo[split];
+                lo[split] = cut;
+                const bool done = g.overlaps_ball(point, lo, hi, radius) &&
+                                  descend(node + 1, end, next, cands);
+                lo[split] = saved;
+                if (done) return true;
+            }
         } else {
-            if (has_high && high_child(node, end, split, next, cut, k, heap)) return true;
-            radius = heap.size() < k ? DBL_MAX : heap.front().dist;
-            if (has_low && low_child_if_near(begin, node, split, next, cut, radius, k, heap))
-                return true;
+            if (has_high) {
+                const double saved = lo[split];
+                lo[split] = cut;
+                const bool done = descend(node + 1, end, next, cands);
+                lo[split] = saved;
+                if (done) return true;
+            }
+            radius = cands.full() ? cands.farthest() : DBL_MAX;
+            if (has_low) {
+                const double saved = hi[split];
+                hi[split] = cut;
+                const bool done = g.overlaps_ball(point, lo, hi, radius) &&
+                                  descend(begin, node, next, cands);
+                hi[split] = saved;
+                if (done) return true;
+            }
         }
-        if (heap.size() == k) radius = heap.front().dist;
-        return ball_within(radius);
+        if (cands.full()) radius = cands.farthest();
+        return g.ball_within_bounds(point, lo, hi, radius);
     }
 
+    // A leaf is visited in place; it saves a call on about half of all visits.
+    template <class Candidates>
+    bool descend(std::size_t begin, std::size_t end, std::size_t split, Candidates& cands) {
+        if (end - begin != 1) return nearest(begin, end, split, cands);
+        if (!cands.offer(begin, g.distance(point, coords + begin * g.dims))) return true;
+        return g.ball_within_bounds(point, lo, hi, cands.full() ? cands.farthest() : DBL_MAX);
+    }
+
+    // Mirrors KdTree::range_search.
     void within(std::size_t begin, std::size_t end, std::size_t split, double r,
                 const std::size_t* entry_position, std::vector<std::size_t>& positions) {
         const std::size_t node = (begin + end) / 2;
@@ -92,76 +261,20 @@ public:
         if (node > begin) {
             const double saved = hi[split];
             hi[split] = cut;
-            if (overlaps_ball(r)) within(begin, node, next, r, entry_position, positions);
+            if (g.overlaps_ball(point, lo, hi, r))
+                within(begin, node, next, r, entry_position, positions);
             hi[split] = saved;
         }
         if (end - node > 1) {
             const double saved = lo[split];
             lo[split] = cut;
-            if (overlaps_ball(r)) within(node + 1, end, next, r, entry_position, positions);
+            if (g.overlaps_ball(point, lo, hi, r))
+                within(node + 1, end, next, r, entry_position, positions);
             lo[split] = saved;
         }
     }
 
 private:
-    bool low_child(std::size_t begin, std::size_t node, std::size_t split, std::size_t next,
-                   double cut, std::size_t k, std::vector<nn4heap>& heap) {
-        const double saved = hi[split];
-        hi[split] = cut;
-        const bool done = nearest(begin, node, next, k, heap);
-        hi[split] = saved;
-        return done;
-    }
-
-    bool high_child(std::size_t node, std::size_t end, std::size_t split, std::size_t next,
-                    double cut, std::size_t k, std::vector<nn4heap>& heap) {
-        const double saved = lo[split];
-        lo[split] = cut;
-        const bool done = nearest(node + 1, end, next, k, heap);
-        lo[split] = saved;
-        return done;
-    }
-
-    bool low_child_if_near(std::size_t begin, std::size_t node, std::size_t split,
-                           std::size_t next, double cut, double radius, std::size_t k,
-                           std::vector<nn4heap>& heap) {
-        const double saved = hi[split];
-        hi[split] = cut;
-        const bool done = overlaps_ball(radius) && nearest(begin, node, next, k, heap);
-        hi[split] = saved;
-        return done;
-    }
-
-    bool high_child_if_near(std::size_t node, std::size_t end, std::size_t split,
-                            std::size_t next, double cut, double radius, std::size_t k,
-                            std::vector<nn4heap>& heap) {
-        const double saved = lo[split];
-        lo[split] = cut;
-        const bool done = overlaps_ball(radius) && nearest(node + 1, end, next, k, heap);
-        lo[split] = saved;
-        return done;
-    }
-
-    bool overlaps_ball(double dist) const {
-        double sum = 0.0;
-        for (std::size_t i = 0; i < g.dims; ++i) {
-            if (point[i] < lo[i])
-                sum += g.coordinate_distance(point[i], lo[i], i);
-            else if (point[i] > hi[i])
-                sum += g.coordinate_distance(point[i], hi[i], i);
-            if (sum > dist) return false;
-        }
-        return true;
-    }
-
-    bool ball_within(double dist) const {
-        for (std::size_t i = 0; i < g.dims; ++i)
-            if (g.coordinate_distance(point[i], lo[i], i) <= dist ||
-                g.coordinate_distance(point[i], hi[i], i) <= dist)
-                return false;
-        return true;
-    }
-
     const Geometry g;
     const double* const coords;
     const double* const point;
@@ -169,35 +282,57 @@ private:
     double* const hi;
 };
 
+struct LeanTree {
+    const double* coords;
+    std::size_t count;
+    const std::vector<double>& bounds_low;
+    const std::vector<double>& bounds_high;
+    const std::size_t* entry_position;
+};
+
 template <class Geometry>
-void nearest_positions(const Geometry& g, const double* coords, std::size_t count,
-                       const std::vector<double>& bounds_low,
-                       const std::vector<double>& bounds_high, double* box, const double* point,
-                       std::size_t k, std::vector<nn4heap>& heap) {
-    heap.clear();
-    heap.reserve(k < count ? k : count);
-    if (count < k) {
-        for (std::size_t i = 0; i < count; ++i) {
-            heap.push_back(nn4heap{i, g.distance(coords + i * g.dims, point)});
-            std::push_heap(heap.begin(), heap.end(), compare_nn4heap());
+void nearest_positions(const Geometry& g, const LeanTree& t, double* box, const double* point,
+                       std::size_t k, std::vector<nn4heap>& store,
+                       std::vector<std::size_t>& positions, std::vector<double>& distances) {
+    const auto report = [&](const nn4heap* c, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            positions.push_back(t.entry_position[c[i].node_pos]);
+            distances.push_back(c[i].dist);
         }
-        return;
+    };
+    const auto reset_box = [&] {
+        std::copy(t.bounds_low.begin(), t.bounds_low.end(), box);
+        std::copy(t.bounds_high.begin(), t.bounds_high.end(), box + g.dims);
+    };
+    LeanSearch<Geometry> search(g, t.coords, point, box, box + g.dims);
+
+    if (t.count >= k) {
+        SortedCandidates sorted(store, k);
+        reset_box();
+        search.nearest(0, t.count, 0, sorted);
+        if (sorted.finish()) {
+            report(store.data(), sorted.size());
+            return;
+        }
     }
-    std::copy(bounds_low.begin(), bounds_low.end(), box);
-    std::copy(bounds_high.begin(), bounds_high.end(), box + g.dims);
-    LeanSearch<Geometry>(g, coords, point, box, box + g.dims).nearest(0, count, 0, k, heap);
+
+    HeapCandidates heap(store, k);
+    if (t.count < k) {
+        for (std::size_t i = 0; i < t.count; ++i) heap.offer(i, g.distance(t.coords + i * g.dims, point));
+    } else {
+        reset_box();
+        search.nearest(0, t.count, 0, heap);
+    }
+    report(store.data(), heap.finish());
 }
 
 template <class Geometry>
-void positions_within(const Geometry& g, const double* coords, std::size_t count,
-                      const std::vector<double>& bounds_low,
-                      const std::vector<double>& bounds_high, double* box, const double* point,
-                      double r, const std::size_t* entry_position,
-                      std::vector<std::size_t>& positions) {
-    std::copy(bounds_low.begin(), bounds_low.end(), box);
-    std::copy(bounds_high.begin(), bounds_high.end(), box + g.dims);
-    LeanSearch<Geometry>(g, coords, point, box, box + g.dims)
-        .within(0, count, 0, r, entry_position, positions);
+void positions_within(const Geometry& g, const LeanTree& t, double* box, const double* point,
+                      double r, std::vector<std::size_t>& positions) {
+    std::copy(t.bounds_low.begin(), t.bounds_low.end(), box);
+    std::copy(t.bounds_high.begin(), t.bounds_high.end(), box + g.dims);
+    LeanSearch<Geometry>(g, t.coords, point, box, box + g.dims)
+        .within(0, t.count, 0, r, t.entry_position, positions);
 }
 
 }  // namespace
@@ -210,25 +345,15 @@ void KdTree::k_nearest_positions(const double* point, std::size_t point_dims, st
     if (k == 0) return;
     check_dimension(point_dims);
 
+    const LeanTree t{node_coords.data(), nodes.size(), bounds_low, bounds_high,
+                     entry_position.data()};
     if (distance_kind == 2 && !metric_weighted && dims == 3) {
         double box[6];
-        nearest_positions(SquaredEuclidean3(), node_coords.data(), nodes.size(), bounds_low,
-                          bounds_high, box, point, k, lean_heap);
+        nearest_positions(SquaredEuclidean3(), t, box, point, k, lean_heap, positions, distances);
     } else {
-        nearest_positions(
-            AnyDistance{distance_kind, metric_weighted ? metric_weights.data() : nullptr, dims},
-            node_coords.data(), nodes.size(), bounds_low, bounds_high, lean_box.data(), point, k,
-            lean_heap);
-    }
-
-    // Popping the heap to empty in place leaves it nearest first, as the public query's
-    // pop-then-reverse does.
-    for (std::size_t left = lean_heap.size(); left > 1; --left)
-        std::pop_heap(lean_heap.begin(), lean_heap.begin() + static_cast<std::ptrdiff_t>(left),
-                      compare_nn4heap());
-    for (const nn4heap& c : lean_heap) {
-        positions.push_back(entry_position[c.node_pos]);
-        distances.push_back(c.dist);
+        const AnyDistance g{distance_kind, metric_weighted ? metric_weights.data() : nullptr,
+                            dims};
+        nearest_positions(g, t, lean_box.data(), point, k, lean_heap, positions, distances);
     }
 }
 
@@ -238,15 +363,15 @@ void KdTree::range_positions(const double* point, std::size_t point_dims, double
     check_dimension(point_dims);
     if (distance_kind == 2) r = r * r;
 
+    const LeanTree t{node_coords.data(), nodes.size(), bounds_low, bounds_high,
+                     entry_position.data()};
     if (distance_kind == 2 && !metric_weighted && dims == 3) {
         double box[6];
-        positions_within(SquaredEuclidean3(), node_coords.data(), nodes.size(), bounds_low,
-                         bounds_high, box, point, r, entry_position.data(), positions);
+        positions_within(SquaredEuclidean3(), t, box, point, r, positions);
     } else {
-        positions_within(
-            AnyDistance{distance_kind, metric_weighted ? metric_weights.data() : nullptr, dims},
-            node_coords.data(), nodes.size(), bounds_low, bounds_high, lean_box.data(), point, r,
-            entry_position.data(), positions);
+        const AnyDistance g{distance_kind, metric_weighted ? metric_weights.data() : nullptr,
+                            dims};
+        positions_within(g, t, lean_box.data(), point, r, positions);
     }
 }
 
