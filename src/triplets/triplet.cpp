@@ -1,1 +1,84 @@
-// placeholder until this stage is written
+// Triplet generation: for every point, the straightest pairs of its nearest neighbours that
+// lie on either side of it.
+#include "triplets/triplet.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "kdtree/kdtree.h"
+
+namespace {
+
+// An accepted pair of one centre, by its places in the centre's neighbour list; the triplet
+// itself is made only for the pairs that are kept.
+struct candidate {
+    double bend;
+    std::size_t a;
+    std::size_t b;
+};
+
+}  // namespace
+
+void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, std::size_t k,
+                       std::size_t n, double a) {
+    // The lean query reports positions in this vector, which are cloud positions, so the
+    // entries need no payload.
+    std::vector<Kdtree::KdNode> entries;
+    entries.reserve(cloud.size());
+    for (const Point& p : cloud)
+        entries.emplace_back(p.as_vector(), nullptr, static_cast<std::int32_t>(p.index));
+    Kdtree::KdTree tree(&entries, 2);
+
+    const bool ordered = cloud.isOrdered();
+    std::vector<std::size_t> neighbours;
+    std::vector<double> distances;
+    std::vector<Point> towards;  // unit vector from the centre to each neighbour
+    std::vector<candidate> candidates;
+
+    for (std::size_t i = 0; i < cloud.size(); ++i) {
+        const Point& p = cloud[i];
+        const double query[3] = {p.x, p.y, p.z};
+        tree.k_nearest_positions(query, 3, k, neighbours, distances);
+        const std::size_t m = neighbours.size();
+        if (m <= 1) continue;
+
+        towards.assign(m, Point());
+        for (std::size_t l = 1; l < m; ++l) {
+            const Point& b = cloud[neighbours[l]];
+            towards[l] = (b - p) / (b - p).norm();
+        }
+
+        candidates.clear();
+        // neighbours[0] is the centre itself or a duplicate of it
+        for (std::size_t j = 1; j < m; ++j) {
+            if (distances[j] == 0.0) continue;  // a duplicate of the centre
+            const Point& pa = cloud[neighbours[j]];
+            // The full index, not the kd-tree's 32-bit ordinal: indices such as time stamps
+            // may exceed it, and a wrapped value would break the order rule.
+            if (ordered && p.index < pa.index) continue;
+            const Point u = (p - pa) / (p - pa).norm();
+            for (std::size_t l = j + 1; l < m; ++l) {
+                if (distances[l] == 0.0) continue;
+                if (ordered && cloud[neighbours[l]].index < p.index) continue;
+                const double bend = 1.0 - (u * towards[l]);
+                if (a >= bend) candidates.push_back(candidate{bend, j, l});  // false for NaN
+            }
+        }
+
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const candidate& x, const candidate& y) { return x.bend < y.bend; });
+        const std::size_t keep = std::min(n, candidates.size());
+        for (std::size_t c = 0; c < keep; ++c) {
+            const Point& pa = cloud[neighbours[candidates[c].a]];
+            const Point& pb = cloud[neighbours[candidates[c].b]];
+            triplet t;
+            t.first_index = neighbours[candidates[c].a];
+            t.middle_index = i;
+            t.last_index = neighbours[candidates[c].b];
+            t.centroid = ((pa + p) + pb) / 3.0;
+            t.axis = towards[candidates[c].b];
+            t.bend = candidates[c].bend;
+            triplets.push_back(t);
+        }
+    }
+}
