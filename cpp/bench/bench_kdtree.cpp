@@ -6,27 +6,18 @@
 #include <cstdint>
 #include <iostream>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "kdtree/kdtree.h"
+#include "uniform_cloud.h"
 
 namespace {
 
-constexpr std::size_t cloud_size = 100000;
+constexpr std::size_t cloud_size = bench::uniform_cloud_size;
 constexpr std::size_t k = 19;
 
-const std::vector<double>& cloud() {
-    static const std::vector<double> points = [] {
-        std::mt19937_64 rng(20240521);
-        std::uniform_real_distribution<double> uniform(0.0, 1.0);
-        std::vector<double> p(cloud_size * 3);
-        for (double& v : p) v = uniform(rng);
-        return p;
-    }();
-    return points;
-}
+const std::vector<double>& cloud() { return bench::uniform_cloud(); }
 
 std::vector<Kdtree::KdNode> cloud_entries() {
     const std::vector<double>& p = cloud();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "kdtree/kdtree.h"
 
@@ -78,7 +79,7 @@ void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, 
             t.centroid = ((pa + p) + pb) / 3.0;
             t.axis = towards[candidates[c].b];
             t.bend = candidates[c].bend;
-            triplets.push_back(t);
+            triplets.push_back(std::move(t));
         }
     }
 }
