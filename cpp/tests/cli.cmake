@@ -1,0 +1,89 @@
+# End-to-end tests of the command-line tool: exit status, standard output and standard error
+# of whole runs on small files. Included by the root CMakeLists.txt.
+if(NOT TARGET quorvel_cli)
+  return()
+endif()
+
+set(cli_data ${PROJECT_SOURCE_DIR}/cpp/tests/data/csv)
+set(cli_scratch ${CMAKE_CURRENT_BINARY_DIR}/cli-scratch)
+
+# cli_test(NAME CODE ARGS <args...> [STDOUT re] [STDERR re] [STDOUT_FILE f] [ONE_LINE]
+#          [WORK_DIR d] [EXPECT_FILES f...] [FILE_EQUALS written expected])
+function(cli_test name code)
+  cmake_parse_arguments(T "ONE_LINE" "STDOUT;STDERR;STDOUT_FILE;WORK_DIR" "ARGS;EXPECT_FILES;FILE_EQUALS" ${ARGN})
+  string(JOIN "|" args ${T_ARGS})
+  string(JOIN "|" files ${T_EXPECT_FILES})
+  set(defs -DTOOL=$<TARGET_FILE:quorvel_cli> -DCODE=${code} "-DARGS=${args}")
+  foreach(opt STDOUT STDERR STDOUT_FILE WORK_DIR)
+    if(DEFINED T_${opt})
+      list(APPEND defs "-D${opt}=${T_${opt}}")
+    endif()
+  endforeach()
+  if(T_ONE_LINE)
+    list(APPEND defs -DONE_LINE=ON)
+  endif()
+  if(files)
+    list(APPEND defs "-DEXPECT_FILES=${files}")
+  endif()
+  if(T_FILE_EQUALS)
+    string(JOIN "|" pair ${T_FILE_EQUALS})
+    list(APPEND defs "-DFILE_EQUALS=${pair}")
+  endif()
+  add_test(NAME cli.${name}
+    COMMAND ${CMAKE_COMMAND} ${defs} -P ${PROJECT_SOURCE_DIR}/cpp/tests/run_cli.cmake)
+endfunction()
+
+# Usage
+cli_test(help 0 ARGS -h STDOUT "^usage: quorvel \\[options\\] FILE\n.*-r 2dnn")
+cli_test(no_file 2 ARGS -k 5 STDERR "^quorvel: no input file\n\nusage: quorvel")
+cli_test(unknown_option 2 ARGS -x ${cli_data}/points3d.csv STDERR "^quorvel: unknown option '-x'\n")
+cli_test(missing_value 2 ARGS ${cli_data}/points3d.csv -r STDERR "^quorvel: -r needs a value\n")
+cli_test(bad_count 2 ARGS -k 1.5 ${cli_data}/points3d.csv STDERR "^quorvel: -k: not a whole number >= 0: '1.5'\n")
+cli_test(bad_length 2 ARGS -s 2DNN ${cli_data}/points3d.csv STDERR "^quorvel: -s: not a length: '2DNN'")
+cli_test(relative_cut 2 ARGS -t 2dnn ${cli_data}/points3d.csv STDERR "^quorvel: -t: neither a distance nor auto: '2dnn'\n")
+cli_test(unknown_linkage 2 ARGS -link ward ${cli_data}/points3d.csv
+  STDERR "^quorvel: -link: unknown linkage method 'ward' \\(single, complete or average\\)\n")
+cli_test(two_files 2 ARGS ${cli_data}/points3d.csv ${cli_data}/mixed.csv STDERR "^quorvel: more than one input file")
+
+# Files the reader refuses
+cli_test(unreadable_path 1 ARGS ${cli_data}/no-such-file.csv ONE_LINE
+  STDERR "^quorvel: cannot read '[^']*/no-such-file.csv'\n$")
+cli_test(directory 1 ARGS ${cli_data} ONE_LINE STDERR "^quorvel: cannot read '[^']*/csv'\n$")
+cli_test(malformed_row 1 ARGS ${cli_data}/bad_number.csv ONE_LINE
+  STDERR "^quorvel: [^ ]*/bad_number.csv: row 3 column 2: not a number\n$")
+cli_test(header_not_skipped 1 ARGS ${cli_data}/two_lines_2d.csv ONE_LINE
+  STDERR "two_lines_2d.csv: row 1 column 1: not a number\n$")
+cli_test(mixed_columns 1 ARGS ${cli_data}/mixed.csv ONE_LINE STDERR "mixed.csv: Mixed 2d and 3d points.\n$")
+
+# Refusals of the pipeline stand as they are
+cli_test(refused_k 1 ARGS -k 0 -skip 1 ${cli_data}/two_lines_2d.csv ONE_LINE
+  STDERR "^\\[quorvel\\] k \\(-k\\) must be >= 1\n$")
+cli_test(refused_n 1 ARGS -skip 1 -n 20 ${cli_data}/two_lines_2d.csv ONE_LINE
+  STDERR "^\\[quorvel\\] n \\(-n\\) cannot be larger than k \\(-k\\)\n$")
+cli_test(refused_radius 1 ARGS -skip 1 -r -1 ${cli_data}/two_lines_2d.csv ONE_LINE
+  STDERR "^\\[quorvel\\] radius \\(-r\\) must be > 0\n$")
+cli_test(refused_empty 1 ARGS -skip 99 ${cli_data}/two_lines_2d.csv ONE_LINE
+  STDERR "^\\[quorvel\\] input point cloud is empty\n$")
+
+# Whole runs
+cli_test(good_2d 0 ARGS -skip 1 ${cli_data}/two_lines_2d.csv
+  STDOUT_FILE ${cli_data}/two_lines_2d.expected STDERR "^$")
+cli_test(good_3d_tab 0 ARGS -delim tab ${cli_data}/two_lines_3d.csv
+  STDOUT_FILE ${cli_data}/two_lines_3d.expected STDERR "^$")
+cli_test(gnuplot_2d 0 ARGS -gnuplot -skip 1 ${cli_data}/two_lines_2d.csv
+  STDOUT "^plot '-' with points lc 'red' title 'noise', '-' with points lc '#000000' title 'curve 0',.*pause mouse keypress\n$")
+cli_test(output_file 0 WORK_DIR ${cli_scratch}/output ARGS -skip 1 -o labels.csv ${cli_data}/two_lines_2d.csv
+  STDOUT "^$" FILE_EQUALS labels.csv ${cli_data}/two_lines_2d.expected)
+cli_test(unwritable_output 1 ARGS -skip 1 -o ${cli_scratch}/no/such/dir/x.csv ${cli_data}/two_lines_2d.csv
+  ONE_LINE STDERR "^quorvel: cannot write '[^']*/x.csv'\n$")
+cli_test(debug_files 0 WORK_DIR ${cli_scratch}/debug ARGS -vv -skip 1 ${PROJECT_SOURCE_DIR}/cpp/tests/data/csv/two_lines_2d.csv
+  STDERR "^quorvel: 88 2-D points, dNN [0-9.]+; r .*; 2 curves, [0-9]+ small clusters removed\n$"
+  EXPECT_FILES debug_smoothed.csv debug_smoothed.gnuplot)
+
+# Ctrl-C
+find_program(BASH bash)
+if(BASH)
+  add_test(NAME cli.interrupt
+    COMMAND ${BASH} ${PROJECT_SOURCE_DIR}/cpp/tests/cli_interrupt.sh $<TARGET_FILE:quorvel_cli>
+            ${cli_data}/two_lines_2d.csv ${cli_scratch}/interrupt)
+endif()
