@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "hclust/active_indices.h"
 #include "hclust/condensed_matrix.h"
 #include "hclust/dendrogram.h"
 #include "hclust/doubly_linked_list.h"
@@ -28,13 +29,42 @@ struct CondensedMatrix {
 
 enum class ChainLinkage { complete, average };
 
+// Index and distance of the first smallest of D(i, q) over the active i in [begin, end) of
+// a. Column part (i < q): every load lands on its own page, so the loads must not wait for
+// one another; the minimum is kept branch-free.
+struct Nearest {
+    index_t index;
+    double distance;
+};
+
+inline void scan_column(const CondensedMatrix& D, const index_t* a, std::size_t begin,
+                        std::size_t end, index_t q, Nearest& best) {
+    for (std::size_t k = begin; k < end; ++k) {
+        const double d = D(a[k], q);
+        if (d < best.distance) {
+            best.distance = d;
+            best.index = a[k];
+        }
+    }
+}
+
+inline void scan_row(const CondensedMatrix& D, const index_t* a, std::size_t begin,
+                     std::size_t end, index_t q, Nearest& best) {
+    for (std::size_t k = begin; k < end; ++k) {
+        const double d = D(q, a[k]);
+        if (d < best.distance) {
+            best.distance = d;
+            best.index = a[k];
+        }
+    }
+}
+
 // Kept out of line: the floating-point flag tests around it must see every comparison of
 // the merging loop happen between them.
 template <ChainLinkage linkage>
 __attribute__((noinline)) void nn_chain_linkage(index_t n, double* matrix, cluster_result& steps) {
     const CondensedMatrix D{matrix, static_cast<std::size_t>(n)};
-    doubly_linked_list active(n);
-    const index_t* const forward = active.forward.get();
+    ActiveIndices active(n);
     std::unique_ptr<index_t[]> chain(new index_t[n]);
     std::unique_ptr<double[]> cluster_size;
     if (linkage == ChainLinkage::average) {
@@ -44,51 +74,38 @@ __attribute__((noinline)) void nn_chain_linkage(index_t n, double* matrix, clust
 
     index_t len = 0;
     for (index_t step = 0; step < n - 1; ++step) {
+        const index_t* const a = active.data();
+        const std::size_t size = active.size();
         index_t p;
-        index_t q;
-        double best;
+        Nearest best;
         if (len <= 3) {
-            p = active.head;
+            p = a[0];
             chain[0] = p;
             len = 1;
-            q = forward[p];
-            best = D(p, q);
-            for (index_t i = forward[q]; i < n; i = forward[i]) {
-                if (D(p, i) < best) {
-                    best = D(p, i);
-                    q = i;
-                }
-            }
+            best = Nearest{a[1], D(p, a[1])};
+            scan_row(D, a, 2, size, p, best);
         } else {
             len -= 3;
             p = chain[len - 1];
-            q = chain[len];
-            best = p < q ? D(p, q) : D(q, p);
+            const index_t q = chain[len];
+            best = Nearest{q, p < q ? D(p, q) : D(q, p)};
         }
 
         // the predecessor in the chain starts as the best and wins ties, so the chain ends
         // at a pair of reciprocal nearest neighbours
+        index_t q = best.index;
         do {
             chain[len] = q;
-            index_t i = active.head;
-            for (; i < q; i = forward[i]) {
-                if (D(i, q) < best) {
-                    best = D(i, q);
-                    p = i;
-                }
-            }
-            for (i = forward[q]; i < n; i = forward[i]) {
-                if (D(q, i) < best) {
-                    best = D(q, i);
-                    p = i;
-                }
-            }
-            q = p;
+            best.index = p;
+            const std::size_t at = active.position(q);
+            scan_column(D, a, 0, at, q, best);
+            scan_row(D, a, at + 1, size, q, best);
+            q = best.index;
             p = chain[len];
             ++len;
         } while (q != chain[len - 2]);
 
-        steps.append(p, q, best);
+        steps.append(p, q, best.distance);
         if (p > q) std::swap(p, q);
 
         double w_p = 0.0;
@@ -105,15 +122,19 @@ __attribute__((noinline)) void nn_chain_linkage(index_t n, double* matrix, clust
         // the merged cluster lives on under q
         auto update = [&](double d_p, double& d_q) {
             if (linkage == ChainLinkage::complete) {
-                if (d_p > d_q) d_q = d_p;
+                // always stored: a conditional store would be a mispredicted branch
+                d_q = d_p > d_q ? d_p : d_q;
             } else {
                 d_q = d_p * w_p + d_q * w_q;
             }
         };
-        index_t i = active.head;
-        for (; i < p; i = forward[i]) update(D(i, p), D(i, q));
-        for (; i < q; i = forward[i]) update(D(p, i), D(i, q));
-        for (i = forward[q]; i < n; i = forward[i]) update(D(p, i), D(q, i));
+        const std::size_t remaining = active.size();
+        const std::size_t at_p = active.position(p);
+        const std::size_t at_q = active.position(q);
+        std::size_t k = 0;
+        for (; k < at_p; ++k) update(D(a[k], p), D(a[k], q));
+        for (; k < at_q; ++k) update(D(p, a[k]), D(a[k], q));
+        for (k = at_q + 1; k < remaining; ++k) update(D(p, a[k]), D(q, a[k]));
     }
 }
 

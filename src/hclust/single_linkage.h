@@ -9,17 +9,16 @@
 #include <memory>
 
 #include "hclust/dendrogram.h"
-#include "hclust/doubly_linked_list.h"
+#include "hclust/active_indices.h"
 
 // Appends n - 1 steps (last, next, d) naming observations; the presorted = false conversion
 // turns them into the dendrogram. n >= 2. A NaN distance counts as no edge at all: it never
 // wins a comparison, and a height is +inf only where no finite path joins the two parts.
 template <typename Distance>
 void single_linkage(std::int32_t n, const Distance& dist, cluster_result& steps) {
-    doubly_linked_list active(n);
+    ActiveIndices active(n);
     // d[i]: smallest distance found so far from i to the tree
     std::unique_ptr<double[]> d(new double[n]);
-    const std::int32_t* const forward = active.forward.get();
 
     std::int32_t next = 1;
     double best = std::numeric_limits<double>::infinity();
@@ -37,23 +36,30 @@ void single_linkage(std::int32_t n, const Distance& dist, cluster_result& steps)
     for (std::int32_t step = 1; step < n - 1; ++step) {
         const std::int32_t last = next;
         active.deactivate(last);
-        // 0 stays active as the list head and is never scanned
-        next = forward[0];
+        // 0 stays active at the front and is never scanned
+        const std::int32_t* const a = active.data();
+        const std::size_t size = active.size();
+        const std::size_t split = active.position(last);
+        next = a[1];
         best = d[next];
-        std::int32_t i = next;
-        for (; i < last; i = forward[i]) {
+        for (std::size_t k = 1; k < split; ++k) {
+            const std::int32_t i = a[k];
             const double t = dist(i, last);
-            if (d[i] > t) d[i] = t;
-            if (d[i] < best) {
-                best = d[i];
+            // always stored: a branch here would be mispredicted half of the time
+            const double v = d[i] > t ? t : d[i];
+            d[i] = v;
+            if (v < best) {
+                best = v;
                 next = i;
             }
         }
-        for (; i < n; i = forward[i]) {
+        for (std::size_t k = split; k < size; ++k) {
+            const std::int32_t i = a[k];
             const double t = dist(last, i);
-            if (d[i] > t) d[i] = t;
-            if (d[i] < best) {
-                best = d[i];
+            const double v = d[i] > t ? t : d[i];
+            d[i] = v;
+            if (v < best) {
+                best = v;
                 next = i;
             }
         }
