@@ -198,6 +198,23 @@ TEST(KdTree, OtherDistancesAndWeights) {
     EXPECT_EQ(distances, std::vector<double>({3.0}));
 }
 
+// The tree built as written, nth_element on the entries themselves; appends its entries'
+// ordinals in tree order (node, low subtree, high subtree).
+void reference_tree_order(std::vector<KdNode>& e, std::size_t depth, std::size_t a, std::size_t b,
+                          std::vector<int>& order) {
+    if (b - a <= 1) {
+        order.push_back(e[a].ordinal);
+        return;
+    }
+    const std::size_t dims = e[0].coords.size();
+    const std::size_t m = (a + b) / 2;
+    std::nth_element(e.begin() + static_cast<std::ptrdiff_t>(a), e.begin() + static_cast<std::ptrdiff_t>(m),
+                     e.begin() + static_cast<std::ptrdiff_t>(b), Kdtree::compare_dimension(depth % dims));
+    order.push_back(e[m].ordinal);
+    if (m > a) reference_tree_order(e, depth + 1, a, m, order);
+    if (b - m > 1) reference_tree_order(e, depth + 1, m + 1, b, order);
+}
+
 // Random 3-D clouds, some on a coarse grid so that duplicates and equal distances abound.
 namespace {
 
@@ -285,6 +302,21 @@ TEST(KdTreeProperty, QueriesMatchBruteForce) {
                 ASSERT_EQ(found, expected) << "n=" << cc.n << " r=" << r;
             }
         }
+    }
+}
+
+// The tree must be the one that median selection on the entries gives, ties included: a
+// range query that takes in everything lists it in tree order.
+TEST(KdTreeProperty, TreeIsTheMedianSplitTree) {
+    for (const CloudCase& cc : cloud_cases) {
+        const Cloud cloud = random_cloud(cc.n, cc.seed, cc.grid);
+        std::vector<KdNode> entries = entries_of(cloud.points);
+        KdTree tree(&entries, 2);
+        std::vector<KdNode> all;
+        tree.range_nearest_neighbors({0, 0, 0}, 1e300, &all);
+        std::vector<int> expected;
+        reference_tree_order(entries, 0, 0, entries.size(), expected);
+        EXPECT_EQ(ordinals(all), expected) << "n=" << cc.n;
     }
 }
 

@@ -51,6 +51,8 @@ struct compare_nn4heap {
 
 using SearchQueue = std::priority_queue<nn4heap, std::vector<nn4heap>, compare_nn4heap>;
 
+// Orders entries by one coordinate, as the median selection of the build does (the build
+// applies it to the entries' positions rather than to the entries themselves).
 struct compare_dimension {
     explicit compare_dimension(std::size_t dim) : d(dim) {}
     bool operator()(const KdNode& p, const KdNode& q) const { return p.coords[d] < q.coords[d]; }
