@@ -81,23 +81,20 @@ KdTree::KdTree(const std::vector<KdNode>* entries, int kind) {
     // themselves; the selection algorithm makes the same comparisons and moves either way, so
     // the resulting order is the one the entries would get, and it keeps the caller's
     // positions for the lean queries.
-    node_coords.resize(n * dims);
-    for (std::size_t e = 0; e < n; ++e)
-        std::copy((*entries)[e].coords.begin(), (*entries)[e].coords.end(),
-                  node_coords.begin() + static_cast<std::ptrdiff_t>(e * dims));
-    entry_position.resize(n);
-    for (std::size_t e = 0; e < n; ++e) entry_position[e] = e;
+    node_coords.reserve(n * dims);
+    for (const KdNode& e : *entries)
+        for (double c : e.coords) node_coords.push_back(c);
+    entry_position.reserve(n);
+    for (std::size_t e = 0; e < n; ++e) entry_position.push_back(e);
 
     root = build_tree(0, 0, n);
 
-    std::vector<double> ordered(n * dims);
+    std::vector<double> ordered;
+    ordered.reserve(n * dims);
     nodes.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t e = entry_position[i];
+    for (std::size_t e : entry_position) {
         nodes.push_back((*entries)[e]);
-        std::copy(node_coords.begin() + static_cast<std::ptrdiff_t>(e * dims),
-                  node_coords.begin() + static_cast<std::ptrdiff_t>((e + 1) * dims),
-                  ordered.begin() + static_cast<std::ptrdiff_t>(i * dims));
+        for (std::size_t j = 0; j < dims; ++j) ordered.push_back(node_coords[e * dims + j]);
     }
     node_coords.swap(ordered);
     path_boxes.resize((depth_of_tree + 1) * 2 * dims);
