@@ -7,6 +7,10 @@ for b in "$build"/bench_*; do
     echo "== $(basename "$b")"
     "$b" --benchmark_counters_tabular=true
 done
+if [ -f tools/bench-hclust.R ] && [ -x "$build/bench_hclust" ]; then
+    echo "== hclust_fast next to stats::hclust on the same matrices"
+    Rscript tools/bench-hclust.R "$build"
+fi
 if [ -f tools/bench-calls.R ]; then
     echo "== whole calls from R"
     R_LIBS="$PWD/.rlib" Rscript tools/bench-calls.R
