@@ -52,7 +52,7 @@ print.quorvel <- function(x, ...) {
                 cut_text(p), p$linkage, gap_text(p),
                 if (p$dnn_real > 0) num(p$dnn_real) else "not computed"))
     note <- advice(x)
-    if (length(note)) cat(paste("  Note:", note[1]), paste(" ", note[-1]), sep = "\n")
+    if (length(note)) writeLines(c(paste("  Note:", note[1]), if (length(note) > 1L) paste(" ", note[-1])))
     invisible(x)
 }
 
@@ -96,7 +96,7 @@ print.summary.quorvel <- function(x, ...) {
     }
     cat(sprintf("Parameters (%d merges in the triplet dendrogram):\n", x$merges))
     print(x$parameters, row.names = FALSE, right = FALSE)
-    if (length(x$advice)) cat("", paste("Note:", x$advice[1]), x$advice[-1], sep = "\n")
+    if (length(x$advice)) writeLines(c("", paste("Note:", x$advice[1]), x$advice[-1]))
     invisible(x)
 }
 
