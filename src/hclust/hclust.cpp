@@ -15,6 +15,13 @@
 #include "hclust/doubly_linked_list.h"
 #include "hclust/single_linkage.h"
 
+// NaN distances are detected through the invalid-operation flag, which only signalling
+// comparisons raise. GCC emits those for ordered comparisons by default; Clang does only
+// when told that the code reads the floating-point environment.
+#if defined(__clang__)
+#pragma STDC FENV_ACCESS ON
+#endif
+
 namespace {
 
 using index_t = std::int32_t;
@@ -29,14 +36,16 @@ struct CondensedMatrix {
 
 enum class ChainLinkage { complete, average };
 
-// Index and distance of the first smallest of D(i, q) over the active i in [begin, end) of
-// a. Column part (i < q): every load lands on its own page, so the loads must not wait for
-// one another; the minimum is kept branch-free.
+// The best candidate of a scan so far: only a strictly smaller distance replaces it, so
+// among equal distances the one met first stays.
 struct Nearest {
     index_t index;
     double distance;
 };
 
+// D(i, q) for the active i = a[begin ... end - 1], all below q. Each of these elements sits
+// in a cache line of its own, which is what the whole clustering waits for; a plain loop
+// over the array lets all their loads be in flight at once.
 inline void scan_column(const CondensedMatrix& D, const index_t* a, std::size_t begin,
                         std::size_t end, index_t q, Nearest& best) {
     for (std::size_t k = begin; k < end; ++k) {
@@ -48,6 +57,7 @@ inline void scan_column(const CondensedMatrix& D, const index_t* a, std::size_t 
     }
 }
 
+// D(q, i) for the active i = a[begin ... end - 1], all above q: one stretch of q's row.
 inline void scan_row(const CondensedMatrix& D, const index_t* a, std::size_t begin,
                      std::size_t end, index_t q, Nearest& best) {
     for (std::size_t k = begin; k < end; ++k) {
@@ -62,7 +72,7 @@ inline void scan_row(const CondensedMatrix& D, const index_t* a, std::size_t beg
 // Kept out of line: the floating-point flag tests around it must see every comparison of
 // the merging loop happen between them.
 template <ChainLinkage linkage>
-__attribute__((noinline)) void nn_chain_linkage(index_t n, double* matrix, cluster_result& steps) {
+[[gnu::noinline]] void nn_chain_linkage(index_t n, double* matrix, cluster_result& steps) {
     const CondensedMatrix D{matrix, static_cast<std::size_t>(n)};
     ActiveIndices active(n);
     std::unique_ptr<index_t[]> chain(new index_t[n]);
@@ -203,7 +213,7 @@ private:
 
 // Median linkage (WPGMC). Row bounds are lower bounds that are refreshed only when they
 // reach the top of the heap. Clears the invalid flag itself once the heap is built.
-__attribute__((noinline)) void generic_median_linkage(index_t n, double* matrix,
+[[gnu::noinline]] void generic_median_linkage(index_t n, double* matrix,
                                                       cluster_result& steps) {
     const CondensedMatrix D{matrix, static_cast<std::size_t>(n)};
     doubly_linked_list active(n);
