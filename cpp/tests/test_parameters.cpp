@@ -1,5 +1,5 @@
 // Tests of the parameter record's initial values and of validation: rule order, messages,
-// NaN passing, and the large-radius warning.
+// NaN refusals, and the large-radius warning.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,8 +94,15 @@ TEST(Parameters, EachRuleRefusesWithItsMessage)
          "[quorvel] verbosity level (-v / -vv) cannot be negative"},
         {"first broken rule wins", [](auto& p) { p.r = 0; p.k = 0; },
          "[quorvel] radius (-r) must be > 0"},
-        {"NaN lengths pass", [nan](auto& p) { p.r = nan; p.a = nan; p.s = nan; p.t = nan; p.dmax = nan; },
-         nullptr},
+        {"NaN r", [nan](auto& p) { p.r = nan; }, "[quorvel] radius (-r) must be > 0"},
+        {"NaN a", [nan](auto& p) { p.a = nan; }, "[quorvel] cos(alpha) (-a) must be in (0, 1)"},
+        {"NaN s", [nan](auto& p) { p.s = nan; }, "[quorvel] scale (-s) must be > 0"},
+        {"NaN t explicit", [nan](auto& p) { p.t = nan; },
+         "[quorvel] explicit cluster distance (-t) must be >= 0"},
+        {"NaN t automatic", [nan](auto& p) { p.t = nan; p.tauto = true; }, nullptr},
+        {"NaN dmax enabled", [nan](auto& p) { p.dmax = nan; },
+         "[quorvel] dmax (-dmax) must be >= 0 when enabled"},
+        {"NaN dmax disabled", [nan](auto& p) { p.dmax = nan; p.is_dmax = false; }, nullptr},
     };
     const PointCloud cloud = one_point();
     for (const Case& c : cases) {
