@@ -14,7 +14,7 @@ CHECK_ENV := _R_CHECK_CRAN_INCOMING_=FALSE _R_CHECK_CRAN_INCOMING_REMOTE_=FALSE 
 	_R_CHECK_FUTURE_FILE_TIMESTAMPS_=FALSE _R_CHECK_SYSTEM_CLOCK_=FALSE \
 	_R_CHECK_FORCE_SUGGESTS_=TRUE
 
-.PHONY: all deps cmake ctest sanitize tarball install rtest check test bench demo cli clean
+.PHONY: all deps cmake ctest sanitize fuzz tarball install rtest check test bench demo cli clean
 
 all: install cmake
 
@@ -28,11 +28,38 @@ cmake: deps
 ctest: cmake
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The unit tests and the tool's tests once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Left out: the tests that run gnuplot and R (WriterPeers.*) and
+# the one that compiles with R's flags (hclust_fenv_rflags); no sanitizer looks into those.
+SANITIZE_SKIP := ^(hclust_fenv_rflags|WriterPeers\.)
 sanitize: deps
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCHMARKS=OFF >/dev/null
 	cmake --build $(BUILD)-asan -j $(JOBS)
-	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -E '_rflags|gnuplot|read_csv'
+	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -E '$(SANITIZE_SKIP)'
+
+# Each libFuzzer target for FUZZ_TIME seconds, from the seeds in cpp/fuzz/corpus/<target>;
+# what a run adds to the corpus stays in the build directory. A finding stops make and
+# leaves the input in $(BUILD)-fuzz/findings/.
+FUZZ_TIME ?= 30
+FUZZ_TARGETS := $(patsubst cpp/fuzz/%.cpp,%,$(wildcard cpp/fuzz/fuzz_*.cpp))
+fuzz: deps
+	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DQUORVEL_SANITIZE=ON -DQUORVEL_FUZZ=ON \
+		-DQUORVEL_TESTS=OFF -DQUORVEL_BENCHMARKS=OFF >/dev/null
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	mkdir -p $(BUILD)-fuzz/findings
+	for t in $(FUZZ_TARGETS); do
+		mkdir -p $(BUILD)-fuzz/corpus/$$t
+		log=$(BUILD)-fuzz/$$t.log
+		if ! $(BUILD)-fuzz/$$t -max_total_time=$(FUZZ_TIME) -timeout=10 -rss_limit_mb=2048 \
+			-print_final_stats=1 -artifact_prefix=$(BUILD)-fuzz/findings/$$t- \
+			$(BUILD)-fuzz/corpus/$$t cpp/fuzz/corpus/$$t >$$log 2>&1; then
+			tail -n 60 $$log
+			echo "$$t: finding saved in $(BUILD)-fuzz/findings/"
+			exit 1
+		fi
+		echo "$$t: $$(grep -E '^Done [0-9]+ runs' $$log)"
+	done
 
 cli: cmake
 	@echo "command-line tool: $(BUILD)/quorvel"
@@ -53,7 +80,7 @@ check: tarball
 	$(CHECK_ENV) R CMD check --as-cran --no-manual $(TARBALL) | tee $(BUILD)-check.log
 	! grep -E '^Status: .*(ERROR|WARNING)' $(BUILD)-check.log
 
-test: ctest rtest check
+test: ctest sanitize fuzz rtest check
 
 bench: cmake install
 	./tools/run-benchmarks.sh $(BUILD)
