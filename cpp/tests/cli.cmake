@@ -80,6 +80,8 @@ cli_test(debug_files 0 WORK_DIR ${cli_scratch}/debug ARGS -vv -skip 1 ${PROJECT_
   STDERR "^quorvel: 88 2-D points, dNN [0-9.]+; r .*; 2 curves, [0-9]+ small clusters removed\n$"
   EXPECT_FILES debug_smoothed.csv debug_smoothed.gnuplot)
 
+include(${CMAKE_CURRENT_LIST_DIR}/cli_bad_input.cmake)
+
 # Ctrl-C
 find_program(BASH bash)
 if(BASH)
