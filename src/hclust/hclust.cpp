@@ -13,6 +13,7 @@
 #include "hclust/condensed_matrix.h"
 #include "hclust/dendrogram.h"
 #include "hclust/doubly_linked_list.h"
+#include "hclust/interrupt_pacer.h"
 #include "hclust/single_linkage.h"
 
 // NaN distances are detected through the invalid-operation flag, which only signalling
@@ -35,6 +36,9 @@ struct CondensedMatrix {
 };
 
 enum class ChainLinkage { complete, average };
+
+// Matrix elements read between two interrupt checks: a few milliseconds of work.
+constexpr std::size_t check_every = std::size_t(1) << 22;
 
 // The best candidate of a scan so far: only a strictly smaller distance replaces it, so
 // among equal distances the one met first stays.
@@ -82,6 +86,7 @@ template <ChainLinkage linkage>
         for (index_t i = 0; i < n; ++i) cluster_size[i] = 1.0;
     }
 
+    InterruptPacer pacer(check_every);
     index_t len = 0;
     for (index_t step = 0; step < n - 1; ++step) {
         const index_t* const a = active.data();
@@ -113,6 +118,7 @@ template <ChainLinkage linkage>
             q = best.index;
             p = chain[len];
             ++len;
+            pacer.add(size);
         } while (q != chain[len - 2]);
 
         steps.append(p, q, best.distance);
@@ -145,6 +151,7 @@ template <ChainLinkage linkage>
         for (; k < at_p; ++k) update(D(a[k], p), D(a[k], q));
         for (; k < at_q; ++k) update(D(p, a[k]), D(a[k], q));
         for (k = at_q + 1; k < remaining; ++k) update(D(p, a[k]), D(q, a[k]));
+        pacer.add(remaining);
     }
 }
 
@@ -224,7 +231,9 @@ private:
     std::unique_ptr<index_t[]> row_label(new index_t[n]);
     for (index_t i = 0; i < n; ++i) row_label[i] = i;
 
+    InterruptPacer pacer(check_every);
     for (index_t i = 0; i < rows; ++i) {
+        pacer.add(static_cast<std::size_t>(rows - i));
         double best = std::numeric_limits<double>::infinity();
         index_t partner = i + 1;
         for (index_t j = i + 1; j < n; ++j) {
@@ -240,6 +249,7 @@ private:
 
     std::feclearexcept(FE_INVALID);
     for (index_t s = 0; s < n - 1; ++s) {
+        pacer.add(static_cast<std::size_t>(n - s));
         index_t p = heap.top();
         while (row_bound[p] < D(p, row_partner[p])) {
             index_t j = forward[p];

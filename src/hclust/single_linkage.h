@@ -1,24 +1,179 @@
 // Single linkage as a minimum spanning tree grown from observation 0 (Prim's algorithm on a
 // dense graph). A template over the distance so that distances need not come from a stored
-// matrix: dist(i, j) is called with i < j only.
+// matrix: dist(i, j) is called with i < j only. The scan of a step can be shared among
+// threads without changing a single bit of the result.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <vector>
 
-#include "hclust/dendrogram.h"
 #include "hclust/active_indices.h"
+#include "hclust/dendrogram.h"
+#include "hclust/interrupt_pacer.h"
+#include "hclust/threads.h"
+
+namespace single_linkage_detail {
+
+struct Nearest {
+    std::int32_t index;
+    double distance;
+};
+
+// Lowers d[i] to the distance from i to `last` for the active i = a[begin ... end - 1] and
+// returns the first smallest d[i] among them ({-1, +inf} when all are +inf). Positions
+// below `split` hold indices below `last`.
+template <typename Distance>
+Nearest relax(const Distance& dist, const std::int32_t* a, std::size_t begin, std::size_t end,
+              std::size_t split, std::int32_t last, double* d) {
+    Nearest best{-1, std::numeric_limits<double>::infinity()};
+    const std::size_t mid = std::min(std::max(begin, split), end);
+    for (std::size_t k = begin; k < mid; ++k) {
+        const std::int32_t i = a[k];
+        const double t = dist(i, last);
+        // always stored: a branch here would be mispredicted half of the time. A NaN t
+        // leaves d[i] as it was: no edge.
+        const double v = d[i] > t ? t : d[i];
+        d[i] = v;
+        if (v < best.distance) best = Nearest{i, v};
+    }
+    for (std::size_t k = mid; k < end; ++k) {
+        const std::int32_t i = a[k];
+        const double t = dist(last, i);
+        const double v = d[i] > t ? t : d[i];
+        d[i] = v;
+        if (v < best.distance) best = Nearest{i, v};
+    }
+    return best;
+}
+
+// Waits that stay cheap whether the thread being waited for runs on another core or has
+// been put aside by the system: a short spin, then giving the core away.
+class Backoff {
+public:
+    void pause() {
+        if (++spins_ > 1000) {
+            std::this_thread::yield();
+        } else {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    }
+
+private:
+    int spins_ = 0;
+};
+
+// The scan of one step cut into chunks that any thread of the team may claim. A step is
+// over when all its chunks are done, not when every thread has come by: a thread the system
+// has set aside holds up nothing it has not claimed, and the calling thread alone can always
+// finish a step. With a barrier per step instead, a machine busy with other work made the
+// whole tree many times slower than one thread.
+template <typename Distance>
+class ScanBoard {
+public:
+    ScanBoard(const Distance& dist, double* d, std::size_t max_chunks)
+        : dist_(dist), d_(d), best_(max_chunks) {}
+
+    // Calling thread: shares out the scan of positions 1 ... count of a and takes part in
+    // it; returns the first smallest d over the chunks in order, starting from `start`.
+    Nearest scan(const std::int32_t* a, std::size_t count, std::size_t split, std::int32_t last,
+                 std::uint32_t chunks, Nearest start) {
+        a_ = a;
+        count_ = count;
+        split_ = split;
+        last_ = last;
+        done_.store(0, std::memory_order_relaxed);
+        ++generation_;
+        ticket_.store(std::uint64_t(generation_) << 32 | std::uint64_t(chunks) << 16,
+                      std::memory_order_release);
+        while (work_once()) {
+        }
+        Backoff backoff;
+        while (done_.load(std::memory_order_acquire) != chunks) backoff.pause();
+        for (std::uint32_t k = 0; k < chunks; ++k) {
+            if (best_[k].distance < start.distance) start = best_[k];
+        }
+        return start;
+    }
+
+    // Other threads: claim chunks until the calling thread says the tree is complete.
+    void help() {
+        Backoff backoff;
+        while (!finished_.load(std::memory_order_acquire)) {
+            if (work_once()) {
+                backoff = Backoff();
+            } else {
+                backoff.pause();
+            }
+        }
+    }
+
+    void finish() { finished_.store(true, std::memory_order_release); }
+
+private:
+    // Claims one chunk of the current scan and does it; false when none is left.
+    bool work_once() {
+        std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
+        for (;;) {
+            const std::uint32_t chunks = static_cast<std::uint32_t>(ticket >> 16) & 0xffff;
+            const std::uint32_t k = static_cast<std::uint32_t>(ticket) & 0xffff;
+            if (k >= chunks) return false;
+            if (ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
+                                              std::memory_order_acquire)) {
+                // the step cannot move on before this chunk is done, so its description
+                // stays as it is until then
+                const std::size_t begin = 1 + count_ * k / chunks;
+                const std::size_t end = 1 + count_ * (k + 1) / chunks;
+                best_[k] = relax(dist_, a_, begin, end, split_, last_, d_);
+                done_.fetch_add(1, std::memory_order_release);
+                return true;
+            }
+        }
+    }
+
+    const Distance& dist_;
+    double* const d_;
+    std::vector<Nearest> best_;
+    // generation in bits 32 to 63, number of chunks in bits 16 to 31, next unclaimed chunk
+    // in bits 0 to 15
+    std::atomic<std::uint64_t> ticket_{0};
+    std::atomic<std::uint32_t> done_{0};
+    std::atomic<bool> finished_{false};
+    std::uint32_t generation_ = 0;
+    // the current scan, written by the calling thread before the ticket that announces it
+    const std::int32_t* a_ = nullptr;
+    std::size_t count_ = 0;
+    std::size_t split_ = 0;
+    std::int32_t last_ = 0;
+};
+
+}  // namespace single_linkage_detail
 
 // Appends n - 1 steps (last, next, d) naming observations; the presorted = false conversion
 // turns them into the dendrogram. n >= 2. A NaN distance counts as no edge at all: it never
 // wins a comparison, and a height is +inf only where no finite path joins the two parts.
+// A step whose scan covers at least `parallel_from` distances is shared among the OpenMP
+// threads; the interrupt check runs on the calling thread once per `check_every`
+// distances, between steps.
 template <typename Distance>
-void single_linkage(std::int32_t n, const Distance& dist, cluster_result& steps) {
+void single_linkage(std::int32_t n, const Distance& dist, cluster_result& steps,
+                    std::size_t parallel_from = std::numeric_limits<std::size_t>::max(),
+                    std::size_t check_every = std::size_t(1) << 22) {
+    using single_linkage_detail::Nearest;
+
     ActiveIndices active(n);
     // d[i]: smallest distance found so far from i to the tree
     std::unique_ptr<double[]> d(new double[n]);
+    InterruptPacer pacer(check_every);
 
     std::int32_t next = 1;
     double best = std::numeric_limits<double>::infinity();
@@ -32,37 +187,61 @@ void single_linkage(std::int32_t n, const Distance& dist, cluster_result& steps)
         }
     }
     steps.append(0, next, best);
+    pacer.add(static_cast<std::size_t>(n));
 
-    for (std::int32_t step = 1; step < n - 1; ++step) {
-        const std::int32_t last = next;
-        active.deactivate(last);
-        // 0 stays active at the front and is never scanned
-        const std::int32_t* const a = active.data();
-        const std::size_t size = active.size();
-        const std::size_t split = active.position(last);
-        next = a[1];
-        best = d[next];
-        for (std::size_t k = 1; k < split; ++k) {
-            const std::int32_t i = a[k];
-            const double t = dist(i, last);
-            // always stored: a branch here would be mispredicted half of the time
-            const double v = d[i] > t ? t : d[i];
-            d[i] = v;
-            if (v < best) {
-                best = v;
-                next = i;
+    // Starting from the old d of the first candidate and taking a part's result only when
+    // strictly smaller gives the first smallest d over the parts in order: the serial
+    // scan's choice, ties and all.
+    const int threads = max_threads();
+    // a few chunks per thread even out uneven progress; none much smaller than a step
+    // that is worth sharing at all
+    const std::uint32_t max_chunks = static_cast<std::uint32_t>(std::min(4 * threads, 1024));
+    const std::size_t min_chunk = std::max<std::size_t>(1, parallel_from / 2);
+    single_linkage_detail::ScanBoard<Distance> board(dist, d.get(), max_chunks);
+    auto grow = [&](bool shared) {
+        for (std::int32_t step = 1; step < n - 1; ++step) {
+            const std::int32_t last = next;
+            active.deactivate(last);
+            // 0 stays active at the front and is never scanned
+            const std::int32_t* const a = active.data();
+            const std::size_t size = active.size();
+            const std::size_t split = active.position(last);
+            const std::size_t count = size - 1;
+            Nearest chosen{a[1], d[a[1]]};
+            if (shared && count >= parallel_from) {
+                const std::size_t chunks = std::clamp<std::size_t>(count / min_chunk, 1, max_chunks);
+                chosen = board.scan(a, count, split, last, static_cast<std::uint32_t>(chunks), chosen);
+            } else {
+                const Nearest part = single_linkage_detail::relax(dist, a, 1, size, split, last, d.get());
+                if (part.distance < chosen.distance) chosen = part;
+            }
+            next = chosen.index;
+            steps.append(last, next, chosen.distance);
+            pacer.add(count);
+        }
+    };
+
+#ifdef _OPENMP
+    if (threads > 1 && static_cast<std::size_t>(n) - 1 >= parallel_from) {
+        // The calling thread drives the steps and checks for interrupts; an exception must
+        // not leave the parallel region, so it is carried out of it.
+        std::exception_ptr failure;
+#pragma omp parallel num_threads(threads)
+        {
+            if (thread_number() == 0) {
+                try {
+                    grow(true);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                board.finish();
+            } else {
+                board.help();
             }
         }
-        for (std::size_t k = split; k < size; ++k) {
-            const std::int32_t i = a[k];
-            const double t = dist(last, i);
-            const double v = d[i] > t ? t : d[i];
-            d[i] = v;
-            if (v < best) {
-                best = v;
-                next = i;
-            }
-        }
-        steps.append(last, next, best);
+        if (failure) std::rethrow_exception(failure);
+        return;
     }
+#endif
+    grow(false);
 }

@@ -1,4 +1,4 @@
-// The triplet clustering stage: distance matrix, dendrogram, and the cut.
+// The triplet clustering stage: distances, dendrogram, and the cut.
 #include "hclust/triplet_clustering.h"
 
 #include <cmath>
@@ -9,7 +9,11 @@
 
 #include "hclust/condensed_matrix.h"
 #include "hclust/cutree.h"
+#include "hclust/distance_fill.h"
 #include "hclust/hclust.h"
+#include "hclust/matrix_buffer.h"
+#include "hclust/memory_limit.h"
+#include "hclust/triplet_single_linkage.h"
 
 double mean(const double* values, std::size_t count) {
     double sum = 0.0;
@@ -69,7 +73,7 @@ Cut automatic_cut(const double* height, int n) {
 
 }  // namespace
 
-void compute_hc(const PointCloud& cloud, std::vector<std::vector<std::size_t>>& result,
+void compute_hc(const PointCloud& /*cloud*/, std::vector<std::vector<std::size_t>>& result,
                 const std::vector<triplet>& triplets, double s, double t, bool tauto,
                 double /*dmax*/, bool /*is_dmax*/, Linkage linkage, double* t_out,
                 std::vector<double>* cdist) {
@@ -87,15 +91,25 @@ void compute_hc(const PointCloud& cloud, std::vector<std::vector<std::size_t>>& 
         throw std::invalid_argument("[quorvel] unknown linkage method (-link)");
     }
 
-    std::unique_ptr<double[]> matrix(new double[condensed_size(count)]);
     std::unique_ptr<double[]> height(new double[count - 1]);
     std::unique_ptr<int[]> merge(new int[2 * (count - 1)]);
     std::unique_ptr<int[]> labels(new int[count]);
 
-    ScaleTripletMetric metric(s);
-    calculate_distance_matrix(triplets, cloud, matrix.get(), metric);
-    hclust_fast(n, matrix.get(), method, merge.get(), height.get());
-    matrix.reset();  // the largest structure of the run is no longer needed
+    const ScaleTripletMetric metric(s);
+    std::vector<TripletLine> lines;
+    lines.reserve(count);
+    for (const triplet& t : triplets) lines.push_back(triplet_line(t));
+
+    if (linkage == SINGLE) {
+        // needs each distance once: no matrix, memory linear in the number of triplets
+        triplet_single_linkage(lines, metric, merge.get(), height.get());
+    } else {
+        require_matrix_fits(count, linkage);
+        MatrixBuffer matrix(condensed_size(count));
+        fill_distance_matrix(lines, metric, matrix.data());
+        hclust_fast(n, matrix.data(), method, merge.get(), height.get());
+    }
+    lines = std::vector<TripletLine>();
 
     if (cdist != nullptr) cdist->assign(height.get(), height.get() + (count - 1));
     const Cut cut = tauto ? automatic_cut(height.get(), n) : explicit_cut(height.get(), n, t);

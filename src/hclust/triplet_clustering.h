@@ -25,8 +25,13 @@ void calculate_distance_matrix(const std::vector<triplet>& triplets, const Point
 // to result (numbered by smallest member, members ascending). The cut is at t, or chosen from
 // the merge heights when tauto is set; the cut distance goes to *t_out and the merge heights
 // replace *cdist, each when not null. dmax and is_dmax are not used here.
-// Throws fenv_error for a NaN distance under complete or average linkage, and
-// std::invalid_argument for a linkage the clustering core does not know.
+// Single linkage computes the distances as it goes, in memory linear in the number of
+// triplets; the other linkages store the matrix, and refuse it with std::invalid_argument
+// before allocating when it exceeds the available memory. All distance work uses every
+// OpenMP thread, with the same result for any number of them.
+// Throws fenv_error for a NaN distance under complete or average linkage,
+// std::invalid_argument for a linkage the clustering core does not know, and whatever
+// host::check_interrupt() throws when the user interrupts.
 void compute_hc(const PointCloud& cloud, std::vector<std::vector<std::size_t>>& result,
                 const std::vector<triplet>& triplets, double s, double t, bool tauto,
                 double dmax, bool is_dmax, Linkage linkage, double* t_out,
