@@ -9,6 +9,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef _OPENMP
@@ -220,6 +221,18 @@ TEST(TripletSingleLinkage, SameDendrogramAsTheMatrixPath) {
     }
 }
 
+// The automatic cut scanned one candidate at a time: (number of clusters, cut distance).
+std::pair<std::size_t, double> transcribed_automatic_cut(const std::vector<double>& h) {
+    const std::size_t m = h.size();
+    if (m == 0) return {1, 0.0};
+    for (std::size_t i = m / 2; i < m; ++i) {
+        if (i == 0) continue;
+        const double s = sd(h.data(), i + 1);
+        if ((h[i - 1] > 0 || h[i] > 1e-8) && h[i] > h[i - 1] + (s + s)) return {m + 1 - i, (h[i - 1] + h[i]) * 0.5};
+    }
+    return {1, h[m - 1]};
+}
+
 TEST(ComputeHc, SameResultForAnyThreadCount) {
     // noisy lines: a realistic mix of near and far triplets
     std::mt19937_64 rng(31);
@@ -247,6 +260,9 @@ TEST(ComputeHc, SameResultForAnyThreadCount) {
             double t = 0.0;
             std::vector<double> cdist;
             compute_hc(cloud, clusters, ts, 0.03, 0.0, true, 0.0, false, linkage, &t, &cdist);
+            const auto expected_cut = transcribed_automatic_cut(cdist);
+            EXPECT_EQ(clusters.size(), expected_cut.first) << "linkage " << linkage;
+            EXPECT_EQ(t, expected_cut.second) << "linkage " << linkage;
             if (threads == 1) {
                 first_clusters = clusters;
                 first_t = t;
@@ -261,6 +277,35 @@ TEST(ComputeHc, SameResultForAnyThreadCount) {
             }
         }
         EXPECT_GT(first_clusters.size(), 1u) << "linkage " << linkage;
+    }
+}
+
+TEST(AutomaticCut, DeviationsOfPrefixesHaveTheBitsOfSd) {
+    std::mt19937_64 rng(51);
+    std::exponential_distribution<double> spread(3.0);
+    std::vector<double> heights(9000);
+    double h = 0.0;
+    for (double& v : heights) v = h += spread(rng);
+    std::vector<double> odd = {1.0, 1e300, -1e300, 0.5, nan, 2.0, 3.0, 1e-300, 4.0};
+    const struct {
+        const std::vector<double>* values;
+        std::size_t first;
+        std::size_t how_many;
+    } cases[] = {
+        {&heights, 1, 1}, {&heights, 2, 3}, {&heights, 4500, 7}, {&heights, 4000, 256},
+        {&heights, 8000, 1000}, {&odd, 1, 9}, {&odd, 3, 2},
+    };
+    for (const auto& c : cases) {
+        for (const int threads : thread_counts) {
+            Threads use(threads);
+            std::vector<double> got(c.how_many, -1.0);
+            sds_of_prefixes(c.values->data(), c.first, c.how_many, got.data());
+            for (std::size_t b = 0; b < c.how_many; ++b) {
+                const double expected = sd(c.values->data(), c.first + b);
+                ASSERT_EQ(std::memcmp(&got[b], &expected, sizeof expected), 0)
+                    << "first " << c.first << ", b " << b << ", " << threads << " threads";
+            }
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The triplet clustering stage: distances, dendrogram, and the cut.
 #include "hclust/triplet_clustering.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "hclust/hclust.h"
 #include "hclust/matrix_buffer.h"
 #include "hclust/memory_limit.h"
+#include "hclust/threads.h"
 #include "hclust/triplet_single_linkage.h"
 
 double mean(const double* values, std::size_t count) {
@@ -28,6 +30,52 @@ double sd(const double* values, std::size_t count) {
     double q = 0.0;
     for (std::size_t i = 0; i < count; ++i) q += (m - values[i]) * (m - values[i]);
     return std::sqrt((1.0 / (static_cast<double>(count) - 1.0)) * q);
+}
+
+void sds_of_prefixes(const double* values, std::size_t first, std::size_t how_many, double* out) {
+    if (how_many == 0) return;
+    // the sums of the first pass, one running sum in index order
+    std::vector<double> mean_of(how_many);
+    double sum = 0.0;
+    for (std::size_t i = 0; i + 1 < first; ++i) sum += values[i];
+    for (std::size_t b = 0; b < how_many; ++b) {
+        sum += values[first + b - 1];
+        mean_of[b] = sum / static_cast<double>(first + b);
+    }
+    // second passes four at a time: four independent chains of additions keep the adder
+    // busy where one chain waits on each addition
+    const std::size_t groups = (how_many + 3) / 4;
+    [[maybe_unused]] const bool parallel = groups >= 4 && first >= 4096 && max_threads() > 1;
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, 1) if (parallel)
+#endif
+    for (std::size_t g = 0; g < groups; ++g) {
+        const std::size_t b0 = 4 * g;
+        const std::size_t width = std::min<std::size_t>(4, how_many - b0);
+        double m[4] = {0.0, 0.0, 0.0, 0.0};
+        double q[4] = {0.0, 0.0, 0.0, 0.0};
+        for (std::size_t w = 0; w < width; ++w) m[w] = mean_of[b0 + w];
+        const std::size_t shared = first + b0;  // elements every chain of the group sums
+        std::size_t i = 0;
+        if (width == 4) {
+            for (; i < shared; ++i) {
+                const double v = values[i];
+                const double d0 = m[0] - v;
+                const double d1 = m[1] - v;
+                const double d2 = m[2] - v;
+                const double d3 = m[3] - v;
+                q[0] += d0 * d0;
+                q[1] += d1 * d1;
+                q[2] += d2 * d2;
+                q[3] += d3 * d3;
+            }
+        }
+        for (std::size_t w = 0; w < width; ++w) {
+            const std::size_t count = first + b0 + w;
+            for (std::size_t k = i; k < count; ++k) q[w] += (m[w] - values[k]) * (m[w] - values[k]);
+            out[b0 + w] = std::sqrt((1.0 / (static_cast<double>(count) - 1.0)) * q[w]);
+        }
+    }
 }
 
 void calculate_distance_matrix(const std::vector<triplet>& triplets, const PointCloud& /*cloud*/,
@@ -57,16 +105,27 @@ Cut explicit_cut(const double* height, int n, double t) {
 }
 
 // The first jump in the upper half of the heights that exceeds twice the standard deviation
-// of the heights up to it; without one, everything is one cluster.
+// of the heights up to it; without one, everything is one cluster. The deviations are
+// worked out a batch of candidates at a time, the batches growing, since the scan often
+// stops early and each deviation reads all the heights below it.
 Cut automatic_cut(const double* height, int n) {
     const int m = n - 1;
     if (m == 0) return {1, 0.0};
-    for (int i = m / 2; i < m; ++i) {
-        if (i == 0) continue;  // a single height has no jump before it
-        const double below = height[i - 1];
-        const double h = height[i];
-        const double s = sd(height, static_cast<std::size_t>(i) + 1);
-        if ((below > 0 || h > 1e-8) && h > below + (s + s)) return {n - i, (below + h) * 0.5};
+    // i = 0 occurs only for m = 1: a single height has no jump before it
+    int i = std::max(m / 2, 1);
+    std::vector<double> deviation;
+    std::size_t batch = 4;
+    while (i < m) {
+        const std::size_t count = std::min(batch, static_cast<std::size_t>(m - i));
+        deviation.resize(count);
+        sds_of_prefixes(height, static_cast<std::size_t>(i) + 1, count, deviation.data());
+        for (std::size_t b = 0; b < count; ++b, ++i) {
+            const double below = height[i - 1];
+            const double h = height[i];
+            const double s = deviation[b];
+            if ((below > 0 || h > 1e-8) && h > below + (s + s)) return {n - i, (below + h) * 0.5};
+        }
+        batch = std::min<std::size_t>(batch * 2, 256);
     }
     return {1, height[m - 1]};
 }

@@ -16,6 +16,10 @@ double mean(const double* values, std::size_t count);
 // Sample standard deviation in index order; NaN for count 1.
 double sd(const double* values, std::size_t count);
 
+// out[b] = sd(values, first + b) for b = 0 ... how_many - 1, bit for bit, in one pass for
+// the sums and with the second passes side by side. first >= 1.
+void sds_of_prefixes(const double* values, std::size_t first, std::size_t how_many, double* out);
+
 // Writes metric(triplets[i], triplets[j]) for i < j into out, a condensed matrix of
 // N(N-1)/2 doubles. cloud is not read.
 void calculate_distance_matrix(const std::vector<triplet>& triplets, const PointCloud& cloud,
