@@ -109,6 +109,7 @@ template <ChainLinkage linkage>
         // the predecessor in the chain starts as the best and wins ties, so the chain ends
         // at a pair of reciprocal nearest neighbours
         index_t q = best.index;
+        std::size_t scanned = 0;
         do {
             chain[len] = q;
             best.index = p;
@@ -118,7 +119,7 @@ template <ChainLinkage linkage>
             q = best.index;
             p = chain[len];
             ++len;
-            pacer.add(size);
+            scanned += size;
         } while (q != chain[len - 2]);
 
         steps.append(p, q, best.distance);
@@ -151,7 +152,9 @@ template <ChainLinkage linkage>
         for (; k < at_p; ++k) update(D(a[k], p), D(a[k], q));
         for (; k < at_q; ++k) update(D(p, a[k]), D(a[k], q));
         for (k = at_q + 1; k < remaining; ++k) update(D(p, a[k]), D(q, a[k]));
-        pacer.add(remaining);
+        // only here, where no distance is live: a call inside the scans would make the
+        // compiler keep the running best on the stack
+        pacer.add(scanned + remaining);
     }
 }
 
