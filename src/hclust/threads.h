@@ -6,10 +6,16 @@
 #include <omp.h>
 #endif
 
-// Threads a parallel region started now may get at most.
+// True in a process forked from the one that loaded the library (parallel::mclapply, say).
+// The OpenMP runtime does not survive a fork once it has started its threads: the child's
+// first parallel region would wait for ever for threads that exist only in the parent.
+bool in_forked_child();
+
+// Threads a parallel region started now may get at most; 1 in a forked child, whose
+// parallel paths must then not be entered at all.
 inline int max_threads() {
 #ifdef _OPENMP
-    return omp_get_max_threads();
+    return in_forked_child() ? 1 : omp_get_max_threads();
 #else
     return 1;
 #endif

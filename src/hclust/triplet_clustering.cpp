@@ -45,11 +45,7 @@ void sds_of_prefixes(const double* values, std::size_t first, std::size_t how_ma
     // second passes four at a time: four independent chains of additions keep the adder
     // busy where one chain waits on each addition
     const std::size_t groups = (how_many + 3) / 4;
-    [[maybe_unused]] const bool parallel = groups >= 4 && first >= 4096 && max_threads() > 1;
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, 1) if (parallel)
-#endif
-    for (std::size_t g = 0; g < groups; ++g) {
+    auto group = [&](std::size_t g) {
         const std::size_t b0 = 4 * g;
         const std::size_t width = std::min<std::size_t>(4, how_many - b0);
         double m[4] = {0.0, 0.0, 0.0, 0.0};
@@ -75,7 +71,15 @@ void sds_of_prefixes(const double* values, std::size_t first, std::size_t how_ma
             for (std::size_t k = i; k < count; ++k) q[w] += (m[w] - values[k]) * (m[w] - values[k]);
             out[b0 + w] = std::sqrt((1.0 / (static_cast<double>(count) - 1.0)) * q[w]);
         }
+    };
+#ifdef _OPENMP
+    if (groups >= 4 && first >= 4096 && max_threads() > 1) {
+#pragma omp parallel for schedule(dynamic, 1) num_threads(max_threads())
+        for (std::size_t g = 0; g < groups; ++g) group(g);
+        return;
     }
+#endif
+    for (std::size_t g = 0; g < groups; ++g) group(g);
 }
 
 void calculate_distance_matrix(const std::vector<triplet>& triplets, const PointCloud& /*cloud*/,
