@@ -359,3 +359,21 @@ TEST(KdTreeProperty, LeanQueriesEqualPublicQueries) {
         }
     }
 }
+
+// NaN coordinates sort after every number when the tree is built, so the selection stays
+// well defined; the finite entries remain reachable by a range query that covers them all.
+TEST(KdTreeProperty, NaNEntriesLeaveFiniteOnesReachable) {
+    const Cloud cloud = random_cloud(300, 11, false, 7);
+    const std::vector<KdNode> entries = entries_of(cloud.points);
+    KdTree tree(&entries, 2);
+    std::vector<KdNode> all;
+    tree.range_nearest_neighbors({0, 0, 0}, 1e300, &all);
+    std::vector<int> found = ordinals(all), expected;
+    std::sort(found.begin(), found.end());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::vector<double>& c = entries[i].coords;
+        if (!std::isnan(c[0]) && !std::isnan(c[1]) && !std::isnan(c[2]))
+            expected.push_back(static_cast<int>(i));
+    }
+    EXPECT_EQ(found, expected);
+}

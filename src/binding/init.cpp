@@ -6,6 +6,29 @@
 
 #include "binding/quorvel_rcpp.h"
 
+namespace {
+
+// Rcpp converts a missing logical to TRUE and a missing string to "NA" (average linkage);
+// both are refused here rather than guessed at.
+bool is_missing_scalar(SEXP x) {
+    if (Rf_length(x) != 1) return false;
+    switch (TYPEOF(x)) {
+    case LGLSXP: return LOGICAL(x)[0] == NA_LOGICAL;
+    case INTSXP: return INTEGER(x)[0] == NA_INTEGER;
+    case REALSXP: return ISNAN(REAL(x)[0]);
+    case STRSXP: return STRING_ELT(x, 0) == NA_STRING;
+    default: return false;
+    }
+}
+
+void refuse_missing_flag(SEXP x, const char* name) {
+    if (is_missing_scalar(x))
+        throw std::invalid_argument(std::string("[quorvel] ") + name +
+                                    " must be TRUE or FALSE, not NA");
+}
+
+}  // namespace
+
 RcppExport SEXP _quorvel_quorvel_rcpp(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SEXP kSEXP,
                                       SEXP nSEXP, SEXP aSEXP, SEXP sSEXP, SEXP s_dnnSEXP,
                                       SEXP tSEXP, SEXP tautoSEXP, SEXP dmaxSEXP,
@@ -17,22 +40,29 @@ BEGIN_RCPP
     // The parameters convert when read. Reading them into values one by one, last argument
     // first, fixes which bad argument is reported, whatever order a compiler gives call
     // arguments.
+    refuse_missing_flag(orderedSEXP, "ordered");
     Rcpp::traits::input_parameter< bool >::type ordered(orderedSEXP);
     const bool ordered_value = ordered;
     Rcpp::traits::input_parameter< int >::type m(mSEXP);
     const int m_value = m;
+    if (is_missing_scalar(linkageSEXP))
+        throw std::invalid_argument("[quorvel] linkage must be \"single\", \"complete\" or \"average\", not NA");
     Rcpp::traits::input_parameter< std::string >::type linkage(linkageSEXP);
     const std::string linkage_value = linkage;
+    refuse_missing_flag(is_dmaxSEXP, "is_dmax");
     Rcpp::traits::input_parameter< bool >::type is_dmax(is_dmaxSEXP);
     const bool is_dmax_value = is_dmax;
+    refuse_missing_flag(dmax_dnnSEXP, "dmax_dnn");
     Rcpp::traits::input_parameter< bool >::type dmax_dnn(dmax_dnnSEXP);
     const bool dmax_dnn_value = dmax_dnn;
     Rcpp::traits::input_parameter< double >::type dmax(dmaxSEXP);
     const double dmax_value = dmax;
+    refuse_missing_flag(tautoSEXP, "tauto");
     Rcpp::traits::input_parameter< bool >::type tauto(tautoSEXP);
     const bool tauto_value = tauto;
     Rcpp::traits::input_parameter< double >::type t(tSEXP);
     const double t_value = t;
+    refuse_missing_flag(s_dnnSEXP, "s_dnn");
     Rcpp::traits::input_parameter< bool >::type s_dnn(s_dnnSEXP);
     const bool s_dnn_value = s_dnn;
     Rcpp::traits::input_parameter< double >::type s(sSEXP);
@@ -43,6 +73,7 @@ BEGIN_RCPP
     const int n_value = n;
     Rcpp::traits::input_parameter< int >::type k(kSEXP);
     const int k_value = k;
+    refuse_missing_flag(r_dnnSEXP, "r_dnn");
     Rcpp::traits::input_parameter< bool >::type r_dnn(r_dnnSEXP);
     const bool r_dnn_value = r_dnn;
     Rcpp::traits::input_parameter< double >::type r(rSEXP);

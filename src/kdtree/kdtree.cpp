@@ -134,7 +134,7 @@ std::size_t KdTree::build_tree(std::size_t depth, std::size_t a, std::size_t b) 
                      entry_position.begin() + static_cast<std::ptrdiff_t>(m),
                      entry_position.begin() + static_cast<std::ptrdiff_t>(b),
                      [coords, d, split](std::size_t p, std::size_t q) {
-                         return coords[p * d + split] < coords[q * d + split];
+                         return coordinate_less(coords[p * d + split], coords[q * d + split]);
                      });
     if (m > a) build_tree(depth + 1, a, m);
     if (b - m > 1) build_tree(depth + 1, m + 1, b);

@@ -53,9 +53,15 @@ using SearchQueue = std::priority_queue<nn4heap, std::vector<nn4heap>, compare_n
 
 // Orders entries by one coordinate, as the median selection of the build does (the build
 // applies it to the entries' positions rather than to the entries themselves).
+// Plain < on numbers; a NaN coordinate sorts after every number, so the selection that
+// builds the tree always sees a strict weak ordering.
+inline bool coordinate_less(double a, double b) { return a < b || (a == a && b != b); }
+
 struct compare_dimension {
     explicit compare_dimension(std::size_t dim) : d(dim) {}
-    bool operator()(const KdNode& p, const KdNode& q) const { return p.coords[d] < q.coords[d]; }
+    bool operator()(const KdNode& p, const KdNode& q) const {
+        return coordinate_less(p.coords[d], q.coords[d]);
+    }
     std::size_t d;
 };
 

@@ -173,11 +173,16 @@ test_that("bad input gets a clear error or a sound result, and the session stays
 
 test_that("the native routine refuses missing logicals", {
     skip_on_cran()
-    skip("the native routine takes a missing logical as TRUE; enable once its conversion refuses NA")
     M <- as_native_matrix(crossing_cloud()$points)
     results <- run_in_child(list(
         r_dnn = quote(native(M, r_dnn = NA)),
         ordered = quote(native(M, ordered = NA)),
-        tauto = quote(native(M, tauto = NA))))
-    for (name in names(results)) expect_false(results[[name]]$ok, label = name)
+        tauto = quote(native(M, tauto = NA)),
+        linkage = quote(native(M, linkage = NA_character_))))
+    for (name in c("r_dnn", "ordered", "tauto"))
+        expect_outcome(results[[name]], refused(sprintf("[quorvel] %s must be TRUE or FALSE, not NA", name)),
+                       name)
+    expect_outcome(results$linkage,
+                   refused("[quorvel] linkage must be \"single\", \"complete\" or \"average\", not NA"),
+                   "linkage")
 })

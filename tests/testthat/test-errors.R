@@ -49,8 +49,8 @@ test_that("conversion failures use the binding's messages, last argument first",
     expect_error(native(M, r = c(1, 2), linkage = 1), "Expecting a single string value", fixed = TRUE)
 })
 
-test_that("a NaN distance under complete linkage ends as an R error, not a crash", {
-    expect_error(native(M, s = NaN, linkage = "complete"), "c++ exception (unknown reason)",
+test_that("a NaN scale is refused before it can make NaN distances", {
+    expect_error(native(M, s = NaN, linkage = "complete"), "[quorvel] scale (-s) must be > 0",
                  fixed = TRUE)
 })
 
