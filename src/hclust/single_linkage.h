@@ -193,9 +193,9 @@ void single_linkage(std::int32_t n, const Distance& dist, cluster_result& steps,
     // strictly smaller gives the first smallest d over the parts in order: the serial
     // scan's choice, ties and all.
     const int threads = max_threads();
-    // a few chunks per thread even out uneven progress; none much smaller than a step
-    // that is worth sharing at all
-    const std::uint32_t max_chunks = static_cast<std::uint32_t>(std::min(4 * threads, 1024));
+    // many chunks per thread, so that the threads finish a step within a small chunk of
+    // each other; none much smaller than a step that is worth sharing at all
+    const std::uint32_t max_chunks = static_cast<std::uint32_t>(std::min(16 * threads, 1024));
     const std::size_t min_chunk = std::max<std::size_t>(1, parallel_from / 2);
     single_linkage_detail::ScanBoard<Distance> board(dist, d.get(), max_chunks);
     auto grow = [&](bool shared) {
