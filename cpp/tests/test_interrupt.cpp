@@ -3,10 +3,15 @@
 // call runs normally. Freed memory on the way out is checked by the sanitizer build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 #include <thread>
 #include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "hclust/condensed_matrix.h"
 #include "hclust/hclust.h"
@@ -95,7 +100,11 @@ double latency(const std::vector<triplet>& ts, Linkage linkage, std::chrono::mil
 }
 
 TEST(Interrupt, RequestFromAnotherThreadStopsALongCallPromptly) {
-    // uninterrupted, these take seconds to tens of seconds
+    // uninterrupted, these take seconds to tens of seconds on two threads, so that the
+    // request comes in the middle of the work on any machine
+#ifdef _OPENMP
+    omp_set_num_threads(std::min(omp_get_max_threads(), 2));
+#endif
     EXPECT_LT(latency(random_triplets(30000), SINGLE, std::chrono::milliseconds(300)), 1.0);
     EXPECT_LT(latency(random_triplets(6000), COMPLETE, std::chrono::milliseconds(100)), 1.0);
 }

@@ -33,7 +33,7 @@ test_that("an interrupted call stops within a second, frees its matrix, and the 
         Sys.sleep(0.05)
     }
     pid <- as.integer(readLines(started))
-    Sys.sleep(1.5)  # well into the matrix or the clustering
+    Sys.sleep(1)  # well into the matrix or the clustering, however many cores
     sent <- as.numeric(Sys.time())
     tools::pskill(pid, tools::SIGINT)
     while (!any(grepl("^OK", readLines(output, warn = FALSE)))) {
