@@ -9,10 +9,11 @@ TARBALL := quorvel_$(VERSION).tar.gz
 BUILD   ?= build
 RLIB    := $(CURDIR)/.rlib
 JOBS    ?= $(shell nproc)
-# R CMD check must not wait on a network this machine does not have.
+# R CMD check must not wait on a network this machine does not have. The library is
+# stripped of the debug information R's default flags add, as an installed package would be.
 CHECK_ENV := _R_CHECK_CRAN_INCOMING_=FALSE _R_CHECK_CRAN_INCOMING_REMOTE_=FALSE \
 	_R_CHECK_FUTURE_FILE_TIMESTAMPS_=FALSE _R_CHECK_SYSTEM_CLOCK_=FALSE \
-	_R_CHECK_FORCE_SUGGESTS_=TRUE
+	_R_CHECK_FORCE_SUGGESTS_=TRUE _R_SHLIB_STRIP_=true R_STRIP_SHARED_LIB="strip --strip-debug"
 
 .PHONY: all deps cmake ctest sanitize fuzz tarball install rtest check test bench demo cli clean
 
@@ -70,7 +71,7 @@ tarball: deps
 
 install: tarball
 	mkdir -p $(RLIB)
-	R CMD INSTALL --no-test-load --library=$(RLIB) $(TARBALL) >/dev/null
+	R_STRIP_SHARED_LIB="strip --strip-debug" R CMD INSTALL --strip --no-test-load --library=$(RLIB) $(TARBALL) >/dev/null
 
 rtest: install cmake
 	QUORVEL_CLI=$(CURDIR)/$(BUILD)/quorvel R_LIBS=$(RLIB) NOT_CRAN=true Rscript -e 'testthat::test_dir("tests/testthat", package = "quorvel", load_package = "installed", stop_on_failure = TRUE)'
