@@ -79,7 +79,7 @@ rtest: install cmake
 check: tarball
 	rm -rf quorvel.Rcheck
 	$(CHECK_ENV) R CMD check --as-cran --no-manual $(TARBALL) | tee $(BUILD)-check.log
-	! grep -E '^Status: .*(ERROR|WARNING)' $(BUILD)-check.log
+	! grep -E '^Status: .*(ERROR|WARNING|NOTE)' $(BUILD)-check.log
 
 test: ctest sanitize fuzz rtest check
 
