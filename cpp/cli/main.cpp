@@ -75,14 +75,6 @@ PointCloud read_cloud(const CliOptions& opts) {
     return cloud;
 }
 
-const char* linkage_name(Linkage linkage) {
-    switch (linkage) {
-        case SINGLE: return "single";
-        case COMPLETE: return "complete";
-        default: return "average";
-    }
-}
-
 void report_run(const PointCloud& cloud, const QuorvelParameters& used, std::size_t curves) {
     std::cerr << "quorvel: " << cloud.size() << (cloud.is2d() ? " 2-D" : " 3-D") << " points";
     if (used.dnn > 0) std::cerr << ", dNN " << used.dnn;

@@ -20,14 +20,6 @@ Linkage linkage_from_name(const std::string& name) {
     return AVERAGE;
 }
 
-const char* linkage_name(Linkage linkage) {
-    switch (linkage) {
-    case SINGLE: return "single";
-    case COMPLETE: return "complete";
-    default: return "average";
-    }
-}
-
 // A negative count would wrap to a huge unsigned value and make the run quadratic or cubic;
 // as 0 it meets the validation's own refusal ("must be >= 1") in its usual order.
 std::size_t count_from_int(int value) {

@@ -50,7 +50,7 @@ std::string readable(double bytes) {
     return text;
 }
 
-const char* linkage_name(Linkage linkage) {
+const char* method_name(Linkage linkage) {
     switch (static_cast<int>(linkage)) {
         case 0: return "single";
         case 1: return "complete";
@@ -78,7 +78,7 @@ void require_matrix_fits(std::size_t count, Linkage linkage) {
     const double needed = static_cast<double>(condensed_size(count)) * sizeof(double);
     if (needed <= static_cast<double>(available)) return;
     throw std::invalid_argument("[quorvel] clustering " + std::to_string(count) + " triplets with " +
-                                linkage_name(linkage) + " linkage needs " + readable(needed) +
+                                method_name(linkage) + " linkage needs " + readable(needed) +
                                 " for the distance matrix; this machine has " +
                                 readable(static_cast<double>(available)) + " available");
 }

@@ -40,5 +40,8 @@ struct QuorvelParameters {
 // of the first broken rule in err. Never throws for a bad record. A NaN length breaks its
 // rule. After the twelve rules on the record, the cloud's coordinates must be finite and
 // within [-1e150, 1e150]. Prints a warning on host::console() for a radius above 1e6.
+// The name a report gives a linkage: "single", "complete", and "average" for every other value.
+const char* linkage_name(Linkage linkage);
+
 bool validate_parameters(const PointCloud& cloud, const QuorvelParameters& params,
                          std::string& err);
