@@ -4,7 +4,8 @@
 set -eu
 
 packages="r-base-dev r-cran-rcpp r-cran-testthat cmake g++ make libgtest-dev libgmock-dev
-libbenchmark-dev libnanoflann-dev gnuplot-nox clang libclang-rt-14-dev time"
+libbenchmark-dev libnanoflann-dev gnuplot-nox clang libclang-rt-14-dev time clang-format
+r-cran-dbscan r-cran-progressr r-cran-future r-cran-future.apply r-cran-knitr r-cran-rmarkdown pandoc"
 
 missing=""
 for p in $packages; do
