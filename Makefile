@@ -15,7 +15,7 @@ CHECK_ENV := _R_CHECK_CRAN_INCOMING_=FALSE _R_CHECK_CRAN_INCOMING_REMOTE_=FALSE 
 	_R_CHECK_FUTURE_FILE_TIMESTAMPS_=FALSE _R_CHECK_SYSTEM_CLOCK_=FALSE \
 	_R_CHECK_FORCE_SUGGESTS_=TRUE _R_SHLIB_STRIP_=true R_STRIP_SHARED_LIB="strip --strip-debug"
 
-.PHONY: all deps cmake ctest sanitize fuzz tarball install rtest check test bench demo cli clean
+.PHONY: all deps cmake ctest sanitize fuzz fuzz-build fuzz-ci sources format format-check tarball install rtest check test bench demo cli clean
 
 all: install cmake
 
@@ -38,22 +38,45 @@ sanitize: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -E '$(SANITIZE_SKIP)'
 
-# Each libFuzzer target for FUZZ_TIME seconds, from the seeds in cpp/fuzz/corpus/<target>;
-# what a run adds to the corpus stays in the build directory. A finding stops make and
-# leaves the input in $(BUILD)-fuzz/findings/.
-FUZZ_TIME ?= 30
 FUZZ_TARGETS := $(patsubst cpp/fuzz/%.cpp,%,$(wildcard cpp/fuzz/fuzz_*.cpp))
-fuzz: deps
+FUZZ_FLAGS = -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix=$(BUILD)-fuzz/findings/$$t-
+fuzz-build: deps
 	cmake -S . -B $(BUILD)-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DQUORVEL_SANITIZE=ON -DQUORVEL_FUZZ=ON \
 		-DQUORVEL_TESTS=OFF -DQUORVEL_BENCHMARKS=OFF >/dev/null
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	mkdir -p $(BUILD)-fuzz/findings
+
+# What make test runs, the same on every run of one commit: each target replays its seed corpus
+# in cpp/fuzz/corpus/<target>, then fuzzes FUZZ_RUNS inputs from seed FUZZ_SEED in a scratch
+# corpus made anew (FUZZ_CAP seconds at the most). A finding stops make and leaves the input
+# in $(BUILD)-fuzz/findings/.
+FUZZ_SEED ?= 1
+FUZZ_RUNS ?= 10000
+FUZZ_CAP  ?= 120
+fuzz-ci: fuzz-build
+	for t in $(FUZZ_TARGETS); do
+		log=$(BUILD)-fuzz/$$t.log
+		scratch=$(BUILD)-fuzz/scratch/$$t
+		rm -rf $$scratch && mkdir -p $$scratch
+		if ! { $(BUILD)-fuzz/$$t $(FUZZ_FLAGS) -seed=$(FUZZ_SEED) cpp/fuzz/corpus/$$t/* &&
+			$(BUILD)-fuzz/$$t $(FUZZ_FLAGS) -seed=$(FUZZ_SEED) -runs=$(FUZZ_RUNS) \
+				-max_total_time=$(FUZZ_CAP) $$scratch cpp/fuzz/corpus/$$t; } >$$log 2>&1; then
+			tail -n 60 $$log
+			echo "$$t: finding saved in $(BUILD)-fuzz/findings/"
+			exit 1
+		fi
+		echo "$$t: corpus replayed, $$(grep -E '^Done [0-9]+ runs' $$log)"
+	done
+
+# Open-ended fuzzing, by hand: random seeds, FUZZ_TIME seconds a target, and what a run finds
+# stays in $(BUILD)-fuzz/corpus/<target> for the next one.
+FUZZ_TIME ?= 600
+fuzz: fuzz-build
 	for t in $(FUZZ_TARGETS); do
 		mkdir -p $(BUILD)-fuzz/corpus/$$t
 		log=$(BUILD)-fuzz/$$t.log
-		if ! $(BUILD)-fuzz/$$t -max_total_time=$(FUZZ_TIME) -timeout=10 -rss_limit_mb=2048 \
-			-print_final_stats=1 -artifact_prefix=$(BUILD)-fuzz/findings/$$t- \
+		if ! $(BUILD)-fuzz/$$t $(FUZZ_FLAGS) -max_total_time=$(FUZZ_TIME) \
 			$(BUILD)-fuzz/corpus/$$t cpp/fuzz/corpus/$$t >$$log 2>&1; then
 			tail -n 60 $$log
 			echo "$$t: finding saved in $(BUILD)-fuzz/findings/"
@@ -61,6 +84,10 @@ fuzz: deps
 		fi
 		echo "$$t: $$(grep -E '^Done [0-9]+ runs' $$log)"
 	done
+
+# Both builds compile the files listed in src/Makevars; this fails when the list and src/ differ.
+sources:
+	@./tools/check-sources.sh
 
 cli: cmake
 	@echo "command-line tool: $(BUILD)/quorvel"
@@ -81,7 +108,7 @@ check: tarball
 	$(CHECK_ENV) R CMD check --as-cran --no-manual $(TARBALL) | tee $(BUILD)-check.log
 	! grep -E '^Status: .*(ERROR|WARNING|NOTE)' $(BUILD)-check.log
 
-test: ctest sanitize fuzz rtest check
+test: sources ctest sanitize fuzz-ci rtest check
 
 bench: cmake install
 	./tools/run-benchmarks.sh $(BUILD)
@@ -91,3 +118,10 @@ demo: install
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-check.log $(RLIB) quorvel.Rcheck $(TARBALL) demo-output
+
+# One C++ style for src/ and cpp/ (.clang-format): format rewrites, format-check only reports.
+FORMAT_FILES = $(shell git ls-files 'src/*.cpp' 'src/*.h' 'cpp/*.cpp' 'cpp/*.h')
+format:
+	clang-format -i $(FORMAT_FILES)
+format-check:
+	clang-format --dry-run --Werror $(FORMAT_FILES)
