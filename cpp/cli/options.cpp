@@ -127,7 +127,8 @@ CliOptions parse_options(int argc, const char* const* argv) {
         const std::string value = argv[++i];
 
         if (arg == "-delim") {
-            opts.delimiter = parse_delimiter(value);
+            opts.whitespace = value == "ws";
+            if (!opts.whitespace) opts.delimiter = parse_delimiter(value);
         } else if (arg == "-skip") {
             opts.skip = parse_count(arg, value);
         } else if (arg == "-o") {
@@ -176,17 +177,19 @@ CliOptions parse_options(int argc, const char* const* argv) {
 const char* usage_text() {
     return R"(usage: quorvel [options] FILE
 
-Finds the curves in the 2-D or 3-D point cloud of FILE, a delimited text file with one
-point per line (x,y or x,y,z; lines starting with '#' and blank lines are ignored), and
-writes every point with the numbers of the curves it lies on as CSV to standard output:
-several numbers joined by ';' where curves cross, -1 for noise.
+Finds the curves in the 2-D or 3-D point cloud of FILE ("-" for standard input), a
+delimited text file with one point per line (x,y or x,y,z; lines starting with '#' and
+blank lines are ignored), and writes every point with the numbers of the curves it lies on
+as CSV to standard output: the coordinates as they were written, then several numbers
+joined by ';' where curves cross, -1 for noise.
 
 A LENGTH is absolute, in the units of the coordinates, or a multiple of dNN when written
 with the suffix dnn: "-r 0.5" is 0.5, "-r 2dnn" is twice dNN, the first quartile of the
 distances of the points to their nearest neighbours.
 
 Input:
-  -delim C      column delimiter, one character or "tab" (default ,)
+  -delim C      column delimiter: one character, "tab", or "ws" for runs of spaces and
+                tabs (default ,)
   -skip N       discard the first N lines, for instance a header (default 0)
   -ordered      the points come in a meaningful order, for instance in time
 Curve finding:
@@ -209,7 +212,8 @@ Output:
                 cloud before and after smoothing) into the current directory
   -h            show this text
 
-Exit status: 0 on success, 1 when the file or the parameters are refused, 2 for a bad
-command line, 130 when interrupted.
+Exit status: 0 on success; 1 when the input cannot be read or is refused (a malformed row,
+too little memory); 2 for a bad command line, a parameter value out of range included
+(-k 0 as well as -k -1); 130 when interrupted.
 )";
 }
