@@ -152,9 +152,6 @@ int run(const CliOptions& opts) {
         ConsoleRedirect to_stderr(std::cerr.rdbuf());
         const std::string warning = workload_warning(read.cloud.size(), params);
         if (!warning.empty()) host::console() << warning << '\n';
-        if (params.verbosity > 0) {
-            host::console() << "quorvel: read " << read.cloud.size() << " points; finding curves\n";
-        }
         curves = quorvel(read.cloud, params, nullptr);
     }
     host::check_interrupt();

@@ -9,7 +9,7 @@
 namespace {
 
 // Pairs of triplets one thread measures in a second on an ordinary machine, roughly.
-const double pairs_per_second = 2e8;
+const double pairs_per_second = 3e7;
 const double pairs_worth_a_warning = 1e9;
 const double triplets_per_point_worth_a_warning = 10.0;
 
