@@ -62,7 +62,10 @@ fuzz: deps
 		echo "$$t: $$(grep -E '^Done [0-9]+ runs' $$log)"
 	done
 
-cli: cmake
+# The tool alone, without the unit tests and benchmarks.
+cli: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target quorvel_cli
 	@echo "command-line tool: $(BUILD)/quorvel"
 
 tarball: deps

@@ -39,7 +39,8 @@ struct QuorvelParameters {
 // True when the record can be used (err is then emptied); otherwise false with the message
 // of the first broken rule in err. Never throws for a bad record. A NaN length breaks its
 // rule. After the twelve rules on the record, the cloud's coordinates must be finite and
-// within [-1e150, 1e150]. Prints a warning on host::console() for a radius above 1e6.
+// within [-1e150, 1e150], and their spacing (dNN) must not underflow when squared. Prints a
+// warning on host::console() for a radius above 1e6.
 // The name a report gives a linkage: "single", "complete", and "average" for every other value.
 const char* linkage_name(Linkage linkage);
 
