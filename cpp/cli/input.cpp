@@ -33,6 +33,12 @@ std::string delimiter_hint(const InputFormat& format) {
     return std::string("'") + format.delimiter + "'";
 }
 
+std::string column_cut(const InputFormat& format) {
+    if (format.whitespace) return "awk '{print $1, $2, $3}'";
+    if (format.delimiter == '\t') return "cut -f1-3";
+    return std::string("cut -d'") + format.delimiter + "' -f1-3";
+}
+
 }  // namespace
 
 LineRead read_line(std::streambuf& in, std::string& line, std::size_t limit) {
@@ -98,7 +104,7 @@ InputCloud read_points(std::istream& stream, const InputFormat& format) {
         if (fields.size() > 3) {
             throw InputError(row_text(row) + ": " + std::to_string(fields.size()) +
                              " columns, but a point has 2 (x, y) or 3 (x, y, z); select the "
-                             "coordinate columns first, for instance with cut -f1-3");
+                             "coordinate columns first, for instance with " + column_cut(format));
         }
         if (columns == 0) {
             columns = fields.size();
