@@ -36,16 +36,19 @@ Length parse_length(const std::string& option, const std::string& text) {
     }
 }
 
-std::size_t parse_count(const std::string& option, const std::string& text) {
+// Counts of things a run needs at least one of (k, n, m) have minimum 1, so that -k 0 is
+// refused in the same words as -k -1.
+std::size_t parse_count(const std::string& option, const std::string& text, std::size_t minimum = 0) {
     const bool digits_only =
         !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
     if (digits_only) {
         try {
-            return std::stoull(text);
+            const std::size_t value = std::stoull(text);
+            if (value >= minimum) return value;
         } catch (const std::out_of_range&) {
         }
     }
-    throw UsageError(option + ": not a whole number >= 0: '" + text + "'");
+    throw UsageError(option + ": not a whole number >= " + std::to_string(minimum) + ": '" + text + "'");
 }
 
 char parse_delimiter(const std::string& text) {
@@ -161,11 +164,11 @@ CliOptions parse_options(int argc, const char* const* argv) {
         } else if (arg == "-a") {
             p.a = parse_number(arg, value);
         } else if (arg == "-k") {
-            p.k = parse_count(arg, value);
+            p.k = parse_count(arg, value, 1);
         } else if (arg == "-n") {
-            p.n = parse_count(arg, value);
+            p.n = parse_count(arg, value, 1);
         } else if (arg == "-m") {
-            p.m = parse_count(arg, value);
+            p.m = parse_count(arg, value, 1);
         } else if (arg == "-link") {
             p.linkage = parse_linkage(value);
         }

@@ -38,7 +38,7 @@ cli_test(help 0 ARGS -h STDOUT "^usage: quorvel \\[options\\] FILE\n.*-r 2dnn")
 cli_test(no_file 2 ARGS -k 5 STDERR "^quorvel: no input file\n\nusage: quorvel")
 cli_test(unknown_option 2 ARGS -x ${cli_data}/points3d.csv STDERR "^quorvel: unknown option '-x'\n")
 cli_test(missing_value 2 ARGS ${cli_data}/points3d.csv -r STDERR "^quorvel: -r needs a value\n")
-cli_test(bad_count 2 ARGS -k 1.5 ${cli_data}/points3d.csv STDERR "^quorvel: -k: not a whole number >= 0: '1.5'\n")
+cli_test(bad_count 2 ARGS -k 1.5 ${cli_data}/points3d.csv STDERR "^quorvel: -k: not a whole number >= 1: '1.5'\n")
 cli_test(bad_length 2 ARGS -s 2DNN ${cli_data}/points3d.csv STDERR "^quorvel: -s: not a length: '2DNN'")
 cli_test(relative_cut 2 ARGS -t 2dnn ${cli_data}/points3d.csv STDERR "^quorvel: -t: neither a distance nor auto: '2dnn'\n")
 cli_test(unknown_linkage 2 ARGS -link ward ${cli_data}/points3d.csv
@@ -57,8 +57,8 @@ cli_test(mixed_columns 1 ARGS ${cli_data}/mixed.csv ONE_LINE
   STDERR "mixed.csv: row [0-9]+: 3 columns, but row [0-9]+ has 2; 2-D and 3-D points cannot be mixed\n$")
 
 # Refusals of parameter values are usage errors, in the pipeline's words
-cli_test(refused_k 2 ARGS -k 0 -skip 1 ${cli_data}/two_lines_2d.csv ONE_LINE
-  STDERR "^\\[quorvel\\] k \\(-k\\) must be >= 1\n$")
+cli_test(refused_k 2 ARGS -k 0 -skip 1 ${cli_data}/two_lines_2d.csv
+  STDERR "^quorvel: -k: not a whole number >= 1: '0'\n\nusage: quorvel")
 cli_test(refused_n 2 ARGS -skip 1 -n 20 ${cli_data}/two_lines_2d.csv ONE_LINE
   STDERR "^\\[quorvel\\] n \\(-n\\) cannot be larger than k \\(-k\\)\n$")
 cli_test(refused_radius 2 ARGS -skip 1 -r -1 ${cli_data}/two_lines_2d.csv ONE_LINE

@@ -24,8 +24,8 @@ cli_test(bad_input.tiny_relative_r 1 ARGS -r 5e-324dnn -skip 1 ${cli_data}/two_l
   STDERR "^\\[quorvel\\] radius \\(-r\\) must be > 0\n$")
 
 # What the options refuse
-cli_test(bad_input.negative_k 2 ARGS -k -1 ${bad}/line.csv STDERR "^quorvel: -k: not a whole number >= 0: '-1'\n")
-cli_test(bad_input.negative_m 2 ARGS -m -3 ${bad}/line.csv STDERR "^quorvel: -m: not a whole number >= 0: '-3'\n")
+cli_test(bad_input.negative_k 2 ARGS -k -1 ${bad}/line.csv STDERR "^quorvel: -k: not a whole number >= 1: '-1'\n")
+cli_test(bad_input.negative_m 2 ARGS -m -3 ${bad}/line.csv STDERR "^quorvel: -m: not a whole number >= 1: '-3'\n")
 cli_test(bad_input.nan_length 2 ARGS -a nan ${bad}/line.csv STDERR "^quorvel: -a: not a number: 'nan'\n")
 
 # Sound results: noise where nothing can be found, the curve where it can
