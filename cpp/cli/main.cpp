@@ -9,9 +9,8 @@
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <vector>
-
 #include <sstream>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -128,14 +127,18 @@ void write_result(const CliOptions& opts, InputCloud& read,
         if (!file) throw Failure("quorvel: cannot write '" + opts.output + "'");
     }
     std::ostream& out = opts.output.empty() ? std::cout : file;
+    bool written = true;
     if (opts.gnuplot) {
         ConsoleRedirect to_output(out.rdbuf());
         clusters_to_gnuplot(read.cloud, curves);
+        std::cout.flush();
+        // checked before the redirect ends, which clears the stream's state
+        written = static_cast<bool>(std::cout);
     } else {
         write_labelled_csv(out, read.cloud, read.coordinates);
     }
     out.flush();
-    if (!out) {
+    if (!written || !out) {
         throw Failure("quorvel: cannot write " +
                       (opts.output.empty() ? std::string("to standard output") : "'" + opts.output + "'"));
     }
