@@ -32,7 +32,9 @@ ctest: cmake
 # The unit tests and the tool's tests once more under AddressSanitizer and
 # UndefinedBehaviorSanitizer. Left out: the tests that run gnuplot and R (WriterPeers.*) and
 # the one that compiles with R's flags (hclust_fenv_rflags); no sanitizer looks into those.
-SANITIZE_SKIP := ^(hclust_fenv_rflags|WriterPeers\.)
+# Also left out: the tests that cap the address space, which AddressSanitizer's reserve of
+# terabytes cannot live under.
+SANITIZE_SKIP := ^(hclust_fenv_rflags|WriterPeers\.|cli\.memory_limit|MemoryRoomDeathTest\.)
 sanitize: deps
 	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCHMARKS=OFF >/dev/null
 	cmake --build $(BUILD)-asan -j $(JOBS)
@@ -89,7 +91,10 @@ fuzz: fuzz-build
 sources:
 	@./tools/check-sources.sh
 
-cli: cmake
+# The tool alone, without the unit tests and benchmarks.
+cli: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target quorvel_cli
 	@echo "command-line tool: $(BUILD)/quorvel"
 
 tarball: deps

@@ -9,17 +9,21 @@
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <typeinfo>
+#include <sstream>
 #include <vector>
 
-#include "cloud/csv_reader.h"
-#include "host.h"
+#include <sys/stat.h>
+
 #include "hclust/hclust.h"
+#include "hclust/memory_limit.h"
+#include "host.h"
 #include "host_std.h"
+#include "input.h"
+#include "labelled_csv.h"
 #include "options.h"
-#include "output/csv_writer.h"
 #include "output/gnuplot.h"
 #include "pipeline/quorvel.h"
+#include "pipeline/workload.h"
 #include "postprocess/labelling.h"
 
 namespace {
@@ -60,19 +64,37 @@ void install_interrupt_handler() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-PointCloud read_cloud(const CliOptions& opts) {
-    PointCloud cloud;
-    try {
-        load_csv_file(opts.input.c_str(), cloud, opts.delimiter, opts.skip);
-    } catch (const std::invalid_argument& e) {
-        throw Failure("quorvel: " + opts.input + ": " + e.what());
-    } catch (const std::exception& e) {
-        // the reader says no more than this about a file it cannot open or read
-        if (typeid(e) == typeid(std::exception)) throw Failure("quorvel: cannot read '" + opts.input + "'");
-        throw;
+std::string input_name(const CliOptions& opts) {
+    return opts.input == "-" ? std::string("standard input") : opts.input;
+}
+
+InputCloud read_cloud(const CliOptions& opts) {
+    InputFormat format;
+    format.delimiter = opts.delimiter;
+    format.whitespace = opts.whitespace;
+    format.skip = opts.skip;
+
+    std::ifstream file;
+    if (opts.input != "-") {
+        struct stat info {};
+        // a directory opens as a file that reads as empty
+        if (stat(opts.input.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            throw Failure("quorvel: cannot read '" + opts.input + "': a directory");
+        }
+        file.open(opts.input, std::ios::binary);
+        if (!file) throw Failure("quorvel: cannot read '" + opts.input + "'");
     }
-    cloud.setOrdered(opts.ordered);
-    return cloud;
+    std::istream& in = opts.input == "-" ? std::cin : file;
+    InputCloud read;
+    try {
+        read = read_points(in, format);
+    } catch (const InputError& e) {
+        throw Failure("quorvel: " + input_name(opts) + ": " + e.what());
+    } catch (const std::bad_alloc&) {
+        throw Failure("quorvel: out of memory while reading " + input_name(opts));
+    }
+    read.cloud.setOrdered(opts.ordered);
+    return read;
 }
 
 void report_run(const PointCloud& cloud, const QuorvelParameters& used, std::size_t curves) {
@@ -95,31 +117,35 @@ void report_run(const PointCloud& cloud, const QuorvelParameters& used, std::siz
               << used.removed_clusters << " small clusters removed\n";
 }
 
-void write_result(const CliOptions& opts, PointCloud& cloud,
+void write_result(const CliOptions& opts, InputCloud& read,
                   std::vector<std::vector<std::size_t>>& curves) {
-    add_clusters(cloud, curves, false);
+    add_clusters(read.cloud, curves, false);
 
     std::ofstream file;
     if (!opts.output.empty()) {
         file.open(opts.output);
         if (!file) throw Failure("quorvel: cannot write '" + opts.output + "'");
     }
-    ConsoleRedirect to_output(opts.output.empty() ? std::cout.rdbuf() : file.rdbuf());
+    std::ostream& out = opts.output.empty() ? std::cout : file;
+    bool written = true;
     if (opts.gnuplot) {
-        clusters_to_gnuplot(cloud, curves);
+        ConsoleRedirect to_output(out.rdbuf());
+        clusters_to_gnuplot(read.cloud, curves);
+        std::cout.flush();
+        // checked before the redirect ends, which clears the stream's state
+        written = static_cast<bool>(std::cout);
     } else {
-        clusters_to_csv(cloud);
+        write_labelled_csv(out, read.cloud, read.coordinates);
     }
-    std::cout.flush();
-    // checked before the redirect ends, which clears the stream's state
-    if (!std::cout) {
+    out.flush();
+    if (!written || !out) {
         throw Failure("quorvel: cannot write " +
                       (opts.output.empty() ? std::string("to standard output") : "'" + opts.output + "'"));
     }
 }
 
 int run(const CliOptions& opts) {
-    PointCloud cloud = read_cloud(opts);
+    InputCloud read = read_cloud(opts);
     host::check_interrupt();
 
     QuorvelParameters params = opts.params;
@@ -127,13 +153,25 @@ int run(const CliOptions& opts) {
     {
         // warnings and debug-file errors must not mix with the data on standard output
         ConsoleRedirect to_stderr(std::cerr.rdbuf());
-        curves = quorvel(cloud, params, nullptr);
+        const std::string warning = workload_warning(read.cloud.size(), params);
+        if (!warning.empty()) host::console() << warning << '\n';
+        curves = quorvel(read.cloud, params, nullptr);
     }
     host::check_interrupt();
-    if (params.verbosity > 0) report_run(cloud, params, curves.size());
+    if (params.verbosity > 0) report_run(read.cloud, params, curves.size());
 
-    write_result(opts, cloud, curves);
+    write_result(opts, read, curves);
     return success;
+}
+
+// Values no cloud can make usable are a bad command line, like values of the wrong form.
+// The driver checks them again, with the cloud, before the work.
+bool parameters_usable(const QuorvelParameters& params, std::string& err) {
+    PointCloud placeholder;
+    placeholder.push_back(Point(0.0, 0.0, 0.0, 0));
+    std::ostringstream discarded;  // the large-radius warning comes with the run
+    ConsoleRedirect quiet(discarded.rdbuf());
+    return validate_parameters(placeholder, params, err);
 }
 
 }  // namespace
@@ -151,6 +189,12 @@ int main(int argc, char** argv) {
         return success;
     }
 
+    std::string refused_parameter;
+    if (!parameters_usable(opts.params, refused_parameter)) {
+        std::cerr << refused_parameter << '\n';
+        return bad_usage;
+    }
+
     install_interrupt_handler();
     try {
         return run(opts);
@@ -162,8 +206,10 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& e) {
         // the library's refusals begin with "[quorvel] " and stand as they are
         std::cerr << e.what() << '\n';
+    } catch (const allocation_failure& e) {
+        std::cerr << e.what() << '\n';
     } catch (const std::bad_alloc&) {
-        std::cerr << "quorvel: out of memory\n";
+        std::cerr << "quorvel: out of memory while finding the curves\n";
     } catch (const std::exception& e) {
         std::cerr << "quorvel: " << e.what() << '\n';
     } catch (const fenv_error&) {

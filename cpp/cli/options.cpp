@@ -36,16 +36,19 @@ Length parse_length(const std::string& option, const std::string& text) {
     }
 }
 
-std::size_t parse_count(const std::string& option, const std::string& text) {
+// Counts of things a run needs at least one of (k, n, m) have minimum 1, so that -k 0 is
+// refused in the same words as -k -1.
+std::size_t parse_count(const std::string& option, const std::string& text, std::size_t minimum = 0) {
     const bool digits_only =
         !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
     if (digits_only) {
         try {
-            return std::stoull(text);
+            const std::size_t value = std::stoull(text);
+            if (value >= minimum) return value;
         } catch (const std::out_of_range&) {
         }
     }
-    throw UsageError(option + ": not a whole number >= 0: '" + text + "'");
+    throw UsageError(option + ": not a whole number >= " + std::to_string(minimum) + ": '" + text + "'");
 }
 
 char parse_delimiter(const std::string& text) {
@@ -127,7 +130,8 @@ CliOptions parse_options(int argc, const char* const* argv) {
         const std::string value = argv[++i];
 
         if (arg == "-delim") {
-            opts.delimiter = parse_delimiter(value);
+            opts.whitespace = value == "ws";
+            if (!opts.whitespace) opts.delimiter = parse_delimiter(value);
         } else if (arg == "-skip") {
             opts.skip = parse_count(arg, value);
         } else if (arg == "-o") {
@@ -160,11 +164,11 @@ CliOptions parse_options(int argc, const char* const* argv) {
         } else if (arg == "-a") {
             p.a = parse_number(arg, value);
         } else if (arg == "-k") {
-            p.k = parse_count(arg, value);
+            p.k = parse_count(arg, value, 1);
         } else if (arg == "-n") {
-            p.n = parse_count(arg, value);
+            p.n = parse_count(arg, value, 1);
         } else if (arg == "-m") {
-            p.m = parse_count(arg, value);
+            p.m = parse_count(arg, value, 1);
         } else if (arg == "-link") {
             p.linkage = parse_linkage(value);
         }
@@ -176,17 +180,19 @@ CliOptions parse_options(int argc, const char* const* argv) {
 const char* usage_text() {
     return R"(usage: quorvel [options] FILE
 
-Finds the curves in the 2-D or 3-D point cloud of FILE, a delimited text file with one
-point per line (x,y or x,y,z; lines starting with '#' and blank lines are ignored), and
-writes every point with the numbers of the curves it lies on as CSV to standard output:
-several numbers joined by ';' where curves cross, -1 for noise.
+Finds the curves in the 2-D or 3-D point cloud of FILE ("-" for standard input), a
+delimited text file with one point per line (x,y or x,y,z; lines starting with '#' and
+blank lines are ignored), and writes every point with the numbers of the curves it lies on
+as CSV to standard output: the coordinates as they were written, then several numbers
+joined by ';' where curves cross, -1 for noise.
 
 A LENGTH is absolute, in the units of the coordinates, or a multiple of dNN when written
 with the suffix dnn: "-r 0.5" is 0.5, "-r 2dnn" is twice dNN, the first quartile of the
 distances of the points to their nearest neighbours.
 
 Input:
-  -delim C      column delimiter, one character or "tab" (default ,)
+  -delim C      column delimiter: one character, "tab", or "ws" for runs of spaces and
+                tabs (default ,)
   -skip N       discard the first N lines, for instance a header (default 0)
   -ordered      the points come in a meaningful order, for instance in time
 Curve finding:
@@ -209,7 +215,8 @@ Output:
                 cloud before and after smoothing) into the current directory
   -h            show this text
 
-Exit status: 0 on success, 1 when the file or the parameters are refused, 2 for a bad
-command line, 130 when interrupted.
+Exit status: 0 on success; 1 when the input cannot be read or is refused (a malformed row,
+too little memory); 2 for a bad command line, a parameter value out of range included
+(-k 0 as well as -k -1); 130 when interrupted.
 )";
 }

@@ -8,8 +8,9 @@
 #include "pipeline/parameters.h"
 
 struct CliOptions {
-    std::string input;
+    std::string input;  // "-": standard input
     char delimiter = ',';
+    bool whitespace = false;  // -delim ws: runs of spaces and tabs separate the columns
     std::size_t skip = 0;
     bool ordered = false;
     bool gnuplot = false;

@@ -8,13 +8,13 @@ set(cli_data ${PROJECT_SOURCE_DIR}/cpp/tests/data/csv)
 set(cli_scratch ${CMAKE_CURRENT_BINARY_DIR}/cli-scratch)
 
 # cli_test(NAME CODE ARGS <args...> [STDOUT re] [STDERR re] [STDOUT_FILE f] [ONE_LINE]
-#          [WORK_DIR d] [EXPECT_FILES f...] [FILE_EQUALS written expected])
+#          [WORK_DIR d] [EXPECT_FILES f...] [FILE_EQUALS written expected] [STDIN f])
 function(cli_test name code)
-  cmake_parse_arguments(T "ONE_LINE" "STDOUT;STDERR;STDOUT_FILE;WORK_DIR" "ARGS;EXPECT_FILES;FILE_EQUALS" ${ARGN})
+  cmake_parse_arguments(T "ONE_LINE" "STDOUT;STDERR;STDOUT_FILE;WORK_DIR;STDIN" "ARGS;EXPECT_FILES;FILE_EQUALS" ${ARGN})
   string(JOIN "|" args ${T_ARGS})
   string(JOIN "|" files ${T_EXPECT_FILES})
   set(defs -DTOOL=$<TARGET_FILE:quorvel_cli> -DCODE=${code} "-DARGS=${args}")
-  foreach(opt STDOUT STDERR STDOUT_FILE WORK_DIR)
+  foreach(opt STDOUT STDERR STDOUT_FILE WORK_DIR STDIN)
     if(DEFINED T_${opt})
       list(APPEND defs "-D${opt}=${T_${opt}}")
     endif()
@@ -38,7 +38,7 @@ cli_test(help 0 ARGS -h STDOUT "^usage: quorvel \\[options\\] FILE\n.*-r 2dnn")
 cli_test(no_file 2 ARGS -k 5 STDERR "^quorvel: no input file\n\nusage: quorvel")
 cli_test(unknown_option 2 ARGS -x ${cli_data}/points3d.csv STDERR "^quorvel: unknown option '-x'\n")
 cli_test(missing_value 2 ARGS ${cli_data}/points3d.csv -r STDERR "^quorvel: -r needs a value\n")
-cli_test(bad_count 2 ARGS -k 1.5 ${cli_data}/points3d.csv STDERR "^quorvel: -k: not a whole number >= 0: '1.5'\n")
+cli_test(bad_count 2 ARGS -k 1.5 ${cli_data}/points3d.csv STDERR "^quorvel: -k: not a whole number >= 1: '1.5'\n")
 cli_test(bad_length 2 ARGS -s 2DNN ${cli_data}/points3d.csv STDERR "^quorvel: -s: not a length: '2DNN'")
 cli_test(relative_cut 2 ARGS -t 2dnn ${cli_data}/points3d.csv STDERR "^quorvel: -t: neither a distance nor auto: '2dnn'\n")
 cli_test(unknown_linkage 2 ARGS -link ward ${cli_data}/points3d.csv
@@ -48,20 +48,22 @@ cli_test(two_files 2 ARGS ${cli_data}/points3d.csv ${cli_data}/mixed.csv STDERR 
 # Files the reader refuses
 cli_test(unreadable_path 1 ARGS ${cli_data}/no-such-file.csv ONE_LINE
   STDERR "^quorvel: cannot read '[^']*/no-such-file.csv'\n$")
-cli_test(directory 1 ARGS ${cli_data} ONE_LINE STDERR "^quorvel: cannot read '[^']*/csv'\n$")
+cli_test(directory 1 ARGS ${cli_data} ONE_LINE STDERR "^quorvel: cannot read '[^']*/csv': a directory\n$")
 cli_test(malformed_row 1 ARGS ${cli_data}/bad_number.csv ONE_LINE
   STDERR "^quorvel: [^ ]*/bad_number.csv: row 3 column 2: not a number\n$")
 cli_test(header_not_skipped 1 ARGS ${cli_data}/two_lines_2d.csv ONE_LINE
-  STDERR "two_lines_2d.csv: row 1 column 1: not a number\n$")
-cli_test(mixed_columns 1 ARGS ${cli_data}/mixed.csv ONE_LINE STDERR "mixed.csv: Mixed 2d and 3d points.\n$")
+  STDERR "two_lines_2d.csv: row 1 column 1: not a number \\(a header line\\? skip it with -skip 1\\)\n$")
+cli_test(mixed_columns 1 ARGS ${cli_data}/mixed.csv ONE_LINE
+  STDERR "mixed.csv: row [0-9]+: 3 columns, but row [0-9]+ has 2; 2-D and 3-D points cannot be mixed\n$")
 
-# Refusals of the pipeline stand as they are
-cli_test(refused_k 1 ARGS -k 0 -skip 1 ${cli_data}/two_lines_2d.csv ONE_LINE
-  STDERR "^\\[quorvel\\] k \\(-k\\) must be >= 1\n$")
-cli_test(refused_n 1 ARGS -skip 1 -n 20 ${cli_data}/two_lines_2d.csv ONE_LINE
+# Refusals of parameter values are usage errors, in the pipeline's words
+cli_test(refused_k 2 ARGS -k 0 -skip 1 ${cli_data}/two_lines_2d.csv
+  STDERR "^quorvel: -k: not a whole number >= 1: '0'\n\nusage: quorvel")
+cli_test(refused_n 2 ARGS -skip 1 -n 20 ${cli_data}/two_lines_2d.csv ONE_LINE
   STDERR "^\\[quorvel\\] n \\(-n\\) cannot be larger than k \\(-k\\)\n$")
-cli_test(refused_radius 1 ARGS -skip 1 -r -1 ${cli_data}/two_lines_2d.csv ONE_LINE
+cli_test(refused_radius 2 ARGS -skip 1 -r -1 ${cli_data}/two_lines_2d.csv ONE_LINE
   STDERR "^\\[quorvel\\] radius \\(-r\\) must be > 0\n$")
+# Refusals of the cloud stand as they are
 cli_test(refused_empty 1 ARGS -skip 99 ${cli_data}/two_lines_2d.csv ONE_LINE
   STDERR "^\\[quorvel\\] input point cloud is empty\n$")
 
@@ -81,6 +83,7 @@ cli_test(debug_files 0 WORK_DIR ${cli_scratch}/debug ARGS -vv -skip 1 ${PROJECT_
   EXPECT_FILES debug_smoothed.csv debug_smoothed.gnuplot)
 
 include(${CMAKE_CURRENT_LIST_DIR}/cli_bad_input.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/cli_input.cmake)
 
 # Ctrl-C
 find_program(BASH bash)

@@ -24,17 +24,17 @@ cli_test(bad_input.tiny_relative_r 1 ARGS -r 5e-324dnn -skip 1 ${cli_data}/two_l
   STDERR "^\\[quorvel\\] radius \\(-r\\) must be > 0\n$")
 
 # What the options refuse
-cli_test(bad_input.negative_k 2 ARGS -k -1 ${bad}/line.csv STDERR "^quorvel: -k: not a whole number >= 0: '-1'\n")
-cli_test(bad_input.negative_m 2 ARGS -m -3 ${bad}/line.csv STDERR "^quorvel: -m: not a whole number >= 0: '-3'\n")
+cli_test(bad_input.negative_k 2 ARGS -k -1 ${bad}/line.csv STDERR "^quorvel: -k: not a whole number >= 1: '-1'\n")
+cli_test(bad_input.negative_m 2 ARGS -m -3 ${bad}/line.csv STDERR "^quorvel: -m: not a whole number >= 1: '-3'\n")
 cli_test(bad_input.nan_length 2 ARGS -a nan ${bad}/line.csv STDERR "^quorvel: -a: not a number: 'nan'\n")
 
 # Sound results: noise where nothing can be found, the curve where it can
 cli_test(bad_input.one_point_absolute 0 ARGS -r 1 -s 1 ${bad}/one_point.csv
-  STDOUT "\n1.000000,2.000000,-1\n$" STDERR "^$")
+  STDOUT "\n1,2,-1\n$" STDERR "^$")
 cli_test(bad_input.two_points 0 ARGS ${bad}/two_points.csv
-  STDOUT "\n1.000000,2.000000,-1\n3.000000,4.000000,-1\n$" STDERR "^$")
+  STDOUT "\n1,2,-1\n3,4,-1\n$" STDERR "^$")
 cli_test(bad_input.identical_absolute 0 ARGS -r 1 -s 1 ${bad}/identical.csv
-  STDOUT "\n(1.000000,2.000000,3.000000,-1\n)+$" STDERR "^$")
+  STDOUT "\n(1,2,3,-1\n)+$" STDERR "^$")
 cli_test(bad_input.k_above_cloud 0 ARGS ${line_args} -k 1000 ${bad}/line.csv
   STDOUT_FILE ${bad}/line.expected STDERR "^$")
 cli_test(bad_input.largest_k_n 0 ARGS ${line_args} -k 18446744073709551615 -n 18446744073709551615
@@ -44,5 +44,5 @@ cli_test(bad_input.tiny_absolute_r 0 ARGS ${line_args} -r 1e-300 ${bad}/line.csv
   STDOUT_FILE ${bad}/line.expected STDERR "^$")
 # every point moves to the centroid: no triplets, all noise
 cli_test(bad_input.r_covers_cloud 0 ARGS ${line_args} -r 1e300 ${bad}/line.csv
-  STDOUT "^#[^\n]*\n#[^\n]*\n([0-9.]+,0.000000,-1\n)+$"
+  STDOUT "^#[^\n]*\n#[^\n]*\n([0-9.]+,0,-1\n)+$"
   STDERR "^(\\[quorvel\\] warning: radius is unusually large \\(1e\\+300\\)\n)+$")

@@ -3,7 +3,8 @@
 # Optional: STDOUT / STDERR: regular expressions the streams must match; STDOUT_FILE: a file
 # standard output must equal; ONE_LINE: standard error must be exactly one line; WORK_DIR: a
 # fresh directory to run in; EXPECT_FILES: files ('|'-joined) the run must leave in WORK_DIR;
-# FILE_EQUALS: "written|expected", a file the run writes in WORK_DIR and what it must hold.
+# FILE_EQUALS: "written|expected", a file the run writes in WORK_DIR and what it must hold;
+# STDIN: a file fed to standard input.
 
 string(REPLACE "|" ";" args "${ARGS}")
 if(WORK_DIR)
@@ -13,8 +14,11 @@ else()
   set(WORK_DIR ".")
 endif()
 
+if(NOT STDIN)
+  set(STDIN /dev/null)
+endif()
 execute_process(COMMAND "${TOOL}" ${args}
-  WORKING_DIRECTORY "${WORK_DIR}"
+  WORKING_DIRECTORY "${WORK_DIR}" INPUT_FILE "${STDIN}"
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 
 function(fail what)

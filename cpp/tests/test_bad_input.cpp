@@ -123,6 +123,42 @@ TEST(BadInput, CoordinatesAtTheLimitGiveTheCurveOfAUnitCloud) {
     EXPECT_EQ(run(with_point(line(20), 0, -1e150, 0, 1e150), p, group), "");
 }
 
+TEST(BadInput, SpacingThatUnderflowsWhenSquaredIsRefusedAsSuch) {
+    // A spacing of 1e-150 squares to a normal number: the curve of the unit cloud, with
+    // absolute and with relative lengths. Below about 1.5e-154 the square is subnormal or 0,
+    // and the refusal says so instead of finding other curves or blaming duplicates.
+    for (bool relative : {false, true}) {
+        for (double scale : {1e-150, 1e-152, -1e-152}) {
+            QuorvelParameters p = line_record();
+            if (relative) {
+                p.r = 0.1;  // in dNN, which is the spacing here
+                p.r_dnn = p.s_dnn = true;
+            } else {
+                p.r *= std::fabs(scale);
+                p.s *= std::fabs(scale);
+            }
+            Group group;
+            EXPECT_EQ(run(line(20, scale), p, group), "") << scale;
+            EXPECT_EQ(group, Group{all_of(20)}) << scale;
+        }
+        for (double scale : {1e-155, 1e-160, 1e-170, 1e-300, 5e-324}) {
+            QuorvelParameters p = line_record();
+            p.r_dnn = p.s_dnn = relative;
+            Group group;
+            const std::string message = run(line(20, scale), p, group);
+            EXPECT_EQ(message.rfind("[quorvel] the points lie too close together for double precision: "
+                                    "their spacing (dNN) is ", 0), 0u)
+                << scale << ": " << message;
+            EXPECT_NE(message.find("whose square underflows below 1e-308"), std::string::npos) << message;
+        }
+    }
+    // Points that coincide are no spacing: left to the rules on duplicates.
+    QuorvelParameters p = line_record();
+    p.r_dnn = true;
+    Group group;
+    EXPECT_EQ(run(line(20, 0.0), p, group), "[quorvel] dNN computed as zero. Remove duplicate points.");
+}
+
 TEST(BadInput, DegenerateCloudsAndLengthsGiveSoundResults) {
     struct Case {
         const char* what;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cloud/point.h"
+#include "hclust/memory_limit.h"
 #include "pipeline/parameters.h"
 #include "pipeline/quorvel.h"
 #include "postprocess/labelling.h"
@@ -71,7 +72,7 @@ Rcpp::List labels_of(const PointCloud& cloud) {
 
 Rcpp::List quorvel_rcpp(Rcpp::NumericMatrix M, double r, bool r_dnn, int k, int n, double a,
                         double s, bool s_dnn, double t, bool tauto, double dmax, bool dmax_dnn,
-                        bool is_dmax, std::string linkage, int m, bool ordered) {
+                        bool is_dmax, std::string linkage, int m, bool ordered) try {
     PointCloud cloud = cloud_from_matrix(M, ordered);
 
     QuorvelParameters params;
@@ -100,4 +101,10 @@ Rcpp::List quorvel_rcpp(Rcpp::NumericMatrix M, double r, bool r_dnn, int k, int 
     return Rcpp::List::create(Rcpp::Named("labels") = labels_of(cloud),
                               Rcpp::Named("params") = report(given, params),
                               Rcpp::Named("cdist") = Rcpp::NumericVector(cdist.begin(), cdist.end()));
+} catch (const allocation_failure&) {
+    throw;
+} catch (const std::bad_alloc&) {
+    // R would show only "std::bad_alloc"
+    throw allocation_failure("[quorvel] out of memory while finding the curves of " +
+                             std::to_string(M.nrow()) + " points (their copy, labels or result list)");
 }

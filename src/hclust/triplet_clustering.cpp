@@ -168,7 +168,15 @@ void compute_hc(const PointCloud& /*cloud*/, std::vector<std::vector<std::size_t
         triplet_single_linkage(lines, metric, merge.get(), height.get());
     } else {
         require_matrix_fits(count, linkage);
-        MatrixBuffer matrix(condensed_size(count));
+        std::unique_ptr<MatrixBuffer> allocated;
+        try {
+            allocated = std::make_unique<MatrixBuffer>(condensed_size(count));
+        } catch (const std::bad_alloc&) {
+            throw_allocation_failure("allocating the distance matrix of " + std::to_string(count) +
+                                         " triplets for " + linkage_name(linkage) + " linkage",
+                                     static_cast<double>(condensed_size(count)) * sizeof(double));
+        }
+        MatrixBuffer& matrix = *allocated;
         fill_distance_matrix(lines, metric, matrix.data());
         hclust_fast(n, matrix.data(), method, merge.get(), height.get());
     }

@@ -2,9 +2,12 @@
 // the record is to be used on.
 #include "pipeline/parameters.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
+#include "cloud/neighbour_stats.h"
 #include "host.h"
 
 namespace {
@@ -32,6 +35,50 @@ std::string check_coordinates(const PointCloud& cloud)
         return text.str();
     }
     return std::string();
+}
+
+// Below this extent a cloud's spacing may be too fine to square; above it only points that
+// nearly coincide come that close, and those count as duplicates.
+const double small_extent = 1e-100;
+
+// Distances whose square falls below the smallest normal double lose their precision one bit
+// at a time, then vanish: the smoothing, the triplets and the metric all square distances.
+const double smallest_squarable = std::sqrt(std::numeric_limits<double>::min());
+
+// Empty when the points' spacing (dNN) squares to a normal number, or when a quarter of the
+// points coincide (duplicates, refused elsewhere where they matter); otherwise the message.
+std::string check_spacing(const PointCloud& cloud)
+{
+    if (cloud.size() < 2) return std::string();
+    double extent = 0.0;
+    for (double Point::*axis : {&Point::x, &Point::y, &Point::z}) {
+        const auto [lo, hi] = std::minmax_element(
+            cloud.begin(), cloud.end(),
+            [axis](const Point& a, const Point& b) { return a.*axis < b.*axis; });
+        extent = std::max(extent, (*hi).*axis - (*lo).*axis);
+    }
+    if (extent == 0.0 || extent >= small_extent) return std::string();
+
+    // Measured in units of a power of two near the extent, which scales without rounding.
+    const int exponent = std::ilogb(extent);
+    PointCloud scaled;
+    scaled.reserve(cloud.size());
+    for (const Point& p : cloud) {
+        scaled.push_back(Point(std::ldexp(p.x, -exponent), std::ldexp(p.y, -exponent),
+                               std::ldexp(p.z, -exponent), p.index));
+    }
+    const double spacing = std::sqrt(first_quartile(scaled));
+    if (!(spacing > 0)) return std::string();
+    const double log2_spacing = std::log2(spacing) + exponent;
+    if (log2_spacing >= std::log2(smallest_squarable)) return std::string();
+
+    std::ostringstream text;
+    text << "[quorvel] the points lie too close together for double precision: their spacing "
+            "(dNN) is "
+         << std::ldexp(spacing, exponent) << ", whose square underflows below 1e-308; multiply the "
+         << "coordinates by 1e" << -static_cast<int>(std::floor(std::log10(extent)))
+         << " or so";
+    return text.str();
 }
 
 }  // namespace
@@ -74,6 +121,7 @@ bool validate_parameters(const PointCloud& cloud, const QuorvelParameters& param
     // NaN or overflowing coordinates make the kd-tree's orderings and every distance
     // meaningless; refuse them here, where every caller of the driver passes.
     std::string bad_point = check_coordinates(cloud);
+    if (bad_point.empty()) bad_point = check_spacing(cloud);
     if (!bad_point.empty()) {
         err.swap(bad_point);
         return false;

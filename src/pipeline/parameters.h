@@ -42,6 +42,7 @@ const char* linkage_name(Linkage linkage);
 // True when the record can be used (err is then emptied); otherwise false with the message
 // of the first broken rule in err. Never throws for a bad record. A NaN length breaks its
 // rule. After the twelve rules on the record, the cloud's coordinates must be finite and
-// within [-1e150, 1e150]. Prints a warning on host::console() for a radius above 1e6.
+// within [-1e150, 1e150], and their spacing (dNN) must not underflow when squared. Prints a
+// warning on host::console() for a radius above 1e6.
 bool validate_parameters(const PointCloud& cloud, const QuorvelParameters& params,
                          std::string& err);

@@ -9,13 +9,16 @@
 
 #include "cloud/neighbour_stats.h"
 #include "cloud/smoothing.h"
+#include "hclust/memory_limit.h"
 #include "hclust/triplet_clustering.h"
 #include "host.h"
 #include "output/csv_writer.h"
 #include "output/gnuplot.h"
 #include "postprocess/cleanup.h"
 #include "postprocess/gap_split.h"
+#include "pipeline/workload.h"
 #include "triplets/triplet.h"
+#include "triplets/metric.h"
 
 namespace {
 
@@ -50,6 +53,21 @@ void write_debug_files(const PointCloud& cloud, const PointCloud& smoothed) {
         host::console() << "[Error] can't write debug_smoothed.gnuplot" << std::endl;
 }
 
+// A bare std::bad_alloc tells the user nothing; this names the stage that ran out and the
+// memory it wanted, roughly.
+template <class Stage>
+void naming_memory(const char* doing, std::size_t count, const char* what, double bytes,
+                   Stage stage) {
+    try {
+        stage();
+    } catch (const allocation_failure&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw_allocation_failure(std::string(doing) + " " + std::to_string(count) + " " + what,
+                                 bytes);
+    }
+}
+
 }  // namespace
 
 ClusterGroup quorvel(const PointCloud& cloud, QuorvelParameters& params,
@@ -70,17 +88,28 @@ ClusterGroup quorvel(const PointCloud& cloud, QuorvelParameters& params,
     // Scaling can push a value out of range (a radius that underflows to 0, say).
     require_valid(cloud, used);
 
+    const double points = static_cast<double>(cloud.size());
     PointCloud smoothed;
-    smoothen_cloud(cloud, smoothed, used.r);
+    naming_memory("smoothing", cloud.size(), "points", points * 2 * sizeof(Point), [&] {
+        smoothen_cloud(cloud, smoothed, used.r);
+    });
     if (used.verbosity > 1) write_debug_files(cloud, smoothed);
 
     std::vector<triplet> triplets;
-    generate_triplets(smoothed, triplets, used.k, used.n, used.a);
+    naming_memory("making the triplets of", cloud.size(), "points",
+                  triplet_bound(cloud.size(), used) * sizeof(triplet),
+                  [&] { generate_triplets(smoothed, triplets, used.k, used.n, used.a); });
 
     used.tauto_used = used.tauto;
     ClusterGroup result;
-    compute_hc(smoothed, result, triplets, used.s, used.t, used.tauto, used.dmax, used.is_dmax,
-               used.linkage, &used.t_used, cdist);
+    // per triplet: its line, a merge step and height, a label, its place in a cluster
+    const double per_triplet = sizeof(TripletLine) + 2 * sizeof(int) + sizeof(double) + sizeof(int) +
+                               sizeof(std::size_t);
+    naming_memory("clustering", triplets.size(), "triplets",
+                  static_cast<double>(triplets.size()) * per_triplet, [&] {
+                      compute_hc(smoothed, result, triplets, used.s, used.t, used.tauto, used.dmax,
+                                 used.is_dmax, used.linkage, &used.t_used, cdist);
+                  });
 
     // Small clusters go before the mapping, so m counts triplets, not points.
     used.removed_clusters = cleanup_cluster_group(result, used.m);

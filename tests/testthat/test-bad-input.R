@@ -186,3 +186,13 @@ test_that("the native routine refuses missing logicals", {
                    refused("[quorvel] linkage must be \"single\", \"complete\" or \"average\", not NA"),
                    "linkage")
 })
+
+test_that("a cloud whose spacing underflows when squared is refused as such, a fine one is not", {
+    points <- crossing_cloud()$points
+    # spacing about 0.1: 1e-150 leaves 1e-151, whose square is a normal double
+    expect_identical(quorvel::quorvel(points * 1e-150)$labels, quorvel::quorvel(points)$labels)
+    for (scale in c(1e-160, 1e-175))
+        expect_error(quorvel::quorvel(points * scale),
+                     "the points lie too close together for double precision: their spacing \\(dNN\\) is [0-9.e+-]+, whose square underflows below 1e-308",
+                     info = scale)
+})

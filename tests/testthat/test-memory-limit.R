@@ -19,3 +19,43 @@ test_that("complete linkage on a cloud too large for the memory is refused with 
     expect_error(quorvel::quorvel(x, linkage = "complete"),
                  "^\\[quorvel\\] clustering [0-9]+ triplets with complete linkage needs [0-9.]+ GB for the distance matrix; this machine has [0-9.]+ GB available$")
 })
+
+# Runs `code` in a child R process whose address space is capped at `kib` (ulimit -v) and
+# returns what it printed.
+run_capped <- function(code, kib) {
+    script <- tempfile(fileext = ".R")
+    on.exit(unlink(script))
+    writeLines(code, script)
+    rscript <- file.path(R.home("bin"), "Rscript")
+    libs <- paste(normalizePath(.libPaths()), collapse = ":")
+    command <- sprintf("ulimit -v %d && R_LIBS=%s %s %s 2>&1", kib, shQuote(libs), shQuote(rscript),
+                       shQuote(script))
+    suppressWarnings(system2("bash", c("-c", shQuote(command)), stdout = TRUE))
+}
+
+test_that("the refusal honours the process's address-space limit (ulimit -v)", {
+    skip_on_cran()
+    skip_if(Sys.which("bash") == "", "needs bash for ulimit")
+    # n = k = 40 on the crossing lines: about 12,800 triplets, a 650 MB matrix the machine
+    # could hold but the process may not
+    out <- run_capped(c(
+        "x <- read.csv(system.file('extdata', 'crossing-lines.csv', package = 'quorvel'))",
+        "r <- tryCatch(quorvel::quorvel(x, n = 40, k = 40, linkage = 'complete'),",
+        "              error = function(e) cat('ERROR:', conditionMessage(e), '\\n'))"),
+        kib = 600000)
+    expect_match(paste(out, collapse = "\n"),
+                 "ERROR: \\[quorvel\\] clustering [0-9]+ triplets with complete linkage needs [0-9.]+ MB for the distance matrix; the address-space limit \\(ulimit -v\\) leaves [0-9.]+ MB available")
+})
+
+test_that("an allocation that fails all the same is reported in one sentence, not as std::bad_alloc", {
+    skip_on_cran()
+    skip_if(Sys.which("bash") == "", "needs bash for ulimit")
+    # a million points leave no room for the copies the call makes under a 300 MB cap
+    out <- run_capped(c(
+        "set.seed(1)",
+        "x <- cbind(runif(1e6), runif(1e6))",
+        "r <- tryCatch(quorvel::quorvel(x), error = function(e) cat('ERROR:', conditionMessage(e), '\\n'))"),
+        kib = 300000)
+    expect_match(paste(out, collapse = "\n"),
+                 "ERROR: \\[quorvel\\] out of memory while [a-z ]+ 1000000 points[^\n]*\n?$")
+})
