@@ -429,7 +429,8 @@ TEST(KdTreeProperty, QueriesEqualTheReferenceSearch) {
         KdTree tree(&entries, 2);
         reference::KdTree ref(entries, 2);
 
-        std::vector<std::vector<double>> queries = projected(random_cloud(20, cc.seed + 50, cc.grid), cs.dims);
+        std::vector<std::vector<double>> queries =
+            projected(random_cloud(20, cc.seed + 50, cc.grid), cs.dims);
         for (std::size_t i = 0; i < std::min<std::size_t>(cc.n, 40); ++i)
             queries.push_back(entries[i].coords);
         queries.push_back(std::vector<double>(cs.dims, std::nan("")));
@@ -444,8 +445,8 @@ TEST(KdTreeProperty, QueriesEqualTheReferenceSearch) {
             std::vector<double> distances, expected_distances, lean_distances;
             std::vector<std::size_t> positions;
             for (const std::vector<double>& q : queries) {
-                for (std::size_t k : {std::size_t{1}, std::size_t{2}, std::size_t{8}, std::size_t{19},
-                                      cc.n, cc.n + 1}) {
+                const std::size_t ks[] = {1, 2, 8, 19, cc.n, cc.n + 1};
+                for (std::size_t k : ks) {
                     const std::string where = "n=" + std::to_string(cc.n) + " dims=" +
                                               std::to_string(cs.dims) + " kind=" +
                                               std::to_string(st.kind) + " k=" + std::to_string(k);
@@ -456,7 +457,8 @@ TEST(KdTreeProperty, QueriesEqualTheReferenceSearch) {
                     tree.k_nearest_positions(q.data(), q.size(), k, positions, lean_distances);
                     ASSERT_EQ(positions.size(), expected.size()) << where;
                     for (std::size_t j = 0; j < positions.size(); ++j)
-                        ASSERT_EQ(positions[j], static_cast<std::size_t>(expected[j].ordinal)) << where;
+                        ASSERT_EQ(positions[j], static_cast<std::size_t>(expected[j].ordinal))
+                            << where;
                     ASSERT_TRUE(same_values(lean_distances, expected_distances)) << where;
 
                     RecordingFilter mine, theirs;

@@ -20,12 +20,6 @@ struct KdNode {
         : coords(coords), payload(payload), ordinal(ordinal) {}
 };
 
-// The tree keeps no node records: its entries' coordinates are stored in in-order sequence, so
-// the subtree over the positions [begin, end) stands for the entry at node_pos = (begin + end) / 2,
-// its low child is the subtree over [begin, node_pos) and its high child the one over
-// [node_pos + 1, end). A node's box is its parent's box with the split coordinate cut at the
-// parent's value; the search rebuilds the boxes along its path instead of storing one per node.
-
 // Candidate of a k-nearest query: an entry position in the tree and its distance.
 struct nn4heap {
     std::size_t node_pos;
@@ -98,6 +92,8 @@ public:
     virtual bool operator()(const KdNode&) const { return true; }
 };
 
+// Not to be queried from two threads at once: a query reuses the tree's buffers and stores its
+// filter in the tree.
 class KdTree {
 public:
     // Builds over a copy of *entries; every entry must have as many coordinates as the first.
@@ -145,6 +141,12 @@ private:
     std::vector<KdNode> nodes;          // the caller's entries, in the caller's order
     std::size_t dims = 0;
 
+    // The tree keeps no node records: the nodes' coordinates are stored in in-order sequence,
+    // so the subtree over the positions [begin, end) stands for the node with
+    // node_pos = (begin + end) / 2, its low child is the subtree over [begin, node_pos) and its
+    // high child the one over [node_pos + 1, end). A node's box is its parent's box with the
+    // split coordinate cut at the parent's value; the search rebuilds the boxes along its path
+    // instead of storing one per node.
     std::vector<double> node_coords;          // coordinates of the node with node_pos i at i * dims
     std::vector<std::size_t> entry_position;  // caller's position of the node with node_pos i
     std::vector<nn4heap> candidates;          // reused by the k-nearest search

@@ -34,7 +34,8 @@ struct SquaredEuclidean3 {
     double coordinate_distance(double x, double y, std::size_t) const { return square(x - y); }
 
     // the loops of AnyDistance, unrolled by hand
-    bool bounds_overlap_ball(const double* p, const double* lo, const double* hi, double dist) const {
+    bool bounds_overlap_ball(const double* p, const double* lo, const double* hi,
+                             double dist) const {
         double sum = 0.0;
         if (p[0] < lo[0])
             sum += square(p[0] - lo[0]);
@@ -75,7 +76,8 @@ struct AnyDistance {
         return kind == 0 || kind == 1 ? kernels::l0_coordinate(x, y, i, weights)
                                       : kernels::l2_coordinate(x, y, i, weights);
     }
-    bool bounds_overlap_ball(const double* p, const double* lo, const double* hi, double dist) const {
+    bool bounds_overlap_ball(const double* p, const double* lo, const double* hi,
+                             double dist) const {
         double sum = 0.0;
         for (std::size_t i = 0; i < dims; ++i) {
             if (p[i] < lo[i])
