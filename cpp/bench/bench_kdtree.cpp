@@ -1,5 +1,6 @@
 // k-nearest queries (k = 19) on 100,000 uniform random 3-D points through the library's kd-tree
-// and through nanoflann in the same run, with the ratio of their per-query times at the end.
+// and through nanoflann in the same run, with the ratio of their per-query times at the end;
+// and the library's fixed-radius queries at a radius that holds about as many points.
 #include <benchmark/benchmark.h>
 #include <nanoflann.hpp>
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::size_t cloud_size = bench::uniform_cloud_size;
 constexpr std::size_t k = 19;
+constexpr double radius = 0.036;  // about 19 points of the unit cube's 100,000 within reach
 
 const std::vector<double>& cloud() { return bench::uniform_cloud(); }
 
@@ -59,6 +61,33 @@ void BM_library_public_knn(benchmark::State& state) {
     for (auto _ : state) {
         for (std::size_t i = 0; i < cloud_size; ++i) {
             tree.k_nearest_neighbors(entries[i].coords, k, &result, &distances, nullptr);
+            benchmark::DoNotOptimize(result.data());
+        }
+    }
+    per_query_counter(state);
+}
+
+void BM_library_lean_range(benchmark::State& state) {
+    const std::vector<Kdtree::KdNode> entries = cloud_entries();
+    Kdtree::KdTree tree(&entries, 2);
+    const std::vector<double>& p = cloud();
+    std::vector<std::size_t> positions;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < cloud_size; ++i) {
+            tree.range_positions(&p[3 * i], 3, radius, positions);
+            benchmark::DoNotOptimize(positions.data());
+        }
+    }
+    per_query_counter(state);
+}
+
+void BM_library_public_range(benchmark::State& state) {
+    const std::vector<Kdtree::KdNode> entries = cloud_entries();
+    Kdtree::KdTree tree(&entries, 2);
+    std::vector<Kdtree::KdNode> result;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < cloud_size; ++i) {
+            tree.range_nearest_neighbors(entries[i].coords, radius, &result);
             benchmark::DoNotOptimize(result.data());
         }
     }
@@ -115,6 +144,8 @@ void BM_nanoflann_build(benchmark::State& state) {
 BENCHMARK(BM_library_lean_knn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_library_public_knn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_nanoflann_knn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_library_lean_range)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_library_public_range)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_library_build)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_nanoflann_build)->Unit(benchmark::kMillisecond);
 

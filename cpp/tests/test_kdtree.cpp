@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kdtree/kdtree.h"
+#include "reference/kdtree_reference.h"
 
 using Kdtree::KdNode;
 using Kdtree::KdTree;
@@ -376,4 +377,107 @@ TEST(KdTreeProperty, NaNEntriesLeaveFiniteOnesReachable) {
             expected.push_back(static_cast<int>(i));
     }
     EXPECT_EQ(found, expected);
+}
+
+namespace {
+
+// Lets two entries in three pass and records every entry it is asked about, in call order.
+struct RecordingFilter : Kdtree::KdNodePredicate {
+    mutable std::vector<int> calls;
+    bool operator()(const KdNode& e) const override {
+        calls.push_back(e.ordinal);
+        return e.ordinal % 3 != 1;
+    }
+};
+
+// The first dims coordinates of a cloud's points.
+std::vector<std::vector<double>> projected(const Cloud& c, std::size_t dims) {
+    std::vector<std::vector<double>> out;
+    for (const std::vector<double>& p : c.points) out.emplace_back(p.begin(), p.begin() + dims);
+    return out;
+}
+
+}  // namespace
+
+// Both forms of both queries against the search as first written, under every distance, with
+// and without filters, on clouds full of duplicates, equal distances and NaN: the same entries
+// in the same order with the same distances, and a filter asked about the same entries in the
+// same order.
+TEST(KdTreeProperty, QueriesEqualTheReferenceSearch) {
+    struct Case {
+        CloudCase cloud;
+        std::size_t dims;
+    };
+    const Case cases[] = {
+        {{1, 21, false, 0}, 3},   {{2, 22, true, 0}, 3},    {{9, 23, true, 0}, 3},
+        {{300, 24, true, 0}, 3},  {{300, 25, false, 0}, 3}, {{250, 26, false, 11}, 3},
+        {{250, 27, true, 9}, 3},  {{200, 28, true, 0}, 2},  {{150, 29, true, 0}, 1},
+        {{120, 30, false, 5}, 2},
+    };
+    const std::vector<double> weights = {0.5, 2.0, 1.0};
+    struct Setting {
+        int kind;
+        const std::vector<double>* weights;
+    };
+    const Setting settings[] = {{2, nullptr}, {0, nullptr},  {1, nullptr},
+                                {2, &weights}, {1, &weights}, {7, nullptr}};
+
+    for (const Case& cs : cases) {
+        const CloudCase& cc = cs.cloud;
+        const Cloud cloud = random_cloud(cc.n, cc.seed, cc.grid, cc.nan_every);
+        const std::vector<KdNode> entries = entries_of(projected(cloud, cs.dims));
+        KdTree tree(&entries, 2);
+        reference::KdTree ref(entries, 2);
+
+        std::vector<std::vector<double>> queries =
+            projected(random_cloud(20, cc.seed + 50, cc.grid), cs.dims);
+        for (std::size_t i = 0; i < std::min<std::size_t>(cc.n, 40); ++i)
+            queries.push_back(entries[i].coords);
+        queries.push_back(std::vector<double>(cs.dims, std::nan("")));
+        std::vector<double> half_nan(cs.dims, 0.5);
+        half_nan[0] = std::nan("");
+        queries.push_back(half_nan);
+
+        for (const Setting& st : settings) {
+            tree.set_distance(st.kind, st.weights);
+            ref.set_distance(st.kind, st.weights);
+            std::vector<KdNode> result, expected;
+            std::vector<double> distances, expected_distances, lean_distances;
+            std::vector<std::size_t> positions;
+            for (const std::vector<double>& q : queries) {
+                const std::size_t ks[] = {1, 2, 8, 19, cc.n, cc.n + 1};
+                for (std::size_t k : ks) {
+                    const std::string where = "n=" + std::to_string(cc.n) + " dims=" +
+                                              std::to_string(cs.dims) + " kind=" +
+                                              std::to_string(st.kind) + " k=" + std::to_string(k);
+                    ref.k_nearest_neighbors(q, k, expected, expected_distances, nullptr);
+                    tree.k_nearest_neighbors(q, k, &result, &distances);
+                    ASSERT_EQ(ordinals(result), ordinals(expected)) << where;
+                    ASSERT_TRUE(same_values(distances, expected_distances)) << where;
+                    tree.k_nearest_positions(q.data(), q.size(), k, positions, lean_distances);
+                    ASSERT_EQ(positions.size(), expected.size()) << where;
+                    for (std::size_t j = 0; j < positions.size(); ++j)
+                        ASSERT_EQ(positions[j], static_cast<std::size_t>(expected[j].ordinal))
+                            << where;
+                    ASSERT_TRUE(same_values(lean_distances, expected_distances)) << where;
+
+                    RecordingFilter mine, theirs;
+                    ref.k_nearest_neighbors(q, k, expected, expected_distances, &theirs);
+                    tree.k_nearest_neighbors(q, k, &result, &distances, &mine);
+                    ASSERT_EQ(ordinals(result), ordinals(expected)) << where << " filtered";
+                    ASSERT_TRUE(same_values(distances, expected_distances)) << where << " filtered";
+                    ASSERT_EQ(mine.calls, theirs.calls) << where;
+                }
+                for (double r : {0.0, 0.5, 1.2}) {
+                    ref.range_nearest_neighbors(q, r, expected);
+                    tree.range_nearest_neighbors(q, r, &result);
+                    ASSERT_EQ(ordinals(result), ordinals(expected)) << "n=" << cc.n << " r=" << r;
+                    tree.range_positions(q.data(), q.size(), r, positions);
+                    ASSERT_EQ(positions.size(), expected.size());
+                    for (std::size_t j = 0; j < positions.size(); ++j)
+                        ASSERT_EQ(positions[j], static_cast<std::size_t>(expected[j].ordinal));
+                }
+            }
+        }
+    }
 }

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <queue>
 #include <vector>
 
 namespace Kdtree {
@@ -21,23 +20,6 @@ struct KdNode {
         : coords(coords), payload(payload), ordinal(ordinal) {}
 };
 
-// A node of the tree as the searches walk it. The tree keeps no node records: its entries are
-// stored in in-order sequence, so the subtree over the entry positions [begin, end) stands for
-// the entry at node_pos = (begin + end) / 2, its low child is the subtree over
-// [begin, node_pos) and its high child the one over [node_pos + 1, end). A node's box is its
-// parent's box with the split coordinate cut at the parent's value; the searches rebuild the
-// boxes along their path instead of storing one per node.
-struct kdtree_node {
-    std::size_t node_pos;
-    std::size_t split_dim;  // depth modulo the dimension
-    std::size_t begin;
-    std::size_t end;
-    std::size_t depth;
-
-    bool has_low_child() const { return node_pos > begin; }
-    bool has_high_child() const { return end - node_pos > 1; }
-};
-
 // Candidate of a k-nearest query: an entry position in the tree and its distance.
 struct nn4heap {
     std::size_t node_pos;
@@ -48,8 +30,6 @@ struct nn4heap {
 struct compare_nn4heap {
     bool operator()(const nn4heap& a, const nn4heap& b) const { return a.dist < b.dist; }
 };
-
-using SearchQueue = std::priority_queue<nn4heap, std::vector<nn4heap>, compare_nn4heap>;
 
 // Orders entries by one coordinate, as the median selection of the build does (the build
 // applies it to the entries' positions rather than to the entries themselves).
@@ -112,6 +92,8 @@ public:
     virtual bool operator()(const KdNode&) const { return true; }
 };
 
+// Not to be queried from two threads at once: a query reuses the tree's buffers and stores its
+// filter in the tree.
 class KdTree {
 public:
     // Builds over a copy of *entries; every entry must have as many coordinates as the first.
@@ -131,10 +113,11 @@ public:
     void range_nearest_neighbors(const std::vector<double>& point, double r,
                                  std::vector<KdNode>* result);
 
-    // Lean forms of the two queries for the library's hot paths: the same search with the
-    // same results and tie order, but reporting positions in the caller's entry vector and
-    // reusing the caller's buffers (which they overwrite), so a query allocates nothing once
-    // the buffers have grown. No filter. point holds point_dims coordinates.
+    // Lean forms of the two queries for the library's hot paths: the public queries are these
+    // followed by copying, so results and tie order are the same, but they report positions
+    // in the caller's entry vector and reuse the caller's buffers (which they overwrite), so a
+    // query allocates nothing once the buffers have grown. No filter. point holds point_dims
+    // coordinates.
     void k_nearest_positions(const double* point, std::size_t point_dims, std::size_t k,
                              std::vector<std::size_t>& positions, std::vector<double>& distances);
     void range_positions(const double* point, std::size_t point_dims, double r,
@@ -143,38 +126,33 @@ public:
     std::size_t size() const { return nodes.size(); }
 
 private:
-    std::size_t build_tree(std::size_t depth, std::size_t a, std::size_t b);
-    kdtree_node root_node();
-    kdtree_node child(const kdtree_node& node, bool low);
-    bool neighbor_search(const std::vector<double>& point, const kdtree_node& node,
-                         std::size_t k, SearchQueue* heap);
-    void range_search(const std::vector<double>& point, const kdtree_node& node, double r,
-                      std::vector<std::size_t>* positions);
-    bool bounds_overlap_ball(const std::vector<double>& point, double dist,
-                             const kdtree_node& node) const;
-    bool ball_within_bounds(const std::vector<double>& point, double dist,
-                            const kdtree_node& node) const;
-    const double* node_box_low(const kdtree_node& node) const;
-    const double* node_box_high(const kdtree_node& node) const;
+    void build_tree(std::size_t depth, std::size_t a, std::size_t b);
+    void nearest_positions(const double* point, std::size_t point_dims, std::size_t k,
+                           const KdNodePredicate* pass, std::vector<std::size_t>& positions,
+                           std::vector<double>& distances);
     void check_dimension(std::size_t point_dims) const;
 
-    std::vector<double> bounds_low;
+    std::vector<double> bounds_low;  // box of all entries
     std::vector<double> bounds_high;
     int distance_kind = -1;
-    std::unique_ptr<DistanceMeasure> metric;
-    std::vector<double> metric_weights;  // copy of the active weights, for the lean queries
-    bool metric_weighted = false;
-    KdNodePredicate* filter = nullptr;
-    std::vector<KdNode> nodes;  // in-order: nodes[i] is the entry of the node with node_pos i
+    std::vector<double> weights;  // copy of the active weights
+    bool weighted = false;
+    KdNodePredicate* filter = nullptr;  // of the running k-nearest query
+    std::vector<KdNode> nodes;          // the caller's entries, in the caller's order
     std::size_t dims = 0;
-    std::size_t root = 0;  // node_pos of the root
-    std::size_t depth_of_tree = 0;
 
-    std::vector<double> node_coords;          // coordinates of nodes[i] at i * dims
-    std::vector<std::size_t> entry_position;  // caller's position of nodes[i]
-    std::vector<double> path_boxes;  // box of the searched node at each depth: low, then high
-    std::vector<nn4heap> lean_heap;  // reused by k_nearest_positions
-    std::vector<double> lean_box;    // reused by the lean queries
+    // The tree keeps no node records: the nodes' coordinates are stored in in-order sequence,
+    // so the subtree over the positions [begin, end) stands for the node with
+    // node_pos = (begin + end) / 2, its low child is the subtree over [begin, node_pos) and its
+    // high child the one over [node_pos + 1, end). A node's box is its parent's box with the
+    // split coordinate cut at the parent's value; the search rebuilds the boxes along its path
+    // instead of storing one per node.
+    std::vector<double> node_coords;          // coordinates of the node with node_pos i at i * dims
+    std::vector<std::size_t> entry_position;  // caller's position of the node with node_pos i
+    std::vector<nn4heap> candidates;          // reused by the k-nearest search
+    std::vector<double> search_box;           // reused: box of the node being searched
+    std::vector<std::size_t> found;           // positions found by a public query, before copying
+    std::vector<double> found_distances;      // their distances when the caller wants none
 };
 
 }  // namespace Kdtree

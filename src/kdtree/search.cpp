@@ -1,6 +1,5 @@
-// The lean forms of the kd-tree queries used on the library's hot paths: the same depth-first
-// search as the public queries, node for node, over the tree's flat coordinate array,
-// reporting caller positions into reused buffers.
+// The one depth-first search behind every kd-tree query, over the tree's flat coordinate array,
+// and the lean queries that report its caller positions into reused buffers.
 #include <algorithm>
 #include <cfloat>
 
@@ -35,7 +34,8 @@ struct SquaredEuclidean3 {
     double coordinate_distance(double x, double y, std::size_t) const { return square(x - y); }
 
     // the loops of AnyDistance, unrolled by hand
-    bool overlaps_ball(const double* p, const double* lo, const double* hi, double dist) const {
+    bool bounds_overlap_ball(const double* p, const double* lo, const double* hi,
+                             double dist) const {
         double sum = 0.0;
         if (p[0] < lo[0])
             sum += square(p[0] - lo[0]);
@@ -76,7 +76,8 @@ struct AnyDistance {
         return kind == 0 || kind == 1 ? kernels::l0_coordinate(x, y, i, weights)
                                       : kernels::l2_coordinate(x, y, i, weights);
     }
-    bool overlaps_ball(const double* p, const double* lo, const double* hi, double dist) const {
+    bool bounds_overlap_ball(const double* p, const double* lo, const double* hi,
+                             double dist) const {
         double sum = 0.0;
         for (std::size_t i = 0; i < dims; ++i) {
             if (p[i] < lo[i])
@@ -97,8 +98,9 @@ struct AnyDistance {
     }
 };
 
-// The candidates of the public query: a max-heap under the standard heap algorithms that
-// std::priority_queue is defined by, so equal distances come out in the same order.
+// The candidates as the k-nearest query defines them: a max-heap under the standard heap
+// algorithms that std::priority_queue is defined by, so equal distances come out in the order
+// that popping a priority queue gives.
 class HeapCandidates {
 public:
     HeapCandidates(std::vector<nn4heap>& store, std::size_t k) : heap(store), k(k) {
@@ -117,8 +119,8 @@ public:
         }
         return true;
     }
-    // Pops the heap to empty in place, which leaves it nearest first as the public query's
-    // pop-then-reverse does.
+    // Pops the heap to empty in place, which leaves it nearest first as popping a priority
+    // queue and reversing does.
     std::size_t finish() {
         for (std::size_t left = heap.size(); left > 1; --left)
             std::pop_heap(heap.begin(), heap.begin() + static_cast<std::ptrdiff_t>(left),
@@ -179,18 +181,42 @@ private:
     bool gave_up = false;
 };
 
-// Walks the implicit tree (see kdtree_node) over the node coordinates, keeping the box of
+// Offers only the entries that pass the filter; the others are still walked through, as their
+// subtrees may hold entries that pass.
+template <class Candidates>
+class FilteredCandidates {
+public:
+    FilteredCandidates(Candidates& inner, const KdNodePredicate& pass,
+                       const std::vector<KdNode>& nodes, const std::size_t* entry_position)
+        : inner(inner), pass(pass), nodes(nodes), entry_position(entry_position) {}
+    bool full() const { return inner.full(); }
+    double farthest() const { return inner.farthest(); }
+    bool offer(std::size_t node, double d) {
+        return !pass(nodes[entry_position[node]]) || inner.offer(node, d);
+    }
+
+private:
+    Candidates& inner;
+    const KdNodePredicate& pass;
+    const std::vector<KdNode>& nodes;
+    const std::size_t* entry_position;
+};
+
+// Walks the implicit tree (see kdtree.h) over the node coordinates, keeping the box of
 // the node being visited in lo and hi, cut on the way down and restored on the way up.
 template <class Geometry>
-class LeanSearch {
+class Search {
 public:
-    LeanSearch(const Geometry& geometry, const double* coords, const double* point, double* lo,
-               double* hi)
+    Search(const Geometry& geometry, const double* coords, const double* point, double* lo,
+           double* hi)
         : g(geometry), coords(coords), point(point), lo(lo), hi(hi) {}
 
-    // Mirrors KdTree::neighbor_search; also answers true when the candidates give up.
+    // Answers true when the search is finished: the ball of the k-th distance lies inside the
+    // node's box, so no other part of the tree can hold a nearer entry; or the candidates gave
+    // up.
     template <class Candidates>
-    bool nearest(std::size_t begin, std::size_t end, std::size_t split, Candidates& cands) {
+    bool neighbor_search(std::size_t begin, std::size_t end, std::size_t split,
+                         Candidates& cands) {
         const std::size_t node = (begin + end) / 2;
         const double* c = coords + node * g.dims;
         // both children are likely visited next: fetch their coordinates meanwhile
@@ -215,7 +241,7 @@ public:
             if (has_high) {
                 const double saved = lo[split];
                 lo[split] = cut;
-                const bool done = g.overlaps_ball(point, lo, hi, radius) &&
+                const bool done = g.bounds_overlap_ball(point, lo, hi, radius) &&
                                   descend(node + 1, end, next, cands);
                 lo[split] = saved;
                 if (done) return true;
@@ -232,7 +258,7 @@ public:
             if (has_low) {
                 const double saved = hi[split];
                 hi[split] = cut;
-                const bool done = g.overlaps_ball(point, lo, hi, radius) &&
+                const bool done = g.bounds_overlap_ball(point, lo, hi, radius) &&
                                   descend(begin, node, next, cands);
                 hi[split] = saved;
                 if (done) return true;
@@ -245,14 +271,14 @@ public:
     // A leaf is visited in place; it saves a call on about half of all visits.
     template <class Candidates>
     bool descend(std::size_t begin, std::size_t end, std::size_t split, Candidates& cands) {
-        if (end - begin != 1) return nearest(begin, end, split, cands);
+        if (end - begin != 1) return neighbor_search(begin, end, split, cands);
         if (!cands.offer(begin, g.distance(point, coords + begin * g.dims))) return true;
         return g.ball_within_bounds(point, lo, hi, cands.full() ? cands.farthest() : DBL_MAX);
     }
 
-    // Mirrors KdTree::range_search.
-    void within(std::size_t begin, std::size_t end, std::size_t split, double r,
-                const std::size_t* entry_position, std::vector<std::size_t>& positions) {
+    // Pre-order, so the positions come in tree order: a node, its low subtree, its high subtree.
+    void range_search(std::size_t begin, std::size_t end, std::size_t split, double r,
+                      const std::size_t* entry_position, std::vector<std::size_t>& positions) {
         const std::size_t node = (begin + end) / 2;
         const double* c = coords + node * g.dims;
         if (g.distance(point, c) <= r) positions.push_back(entry_position[node]);
@@ -261,15 +287,15 @@ public:
         if (node > begin) {
             const double saved = hi[split];
             hi[split] = cut;
-            if (g.overlaps_ball(point, lo, hi, r))
-                within(begin, node, next, r, entry_position, positions);
+            if (g.bounds_overlap_ball(point, lo, hi, r))
+                range_search(begin, node, next, r, entry_position, positions);
             hi[split] = saved;
         }
         if (end - node > 1) {
             const double saved = lo[split];
             lo[split] = cut;
-            if (g.overlaps_ball(point, lo, hi, r))
-                within(node + 1, end, next, r, entry_position, positions);
+            if (g.bounds_overlap_ball(point, lo, hi, r))
+                range_search(node + 1, end, next, r, entry_position, positions);
             lo[split] = saved;
         }
     }
@@ -282,18 +308,19 @@ private:
     double* const hi;
 };
 
-struct LeanTree {
+struct Tree {
     const double* coords;
     std::size_t count;
     const std::vector<double>& bounds_low;
     const std::vector<double>& bounds_high;
     const std::size_t* entry_position;
+    const std::vector<KdNode>& nodes;
 };
 
 template <class Geometry>
-void nearest_positions(const Geometry& g, const LeanTree& t, double* box, const double* point,
-                       std::size_t k, std::vector<nn4heap>& store,
-                       std::vector<std::size_t>& positions, std::vector<double>& distances) {
+void search_nearest(const Geometry& g, const Tree& t, double* box, const double* point,
+                    std::size_t k, const KdNodePredicate* pass, std::vector<nn4heap>& store,
+                    std::vector<std::size_t>& positions, std::vector<double>& distances) {
     const auto report = [&](const nn4heap* c, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             positions.push_back(t.entry_position[c[i].node_pos]);
@@ -304,12 +331,13 @@ void nearest_positions(const Geometry& g, const LeanTree& t, double* box, const 
         std::copy(t.bounds_low.begin(), t.bounds_low.end(), box);
         std::copy(t.bounds_high.begin(), t.bounds_high.end(), box + g.dims);
     };
-    LeanSearch<Geometry> search(g, t.coords, point, box, box + g.dims);
+    Search<Geometry> search(g, t.coords, point, box, box + g.dims);
 
-    if (t.count >= k) {
+    // A filter goes straight to the heap: repeating the search would call it twice on an entry.
+    if (t.count >= k && !pass) {
         SortedCandidates sorted(store, k);
         reset_box();
-        search.nearest(0, t.count, 0, sorted);
+        search.neighbor_search(0, t.count, 0, sorted);
         if (sorted.finish()) {
             report(store.data(), sorted.size());
             return;
@@ -318,43 +346,56 @@ void nearest_positions(const Geometry& g, const LeanTree& t, double* box, const 
 
     HeapCandidates heap(store, k);
     if (t.count < k) {
-        for (std::size_t i = 0; i < t.count; ++i) heap.offer(i, g.distance(t.coords + i * g.dims, point));
+        // too few entries for the tree to prune anything: scan them in tree order
+        for (std::size_t i = 0; i < t.count; ++i)
+            if (!pass || (*pass)(t.nodes[t.entry_position[i]]))
+                heap.offer(i, g.distance(t.coords + i * g.dims, point));
+    } else if (pass) {
+        FilteredCandidates<HeapCandidates> filtered(heap, *pass, t.nodes, t.entry_position);
+        reset_box();
+        search.neighbor_search(0, t.count, 0, filtered);
     } else {
         reset_box();
-        search.nearest(0, t.count, 0, heap);
+        search.neighbor_search(0, t.count, 0, heap);
     }
     report(store.data(), heap.finish());
 }
 
 template <class Geometry>
-void positions_within(const Geometry& g, const LeanTree& t, double* box, const double* point,
-                      double r, std::vector<std::size_t>& positions) {
+void search_range(const Geometry& g, const Tree& t, double* box, const double* point, double r,
+                  std::vector<std::size_t>& positions) {
     std::copy(t.bounds_low.begin(), t.bounds_low.end(), box);
     std::copy(t.bounds_high.begin(), t.bounds_high.end(), box + g.dims);
-    LeanSearch<Geometry>(g, t.coords, point, box, box + g.dims)
-        .within(0, t.count, 0, r, t.entry_position, positions);
+    Search<Geometry>(g, t.coords, point, box, box + g.dims)
+        .range_search(0, t.count, 0, r, t.entry_position, positions);
 }
 
 }  // namespace
 
-void KdTree::k_nearest_positions(const double* point, std::size_t point_dims, std::size_t k,
-                                 std::vector<std::size_t>& positions,
-                                 std::vector<double>& distances) {
+void KdTree::nearest_positions(const double* point, std::size_t point_dims, std::size_t k,
+                               const KdNodePredicate* pass, std::vector<std::size_t>& positions,
+                               std::vector<double>& distances) {
     positions.clear();
     distances.clear();
     if (k == 0) return;
     check_dimension(point_dims);
 
-    const LeanTree t{node_coords.data(), nodes.size(), bounds_low, bounds_high,
-                     entry_position.data()};
-    if (distance_kind == 2 && !metric_weighted && dims == 3) {
+    const Tree t{node_coords.data(), nodes.size(), bounds_low, bounds_high,
+                 entry_position.data(), nodes};
+    if (distance_kind == 2 && !weighted && dims == 3) {
         double box[6];
-        nearest_positions(SquaredEuclidean3(), t, box, point, k, lean_heap, positions, distances);
+        search_nearest(SquaredEuclidean3(), t, box, point, k, pass, candidates, positions,
+                       distances);
     } else {
-        const AnyDistance g{distance_kind, metric_weighted ? metric_weights.data() : nullptr,
-                            dims};
-        nearest_positions(g, t, lean_box.data(), point, k, lean_heap, positions, distances);
+        const AnyDistance g{distance_kind, weighted ? weights.data() : nullptr, dims};
+        search_nearest(g, t, search_box.data(), point, k, pass, candidates, positions, distances);
     }
+}
+
+void KdTree::k_nearest_positions(const double* point, std::size_t point_dims, std::size_t k,
+                                 std::vector<std::size_t>& positions,
+                                 std::vector<double>& distances) {
+    nearest_positions(point, point_dims, k, nullptr, positions, distances);
 }
 
 void KdTree::range_positions(const double* point, std::size_t point_dims, double r,
@@ -363,15 +404,14 @@ void KdTree::range_positions(const double* point, std::size_t point_dims, double
     check_dimension(point_dims);
     if (distance_kind == 2) r = r * r;
 
-    const LeanTree t{node_coords.data(), nodes.size(), bounds_low, bounds_high,
-                     entry_position.data()};
-    if (distance_kind == 2 && !metric_weighted && dims == 3) {
+    const Tree t{node_coords.data(), nodes.size(), bounds_low, bounds_high,
+                 entry_position.data(), nodes};
+    if (distance_kind == 2 && !weighted && dims == 3) {
         double box[6];
-        positions_within(SquaredEuclidean3(), t, box, point, r, positions);
+        search_range(SquaredEuclidean3(), t, box, point, r, positions);
     } else {
-        const AnyDistance g{distance_kind, metric_weighted ? metric_weights.data() : nullptr,
-                            dims};
-        positions_within(g, t, lean_box.data(), point, r, positions);
+        const AnyDistance g{distance_kind, weighted ? weights.data() : nullptr, dims};
+        search_range(g, t, search_box.data(), point, r, positions);
     }
 }
 
