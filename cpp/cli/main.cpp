@@ -15,6 +15,7 @@
 #include "cloud/csv_reader.h"
 #include "host.h"
 #include "hclust/hclust.h"
+#include "hclust/perpendicular_filter.h"
 #include "host_std.h"
 #include "options.h"
 #include "output/csv_writer.h"
@@ -93,6 +94,7 @@ void report_run(const PointCloud& cloud, const QuorvelParameters& used, std::siz
     }
     std::cerr << "; " << curves << (curves == 1 ? " curve" : " curves") << ", "
               << used.removed_clusters << " small clusters removed\n";
+    if (used.linkage == SINGLE) std::cerr << "quorvel: single linkage kernel " << filter_kernel_name(chosen_filter_kernel()) << "\n";
 }
 
 void write_result(const CliOptions& opts, PointCloud& cloud,

@@ -152,7 +152,9 @@ __attribute__((target("avx512f"))) ChunkScan scan_avx512(const StepView& v, std:
                                          _mm512_mul_pd(_mm512_loadu_pd(a.uz + s), dz));
         const __m512d g2 = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(lux, dx), _mm512_mul_pd(luy, dy)),
                                          _mm512_mul_pd(luz, dz));
-        const __m512d m = _mm512_min_pd(_mm512_mul_pd(g1, g1), _mm512_mul_pd(g2, g2));
+        // the masked form: GCC 12 warns about the undefined source of the plain one
+        const __m512d s1 = _mm512_mul_pd(g1, g1);
+        const __m512d m = _mm512_mask_min_pd(s1, 0xff, s1, _mm512_mul_pd(g2, g2));
         const __m512d w = _mm512_sub_pd(_mm512_mul_pd(dd, shrink), m);
         const unsigned closed = _mm512_cmp_pd_mask(w, _mm512_loadu_pd(a.t2 + s), _CMP_GE_OQ);
         const unsigned lower = _mm512_cmp_pd_mask(_mm512_loadu_pd(a.d + s), best, _CMP_LT_OQ);
