@@ -286,8 +286,10 @@ void grow_tree(const std::vector<TripletLine>& lines, const ScaleTripletMetric& 
     slots.set_count(lines.size() - 1);
     steps.append(0, next, best);
     stats.exact += static_cast<std::uint64_t>(n - 1);
+    // once before the steps, so that a pending request stops even a call shorter than the
+    // pacer's quantum
+    InterruptPacer::check();
     InterruptPacer pacer(check_every);
-    pacer.add(static_cast<std::size_t>(n));
 
     const ScanFunction kernel = scan_function(options.kernel);
     const int threads = max_threads();
