@@ -181,6 +181,9 @@ const char* filter_kernel_name(FilterKernel kernel) {
 }
 
 bool filter_kernel_available(FilterKernel kernel) {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+#endif
     switch (kernel) {
     case FilterKernel::scalar: return true;
 #if defined(__x86_64__)

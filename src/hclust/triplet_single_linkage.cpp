@@ -321,7 +321,8 @@ void grow_tree(const std::vector<TripletLine>& lines, const ScaleTripletMetric& 
             next_slot = static_cast<std::size_t>(chosen.slot);
             next = view.slots.vertex[next_slot];
             steps.append(last, next, chosen.value);
-            pacer.add(count);
+            // an exact evaluation costs some 32 times a pruned slot
+            pacer.add(count + 32 * static_cast<std::size_t>(chosen.exact));
         }
     };
 
