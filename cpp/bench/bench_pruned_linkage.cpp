@@ -2,8 +2,10 @@
 // same threads: triplets of the benchmark cloud, the plain scan first at each size, then the
 // pruned one with every filter kernel this CPU offers.
 // Counters: ns_per_pair (wall clock over N(N-1)/2 pairs), times_faster (the plain scan's wall
-// time over this one's, same size, same run), exact_pct (pairs that needed the exact metric,
-// per cent), identical (1 when merge and heights equal the plain scan's to the bit).
+// time over this one's, same size, same run), cpu_times_faster (the same for the CPU time of
+// the whole process, which other jobs on a shared machine distort less; waiting threads
+// count), exact_pct (pairs that needed the exact metric, per cent), identical (1 when merge
+// and heights equal the plain scan's to the bit).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "../tests/reference/plain_triplet_single_linkage.h"
@@ -38,8 +41,15 @@ const std::vector<TripletLine>& all_lines() {
     return lines;
 }
 
+double process_cpu_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 struct Result {
     double seconds = 0.0;
+    double cpu_seconds = 0.0;
     std::vector<int> merge;
     std::vector<double> height;
 };
@@ -55,13 +65,15 @@ double pairs_of(std::size_t n) { return static_cast<double>(n) * static_cast<dou
 void BM_plain(benchmark::State& state) {
     const std::vector<TripletLine> lines = first_lines(static_cast<std::size_t>(state.range(0)));
     const std::size_t n = lines.size();
-    Result r{0.0, std::vector<int>(2 * (n - 1)), std::vector<double>(n - 1)};
+    Result r{0.0, 0.0, std::vector<int>(2 * (n - 1)), std::vector<double>(n - 1)};
     for (auto _ : state) {
+        const double cpu_start = process_cpu_seconds();
         const auto start = std::chrono::steady_clock::now();
         reference::plain_triplet_single_linkage(lines, metric, r.merge.data(), r.height.data());
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
         r.seconds = elapsed.count();
+        r.cpu_seconds = process_cpu_seconds() - cpu_start;
     }
     state.counters["triplets"] = static_cast<double>(n);
     state.counters["ns_per_pair"] = r.seconds / pairs_of(n) * 1e9;
@@ -81,12 +93,15 @@ void BM_pruned(benchmark::State& state, FilterKernel kernel) {
     options.kernel = kernel;
     PrunedLinkageStats stats;
     double seconds = 0.0;
+    double cpu_seconds = 0.0;
     for (auto _ : state) {
+        const double cpu_start = process_cpu_seconds();
         const auto start = std::chrono::steady_clock::now();
         triplet_single_linkage(lines, metric, merge.data(), height.data(), options, &stats);
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(elapsed.count());
         seconds = elapsed.count();
+        cpu_seconds = process_cpu_seconds() - cpu_start;
     }
     state.counters["triplets"] = static_cast<double>(n);
     state.counters["ns_per_pair"] = seconds / pairs_of(n) * 1e9;
@@ -94,6 +109,7 @@ void BM_pruned(benchmark::State& state, FilterKernel kernel) {
     const auto plain = plain_results.find(static_cast<std::size_t>(state.range(0)));
     if (plain != plain_results.end()) {
         state.counters["times_faster"] = plain->second.seconds / seconds;
+        state.counters["cpu_times_faster"] = plain->second.cpu_seconds / cpu_seconds;
         const bool same = merge == plain->second.merge &&
                           std::memcmp(height.data(), plain->second.height.data(), height.size() * sizeof(double)) == 0;
         state.counters["identical"] = same ? 1 : 0;

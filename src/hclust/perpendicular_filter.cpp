@@ -9,7 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#if defined(__x86_64__)
+// QUORVEL_PORTABLE_ONLY builds the portable kernel alone, as on other processors
+#if defined(__x86_64__) && !defined(QUORVEL_PORTABLE_ONLY)
+#define QUORVEL_X86_KERNELS 1
 #include <immintrin.h>
 #endif
 
@@ -45,7 +47,7 @@ ChunkScan scan_scalar(const StepView& v, std::size_t begin, std::size_t end) {
     return r;
 }
 
-#if defined(__x86_64__)
+#ifdef QUORVEL_X86_KERNELS
 
 // The lanes of a block in order: open ones settled, then each compared with the running
 // minimum, so the block gives what the serial scan gives.
@@ -181,12 +183,12 @@ const char* filter_kernel_name(FilterKernel kernel) {
 }
 
 bool filter_kernel_available(FilterKernel kernel) {
-#if defined(__x86_64__)
+#ifdef QUORVEL_X86_KERNELS
     __builtin_cpu_init();
 #endif
     switch (kernel) {
     case FilterKernel::scalar: return true;
-#if defined(__x86_64__)
+#ifdef QUORVEL_X86_KERNELS
     case FilterKernel::sse2: return true;
     case FilterKernel::avx2: return __builtin_cpu_supports("avx2");
     case FilterKernel::avx512: return __builtin_cpu_supports("avx512f");
@@ -219,7 +221,7 @@ FilterKernel chosen_filter_kernel() {
 
 ScanFunction scan_function(FilterKernel kernel) {
     switch (kernel) {
-#if defined(__x86_64__)
+#ifdef QUORVEL_X86_KERNELS
     case FilterKernel::sse2: return scan_sse2;
     case FilterKernel::avx2: return scan_avx2;
     case FilterKernel::avx512: return scan_avx512;
