@@ -1,7 +1,7 @@
 # Times whole quorvel() calls with default parameters on synthetic clouds and prints, per
-# call, the time of the call and the peak memory of the R process that made it. Every call
-# runs in a child R process of its own under /usr/bin/time -v, so that one call's memory
-# does not hide another's.
+# call, the time of the call, the CPU time and the peak memory of the R process that made
+# it. Every call runs in a child R process of its own under /usr/bin/time -v, so that one
+# call's memory does not hide another's.
 # Usage: Rscript tools/bench-calls.R [linkage ...]   (`make bench` runs it with R_LIBS at the
 # package, all linkages)
 
@@ -61,9 +61,13 @@ rows <- lapply(seq_len(nrow(cases)), function(i) {
     }
     fields <- strsplit(result, " ", fixed = TRUE)[[1]]
     peak_kb <- as.numeric(sub(".*: *", "", grep("Maximum resident set size", out, value = TRUE)))
+    # CPU seconds of the whole child process, all threads: other jobs on a shared machine
+    # stretch the elapsed time far more than this
+    cpu <- sum(as.numeric(sub(".*: *", "", grep("^\\s*(User|System) time \\(seconds\\)", out, value = TRUE))))
     row <- data.frame(points = cases$points[i], linkage = cases$linkage[i],
                       triplets = as.integer(fields[3]),
-                      seconds = as.numeric(fields[2]), peak_MB = round(peak_kb / 1024))
+                      seconds = as.numeric(fields[2]), cpu_seconds = round(cpu, 2),
+                      peak_MB = round(peak_kb / 1024))
     print(row, row.names = FALSE)
     row
 })

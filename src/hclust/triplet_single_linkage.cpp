@@ -196,7 +196,7 @@ public:
                           d_.data(),  t2_.data(), vertex_.data(), unsafe_.data()};
     }
 
-    void set(std::size_t s, std::int32_t vertex, const TripletLine& line, bool unsafe, double d, double s_scale) {
+    void set(std::size_t s, std::int32_t vertex, const TripletLine& line, bool unsafe, double d, double scale) {
         vertex_[s] = vertex;
         unsafe_[s] = unsafe;
         // the filter of an unsafe slot sees zeros, never a NaN, and a threshold it never reaches
@@ -207,7 +207,7 @@ public:
         uy_[s] = unsafe ? 0.0 : line.uy;
         uz_[s] = unsafe ? 0.0 : line.uz;
         d_[s] = d;
-        t2_[s] = unsafe ? inf : perpendicular_threshold(d, s_scale);
+        t2_[s] = unsafe ? inf : perpendicular_threshold(d, scale);
     }
 
     void kill(std::size_t s) {
