@@ -1,8 +1,9 @@
 # Times whole quorvel() calls with default parameters on synthetic clouds and prints, per
-# call, the time of the call and the peak memory of the R process that made it. Every call
-# runs in a child R process of its own under /usr/bin/time -v, so that one call's memory
-# does not hide another's.
-# Usage: Rscript tools/bench-calls.R      (`make bench` runs it with R_LIBS at the package)
+# call, the time of the call, the CPU time and the peak memory of the R process that made
+# it. Every call runs in a child R process of its own under /usr/bin/time -v, so that one
+# call's memory does not hide another's.
+# Usage: Rscript tools/bench-calls.R [linkage ...]   (`make bench` runs it with R_LIBS at the
+# package, all linkages)
 
 # Curves (lines, circle arcs and sine waves, 800 points each, jittered) and 20 % uniform
 # noise in a square that grows with the cloud, so that the density stays the same.
@@ -44,8 +45,10 @@ if (length(args) >= 1 && args[[1]] == "--child") {
 if (!file.exists("/usr/bin/time")) stop("bench-calls.R: /usr/bin/time is missing (Debian package time)")
 script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)[1])
 cases <- data.frame(
-    points = c(5000L, 20000L, 50000L, 5000L, 15000L, 5000L, 15000L),
-    linkage = c("single", "single", "single", "complete", "complete", "average", "average"))
+    points = c(5000L, 20000L, 50000L, 100000L, 5000L, 15000L, 5000L, 15000L),
+    linkage = c("single", "single", "single", "single", "complete", "complete", "average", "average"))
+# `Rscript tools/bench-calls.R single` times one linkage only
+if (length(args) >= 1) cases <- cases[cases$linkage %in% args, , drop = FALSE]
 
 rows <- lapply(seq_len(nrow(cases)), function(i) {
     out <- suppressWarnings(system2("/usr/bin/time",
@@ -58,12 +61,16 @@ rows <- lapply(seq_len(nrow(cases)), function(i) {
     }
     fields <- strsplit(result, " ", fixed = TRUE)[[1]]
     peak_kb <- as.numeric(sub(".*: *", "", grep("Maximum resident set size", out, value = TRUE)))
+    # CPU seconds of the whole child process, all threads: other jobs on a shared machine
+    # stretch the elapsed time far more than this
+    cpu <- sum(as.numeric(sub(".*: *", "", grep("^\\s*(User|System) time \\(seconds\\)", out, value = TRUE))))
     row <- data.frame(points = cases$points[i], linkage = cases$linkage[i],
                       triplets = as.integer(fields[3]),
-                      seconds = as.numeric(fields[2]), peak_MB = round(peak_kb / 1024))
+                      seconds = as.numeric(fields[2]), cpu_seconds = round(cpu, 2),
+                      peak_MB = round(peak_kb / 1024))
     print(row, row.names = FALSE)
     row
 })
-cat(sprintf("\nWhole quorvel() calls, default parameters (%d cores, OMP_NUM_THREADS %s)\n",
-            parallel::detectCores(), Sys.getenv("OMP_NUM_THREADS", "unset")))
+cat(sprintf("\nWhole quorvel() calls, default parameters (%d cores, OMP_NUM_THREADS %s, kernel %s)\n",
+            parallel::detectCores(), Sys.getenv("OMP_NUM_THREADS", "unset"), quorvel:::simd_kernel()))
 print(do.call(rbind, rows), row.names = FALSE)

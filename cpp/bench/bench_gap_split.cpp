@@ -1,6 +1,7 @@
-// Gap splitting of one cluster: the linear-memory max_step against the all-pairs path, time
-// and peak heap bytes. Peak bytes come from the counting operator new below: the largest
-// number of live bytes during one call, above what was live when the call began.
+// Gap splitting of one cluster: the linear-memory max_step against the all-pairs path and
+// against the quadratic Prim's method it used before the kd-tree, time and peak heap bytes.
+// Peak bytes come from the counting operator new below: the largest number of live bytes
+// during one call, above what was live when the call began.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "../tests/gap_split_reference.h"
+#include "postprocess/euclidean_mst.h"
 #include "postprocess/gap_split.h"
 
 namespace {
@@ -87,6 +89,29 @@ void run(benchmark::State& state, Splitter split)
 }
 
 void BM_max_step_linear(benchmark::State& state) { run(state, max_step); }
+
+// max_step as it was: the same pieces through the quadratic Prim's method
+void max_step_prim(std::vector<std::vector<std::size_t>>& out, const std::vector<std::size_t>& cluster,
+                   const PointCloud& cloud, double dmax, std::size_t min_size)
+{
+    std::vector<Edge> tree;
+    euclidean_mst_prim(tree, cluster, cloud);
+    const std::size_t tree_size = tree.size();
+    remove_edge(tree, dmax);
+    const bool none_removed = tree.size() == tree_size;
+    std::vector<std::vector<std::size_t>> adj(cluster.size());
+    create_adj(adj, std::move(tree));
+    std::vector<bool> visited(cluster.size(), false);
+    for (std::size_t i = 0; i < cluster.size(); ++i) {
+        if (visited[i])
+            continue;
+        std::vector<std::size_t> component;
+        dfs_util(component, i, visited, cluster, adj);
+        if (component.size() >= min_size || none_removed)
+            out.push_back(std::move(component));
+    }
+}
+void BM_max_step_prim(benchmark::State& state) { run(state, max_step_prim); }
 void BM_max_step_all_pairs(benchmark::State& state) { run(state, max_step_all_pairs); }
 
 }  // namespace
@@ -112,7 +137,8 @@ void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { counted_free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_free(p); }
 
-BENCHMARK(BM_max_step_linear)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_max_step_linear)->Arg(2000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_max_step_prim)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_max_step_all_pairs)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

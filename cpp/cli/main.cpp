@@ -16,6 +16,7 @@
 
 #include "hclust/hclust.h"
 #include "hclust/memory_limit.h"
+#include "hclust/perpendicular_filter.h"
 #include "host.h"
 #include "host_std.h"
 #include "input.h"
@@ -115,6 +116,9 @@ void report_run(const PointCloud& cloud, const QuorvelParameters& used, std::siz
     }
     std::cerr << "; " << curves << (curves == 1 ? " curve" : " curves") << ", "
               << used.removed_clusters << " small clusters removed\n";
+    if (used.linkage == SINGLE)
+        std::cerr << "quorvel: single linkage kernel " << filter_kernel_name(chosen_filter_kernel())
+                  << "\n";
 }
 
 void write_result(const CliOptions& opts, InputCloud& read,

@@ -79,7 +79,7 @@ cli_test(output_file 0 WORK_DIR ${cli_scratch}/output ARGS -skip 1 -o labels.csv
 cli_test(unwritable_output 1 ARGS -skip 1 -o ${cli_scratch}/no/such/dir/x.csv ${cli_data}/two_lines_2d.csv
   ONE_LINE STDERR "^quorvel: cannot write '[^']*/x.csv'\n$")
 cli_test(debug_files 0 WORK_DIR ${cli_scratch}/debug ARGS -vv -skip 1 ${PROJECT_SOURCE_DIR}/cpp/tests/data/csv/two_lines_2d.csv
-  STDERR "^quorvel: 88 2-D points, dNN [0-9.]+; r .*; 2 curves, [0-9]+ small clusters removed\n$"
+  STDERR "^quorvel: 88 2-D points, dNN [0-9.]+; r .*; 2 curves, [0-9]+ small clusters removed\nquorvel: single linkage kernel (scalar|sse2|avx2|avx512)\n$"
   EXPECT_FILES debug_smoothed.csv debug_smoothed.gnuplot)
 
 include(${CMAKE_CURRENT_LIST_DIR}/cli_bad_input.cmake)

@@ -88,8 +88,11 @@ BEGIN_RCPP
 END_RCPP
 }
 
+RcppExport SEXP _quorvel_simd_kernel();
+
 static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_quorvel_rcpp", (DL_FUNC)&_quorvel_quorvel_rcpp, 16},
+    {"_quorvel_simd_kernel", (DL_FUNC)&_quorvel_simd_kernel, 0},
     {NULL, NULL, 0}};
 
 // R finds the routine only through this table, never by searching the library's symbols.

@@ -1,37 +1,393 @@
-// Single linkage over triplet distances computed on the fly.
+// Single linkage over triplet distances computed on the fly, Prim's algorithm from
+// observation 0 with the choices of the plain scan (first smallest d in vertex order; the
+// first live vertex when every d is +inf). The update d = min(d, t) changes d only when
+// t < d, so a pair whose distance is provably no smaller than d may be skipped without
+// changing a bit. Provably: the perpendicular part of the metric alone, sqrt(max(q1, q2))/s,
+// must reach d (the filter kernels test it against a threshold worked out once per change of
+// d), or the angle part and the perpendicular part together (the sum bound below, for the few
+// pairs the filter leaves open). The margins cover the rounding of either side in any order
+// of evaluation, up to 16 ulps of error in acos and tan, and axes of unit norm within 2^-42;
+// a vertex outside those assumptions has every pair computed exactly.
 #include "hclust/triplet_single_linkage.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <exception>
+#include <limits>
 #include <memory>
+#include <thread>
 
 #include "hclust/dendrogram.h"
-#include "hclust/single_linkage.h"
+#include "hclust/interrupt_pacer.h"
+#include "hclust/threads.h"
 
 namespace {
 
-// D(i, j) for i < j, exactly as the matrix would hold it.
-struct TripletDistance {
-    const TripletLine* lines;
-    const ScaleTripletMetric* metric;
+constexpr double inf = std::numeric_limits<double>::infinity();
 
-    double operator()(std::int32_t i, std::int32_t j) const { return (*metric)(lines[i], lines[j]); }
+// The metric for i < j, never inlined: it runs in the code the compiler makes for the
+// baseline target, whichever kernel called for it, so its bits are those of every other
+// evaluation of the metric.
+__attribute__((noinline)) double exact_distance(const TripletLine* lines, const ScaleTripletMetric& metric,
+                                                std::int32_t i, std::int32_t j) {
+    return metric(lines[i], lines[j]);
+}
+
+// The filter's threshold for a vertex at distance D from the tree: (D s)²(1 + 2^-38) + 2^-1000,
+// +inf (never closes) above 1e8, where the metric's cap for perpendicular axes takes over.
+double perpendicular_threshold(double D, double s) {
+    if (!(D <= 1e8)) return inf;
+    const double ds = D * s;
+    return ds * ds * (1.0 + 0x1p-38) + 0x1p-1000;
+}
+
+// A lower bound of the angle part plus the perpendicular part. The angle part uses
+// tan(acos a) = sqrt(1 - a²)/a, decreasing in a, at a = |x| + 2^-50 (any two evaluations of
+// the dot product differ by less than 2^-50).
+bool sum_bound_skips(const TripletLine& p, const TripletLine& q, double D, double s) {
+    if (!(D <= 1e8)) return false;
+    const double dx = p.cx - q.cx;
+    const double dy = p.cy - q.cy;
+    const double dz = p.cz - q.cz;
+    const double x = p.ux * q.ux + p.uy * q.uy + p.uz * q.uz;
+    const double a = std::fabs(x) + 0x1p-50;
+    const double angle = a >= 1.0 ? 0.0 : std::sqrt((1.0 - a) * (1.0 + a)) / a;
+    const double angle_low = angle * (1.0 - 0x1p-17) - 0x1p-43;
+    const double f1 = p.ux * dx + p.uy * dy + p.uz * dz;
+    const double e1x = dx - p.ux * f1, e1y = dy - p.uy * f1, e1z = dz - p.uz * f1;
+    const double f2 = q.ux * dx + q.uy * dy + q.uz * dz;
+    const double e2x = dx - q.ux * f2, e2y = dy - q.uy * f2, e2z = dz - q.uz * f2;
+    const double q1 = e1x * e1x + e1y * e1y + e1z * e1z;
+    const double q2 = e2x * e2x + e2y * e2y + e2z * e2z;
+    const double l1 = std::fabs(dx) + std::fabs(dy) + std::fabs(dz);
+    const double perpendicular_low =
+        (std::sqrt(std::max(q1, q2)) - 0x1p-43 * l1 - 0x1p-500) / s * (1.0 - 0x1p-40);
+    return (angle_low + perpendicular_low) * (1.0 - 0x1p-40) >= D;
+}
+
+// The bounds hold for finite coordinates within ±1e150 and axes of unit norm within 2^-42.
+bool bounds_hold(const TripletLine& t) {
+    const double c[] = {t.cx, t.cy, t.cz};
+    for (const double v : c) {
+        if (!(std::fabs(v) <= 1e150)) return false;
+    }
+    const double norm = t.ux * t.ux + t.uy * t.uy + t.uz * t.uz;
+    return std::fabs(norm - 1.0) <= 0x1p-42;
+}
+
+// Every slot settled exactly, for a new member outside the bounds' assumptions.
+ChunkScan scan_all_open(const StepView& v, std::size_t begin, std::size_t end) {
+    ChunkScan r{inf, -1, 0};
+    for (std::size_t s = begin; s < end; ++s) {
+        r.exact += settle_open(v, s);
+        if (v.slots.d[s] < r.value) {
+            r.value = v.slots.d[s];
+            r.slot = static_cast<std::int64_t>(s);
+        }
+    }
+    return r;
+}
+
+// Waits that stay cheap whether the thread waited for runs on another core or has been put
+// aside by the system: a short spin, then giving the core away.
+class Backoff {
+public:
+    void pause() {
+        if (++spins_ > 1000) {
+            std::this_thread::yield();
+        } else {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    }
+
+private:
+    int spins_ = 0;
 };
 
-// A step with fewer distances than this is over before other threads would have woken up.
-constexpr std::size_t parallel_from = 256;
-// About 70 ms of work on one core between interrupt checks.
-constexpr std::size_t check_every = std::size_t(1) << 21;
+// The scan of one step cut into chunks of slots that any thread of the team may claim; the
+// step is over when all its chunks are done (the calling thread alone can always finish it,
+// so a helper the system has set aside holds up nothing).
+class ChunkBoard {
+public:
+    explicit ChunkBoard(std::size_t max_chunks) : results_(max_chunks) {}
+
+    ChunkScan scan(const StepView& step, ScanFunction kernel, std::size_t count, std::uint32_t chunks) {
+        step_ = &step;
+        kernel_ = kernel;
+        count_ = count;
+        done_.store(0, std::memory_order_relaxed);
+        ++generation_;
+        ticket_.store(std::uint64_t(generation_) << 32 | std::uint64_t(chunks) << 16,
+                      std::memory_order_release);
+        while (work_once()) {
+        }
+        Backoff backoff;
+        while (done_.load(std::memory_order_acquire) != chunks) backoff.pause();
+        // chunks in slot order, strictly smaller only: the serial scan's first minimum
+        ChunkScan total{inf, -1, 0};
+        for (std::uint32_t k = 0; k < chunks; ++k) {
+            total.exact += results_[k].exact;
+            if (results_[k].value < total.value) {
+                total.value = results_[k].value;
+                total.slot = results_[k].slot;
+            }
+        }
+        return total;
+    }
+
+    void help() {
+        Backoff backoff;
+        while (!finished_.load(std::memory_order_acquire)) {
+            if (work_once()) {
+                backoff = Backoff();
+            } else {
+                backoff.pause();
+            }
+        }
+    }
+
+    void finish() { finished_.store(true, std::memory_order_release); }
+
+private:
+    bool work_once() {
+        std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
+        for (;;) {
+            const std::uint32_t chunks = static_cast<std::uint32_t>(ticket >> 16) & 0xffff;
+            const std::uint32_t k = static_cast<std::uint32_t>(ticket) & 0xffff;
+            if (k >= chunks) return false;
+            if (ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
+                                              std::memory_order_acquire)) {
+                const std::size_t begin = count_ * k / chunks;
+                const std::size_t end = count_ * (k + 1) / chunks;
+                results_[k] = kernel_(*step_, begin, end);
+                done_.fetch_add(1, std::memory_order_release);
+                return true;
+            }
+        }
+    }
+
+    std::vector<ChunkScan> results_;
+    // generation in bits 32 to 63, number of chunks in bits 16 to 31, next unclaimed chunk in
+    // bits 0 to 15
+    std::atomic<std::uint64_t> ticket_{0};
+    std::atomic<std::uint32_t> done_{0};
+    std::atomic<bool> finished_{false};
+    std::uint32_t generation_ = 0;
+    // the current scan, written by the calling thread before the ticket that announces it
+    const StepView* step_ = nullptr;
+    ScanFunction kernel_ = nullptr;
+    std::size_t count_ = 0;
+};
+
+// The live vertices in ascending order, as arrays side by side; dead slots are squeezed out
+// when they exceed 1/32 of the live ones.
+class Slots {
+public:
+    explicit Slots(std::size_t capacity)
+        : cx_(capacity), cy_(capacity), cz_(capacity), ux_(capacity), uy_(capacity), uz_(capacity),
+          d_(capacity), t2_(capacity), vertex_(capacity), unsafe_(capacity) {}
+
+    SlotArrays arrays() {
+        return SlotArrays{cx_.data(), cy_.data(), cz_.data(), ux_.data(), uy_.data(), uz_.data(),
+                          d_.data(),  t2_.data(), vertex_.data(), unsafe_.data()};
+    }
+
+    void set(std::size_t s, std::int32_t vertex, const TripletLine& line, bool unsafe, double d, double scale) {
+        vertex_[s] = vertex;
+        unsafe_[s] = unsafe;
+        // the filter of an unsafe slot sees zeros, never a NaN, and a threshold it never reaches
+        cx_[s] = unsafe ? 0.0 : line.cx;
+        cy_[s] = unsafe ? 0.0 : line.cy;
+        cz_[s] = unsafe ? 0.0 : line.cz;
+        ux_[s] = unsafe ? 0.0 : line.ux;
+        uy_[s] = unsafe ? 0.0 : line.uy;
+        uz_[s] = unsafe ? 0.0 : line.uz;
+        d_[s] = d;
+        t2_[s] = unsafe ? inf : perpendicular_threshold(d, scale);
+    }
+
+    void kill(std::size_t s) {
+        d_[s] = inf;
+        t2_[s] = -inf;
+        ++dead_;
+    }
+
+    bool dead(std::size_t s) const { return t2_[s] == -inf; }
+
+    std::size_t count() const { return count_; }
+    std::size_t live() const { return count_ - dead_; }
+    void set_count(std::size_t count) { count_ = count; }
+
+    void compact_if_sparse() {
+        if (dead_ * 32 <= live()) return;
+        std::size_t w = 0;
+        for (std::size_t s = 0; s < count_; ++s) {
+            if (dead(s)) continue;
+            cx_[w] = cx_[s];
+            cy_[w] = cy_[s];
+            cz_[w] = cz_[s];
+            ux_[w] = ux_[s];
+            uy_[w] = uy_[s];
+            uz_[w] = uz_[s];
+            d_[w] = d_[s];
+            t2_[w] = t2_[s];
+            vertex_[w] = vertex_[s];
+            unsafe_[w] = unsafe_[s];
+            ++w;
+        }
+        count_ = w;
+        dead_ = 0;
+    }
+
+    std::size_t first_live() const {
+        std::size_t s = 0;
+        while (dead(s)) ++s;
+        return s;
+    }
+
+private:
+    std::vector<double> cx_, cy_, cz_, ux_, uy_, uz_, d_, t2_;
+    std::vector<std::int32_t> vertex_;
+    std::vector<unsigned char> unsafe_;
+    std::size_t count_ = 0;
+    std::size_t dead_ = 0;
+};
+
+// About 20 ms of pruned scanning between interrupt checks.
+constexpr std::size_t check_every = std::size_t(1) << 24;
+
+void grow_tree(const std::vector<TripletLine>& lines, const ScaleTripletMetric& metric,
+               cluster_result& steps, const PrunedLinkageOptions& options, PrunedLinkageStats& stats) {
+    const auto n = static_cast<std::int32_t>(lines.size());
+    const double scale = metric.scale;
+    const bool prunable = scale > 0.0 && scale < inf;
+    std::vector<unsigned char> unsafe(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) unsafe[i] = !prunable || !bounds_hold(lines[i]);
+
+    // the first row: every distance from 0, NaN as no edge
+    Slots slots(lines.size() - 1);
+    std::int32_t next = 1;
+    std::size_t next_slot = 0;
+    double best = inf;
+    for (std::int32_t i = 1; i < n; ++i) {
+        double t = exact_distance(lines.data(), metric, 0, i);
+        if (std::isnan(t)) t = inf;
+        slots.set(static_cast<std::size_t>(i - 1), i, lines[i], unsafe[i], t, scale);
+        if (t < best) {
+            best = t;
+            next = i;
+            next_slot = static_cast<std::size_t>(i - 1);
+        }
+    }
+    slots.set_count(lines.size() - 1);
+    steps.append(0, next, best);
+    stats.exact += static_cast<std::uint64_t>(n - 1);
+    // once before the steps, so that a pending request stops even a call shorter than the
+    // pacer's quantum
+    InterruptPacer::check();
+    InterruptPacer pacer(check_every);
+
+    const ScanFunction kernel = scan_function(options.kernel);
+    const int threads = max_threads();
+    const std::uint32_t max_chunks = static_cast<std::uint32_t>(std::min(16 * threads, 1024));
+    const std::size_t min_chunk = std::max<std::size_t>(1, options.min_chunk);
+    ChunkBoard board(max_chunks);
+    auto grow = [&](bool shared) {
+        for (std::int32_t step = 1; step < n - 1; ++step) {
+            const std::int32_t last = next;
+            slots.kill(next_slot);
+            slots.compact_if_sparse();
+            const StepView view{slots.arrays(), lines.data(), &metric, last, lines[last], unsafe[last] != 0};
+            const std::size_t count = slots.count();
+            ChunkScan chosen;
+            if (view.newcomer_unsafe) {
+                chosen = scan_all_open(view, 0, count);
+            } else if (shared && slots.live() >= options.parallel_from) {
+                const std::size_t chunks = std::clamp<std::size_t>(count / min_chunk, 1, max_chunks);
+                chosen = board.scan(view, kernel, count, static_cast<std::uint32_t>(chunks));
+            } else {
+                chosen = kernel(view, 0, count);
+            }
+            stats.exact += chosen.exact;
+            if (chosen.slot < 0) {
+                // no finite distance left: the first live vertex, as the plain scan takes it
+                chosen.slot = static_cast<std::int64_t>(slots.first_live());
+                chosen.value = view.slots.d[chosen.slot];
+            }
+            next_slot = static_cast<std::size_t>(chosen.slot);
+            next = view.slots.vertex[next_slot];
+            steps.append(last, next, chosen.value);
+            // an exact evaluation costs some 32 times a pruned slot
+            pacer.add(count + 32 * static_cast<std::size_t>(chosen.exact));
+        }
+    };
+
+#ifdef _OPENMP
+    if (threads > 1 && static_cast<std::size_t>(n) - 1 >= options.parallel_from) {
+        // the calling thread drives the steps and checks for interrupts; an exception must not
+        // leave the parallel region, so it is carried out of it
+        std::exception_ptr failure;
+#pragma omp parallel num_threads(threads)
+        {
+            if (thread_number() == 0) {
+                try {
+                    grow(true);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                board.finish();
+            } else {
+                board.help();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+        return;
+    }
+#endif
+    grow(false);
+}
 
 }  // namespace
 
+std::uint64_t settle_open(const StepView& step, std::size_t slot) {
+    const SlotArrays& a = step.slots;
+    if (a.t2[slot] == -inf) return 0;  // dead
+    const std::int32_t i = a.vertex[slot];
+    const double D = a.d[slot];
+    const double s = step.metric->scale;
+    if (!step.newcomer_unsafe && !a.unsafe[slot] && sum_bound_skips(step.lines[i], step.newcomer, D, s)) {
+        return 0;
+    }
+    const double t = i < step.last ? exact_distance(step.lines, *step.metric, i, step.last)
+                                   : exact_distance(step.lines, *step.metric, step.last, i);
+    if (t < D) {
+        a.d[slot] = t;
+        a.t2[slot] = a.unsafe[slot] ? inf : perpendicular_threshold(t, s);
+    }
+    return 1;
+}
+
 void triplet_single_linkage(const std::vector<TripletLine>& lines, const ScaleTripletMetric& metric,
-                            int* merge, double* height) {
+                            int* merge, double* height, const PrunedLinkageOptions& options,
+                            PrunedLinkageStats* stats) {
     const int n = static_cast<int>(lines.size());
     cluster_result steps(n);
-    if (n > 1) {
-        single_linkage(n, TripletDistance{lines.data(), &metric}, steps, parallel_from, check_every);
-    }
+    PrunedLinkageStats counted;
+    counted.pairs = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n > 0 ? n - 1 : 0) / 2;
+    if (n > 1) grow_tree(lines, metric, steps, options, counted);
+    if (stats != nullptr) *stats = counted;
     // the leaf order is part of the conversion but not of this function's result
     std::unique_ptr<int[]> order(new int[n]);
     generate_R_dendrogram<false>(merge, height, order.get(), steps, n);
+}
+
+void triplet_single_linkage(const std::vector<TripletLine>& lines, const ScaleTripletMetric& metric,
+                            int* merge, double* height) {
+    PrunedLinkageOptions options;
+    options.kernel = chosen_filter_kernel();
+    triplet_single_linkage(lines, metric, merge, height, options);
 }

@@ -1,0 +1,307 @@
+// Euclidean minimum spanning trees: Boruvka's method over a kd-tree, and Prim's method over all
+// pairs for clouds the kd-tree's bounds do not cover.
+#include "postprocess/euclidean_mst.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+
+namespace {
+
+double squared_distance(double dx, double dy, double dz) { return dx * dx + dy * dy + dz * dz; }
+
+// Coordinates of the cluster's points side by side, by position.
+std::vector<double> cluster_coords(const std::vector<std::size_t>& cluster, const PointCloud& cloud)
+{
+    std::vector<double> coords(3 * cluster.size());
+    for (std::size_t i = 0; i < cluster.size(); ++i) {
+        const Point& p = cloud[cluster[i]];
+        coords[3 * i] = p.x;
+        coords[3 * i + 1] = p.y;
+        coords[3 * i + 2] = p.z;
+    }
+    return coords;
+}
+
+// The weight of the edge between positions lo < hi, with create_edges' operand order.
+inline double weight(const double* c, std::size_t lo, std::size_t hi)
+{
+    return squared_distance(c[3 * hi] - c[3 * lo], c[3 * hi + 1] - c[3 * lo + 1],
+                            c[3 * hi + 2] - c[3 * lo + 2]);
+}
+
+constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t leaf_size = 8;
+
+struct Candidate {
+    double w = std::numeric_limits<double>::infinity();
+    std::size_t u = none;
+    std::size_t v = none;
+
+    bool improved_by(double w2, std::size_t u2, std::size_t v2) const
+    {
+        return u == none || edge_before(w2, u2, v2, w, u, v);
+    }
+};
+
+class UnionFind {
+public:
+    explicit UnionFind(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
+
+    std::size_t find(std::size_t i)
+    {
+        while (parent_[i] != i) {
+            parent_[i] = parent_[parent_[i]];
+            i = parent_[i];
+        }
+        return i;
+    }
+
+    bool join(std::size_t a, std::size_t b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a == b)
+            return false;
+        parent_[std::max(a, b)] = std::min(a, b);
+        return true;
+    }
+
+private:
+    std::vector<std::size_t> parent_;
+};
+
+// A kd-tree over the positions with a bounding box per node and, per Boruvka round, the
+// component all its points belong to (none when they are mixed).
+class ComponentTree {
+public:
+    explicit ComponentTree(const std::vector<double>& coords) : c_(coords), order_(coords.size() / 3)
+    {
+        std::iota(order_.begin(), order_.end(), 0);
+        nodes_.reserve(2 * order_.size() / leaf_size + 2);
+        build(0, order_.size());
+    }
+
+    // Each node's component from the points' components.
+    void label(const std::vector<std::size_t>& component)
+    {
+        for (std::size_t k = nodes_.size(); k-- > 0;) {
+            Node& node = nodes_[k];
+            if (node.low == none) {
+                node.component = component[order_[node.begin]];
+                for (std::size_t j = node.begin + 1; j < node.end && node.component != none; ++j) {
+                    if (component[order_[j]] != node.component)
+                        node.component = none;
+                }
+            } else {
+                const std::size_t a = nodes_[node.low].component;
+                node.component = a == nodes_[node.high].component ? a : none;
+            }
+        }
+    }
+
+    // Lowers best to the lightest edge from position p to a point of another component.
+    void lightest_out(std::size_t p, const std::vector<std::size_t>& component, Candidate& best) const
+    {
+        search(0, p, component[p], component, best);
+    }
+
+private:
+    struct Node {
+        std::size_t begin, end;
+        std::size_t low = none, high = none;  // children: none for a leaf
+        double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+        std::size_t component = none;
+    };
+
+    std::size_t build(std::size_t begin, std::size_t end)
+    {
+        const std::size_t k = nodes_.size();
+        nodes_.push_back(Node{begin, end});
+        Node box = nodes_[k];
+        for (int a = 0; a < 3; ++a) {
+            box.lo[a] = std::numeric_limits<double>::infinity();
+            box.hi[a] = -std::numeric_limits<double>::infinity();
+        }
+        for (std::size_t j = begin; j < end; ++j) {
+            for (int a = 0; a < 3; ++a) {
+                box.lo[a] = std::min(box.lo[a], c_[3 * order_[j] + a]);
+                box.hi[a] = std::max(box.hi[a], c_[3 * order_[j] + a]);
+            }
+        }
+        if (end - begin > leaf_size) {
+            int axis = 0;
+            for (int a = 1; a < 3; ++a) {
+                if (box.hi[a] - box.lo[a] > box.hi[axis] - box.lo[axis])
+                    axis = a;
+            }
+            const std::size_t mid = begin + (end - begin) / 2;
+            std::nth_element(order_.begin() + static_cast<std::ptrdiff_t>(begin),
+                             order_.begin() + static_cast<std::ptrdiff_t>(mid),
+                             order_.begin() + static_cast<std::ptrdiff_t>(end),
+                             [&](std::size_t x, std::size_t y) { return c_[3 * x + axis] < c_[3 * y + axis]; });
+            box.low = build(begin, mid);
+            box.high = build(mid, end);
+        }
+        nodes_[k] = box;
+        return k;
+    }
+
+    // A lower bound of the weight from p to any point in the node: the per-axis gaps are no
+    // larger than the differences, and rounding keeps that order.
+    double bound(const Node& node, const double* q) const
+    {
+        double g[3];
+        for (int a = 0; a < 3; ++a)
+            g[a] = q[a] < node.lo[a] ? node.lo[a] - q[a] : q[a] > node.hi[a] ? q[a] - node.hi[a] : 0.0;
+        return squared_distance(g[0], g[1], g[2]);
+    }
+
+    void search(std::size_t k, std::size_t p, std::size_t own, const std::vector<std::size_t>& component,
+                Candidate& best) const
+    {
+        const Node& node = nodes_[k];
+        if (node.component == own)
+            return;
+        const double* q = &c_[3 * p];
+        // a margin so that no rounding or contraction can prune an equal weight with a
+        // smaller pair of positions
+        if (bound(node, q) * (1.0 - 0x1p-40) > best.w)
+            return;
+        if (node.low == none) {
+            for (std::size_t j = node.begin; j < node.end; ++j) {
+                const std::size_t r = order_[j];
+                if (component[r] == own)
+                    continue;
+                const std::size_t lo = std::min(p, r), hi = std::max(p, r);
+                const double w = weight(c_.data(), lo, hi);
+                if (best.improved_by(w, lo, hi))
+                    best = Candidate{w, lo, hi};
+            }
+            return;
+        }
+        const double to_low = bound(nodes_[node.low], q);
+        const double to_high = bound(nodes_[node.high], q);
+        if (to_low <= to_high) {
+            search(node.low, p, own, component, best);
+            search(node.high, p, own, component, best);
+        } else {
+            search(node.high, p, own, component, best);
+            search(node.low, p, own, component, best);
+        }
+    }
+
+    const std::vector<double>& c_;
+    std::vector<std::size_t> order_;
+    std::vector<Node> nodes_;
+};
+
+bool kd_tree_applies(const std::vector<double>& coords)
+{
+    for (const double v : coords) {
+        if (!(std::fabs(v) <= 1e150))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster, const PointCloud& cloud)
+{
+    const std::size_t n = cluster.size();
+    if (n < 2)
+        return;
+    const std::vector<double> coords = cluster_coords(cluster, cloud);
+    if (!kd_tree_applies(coords)) {
+        euclidean_mst_prim(tree, cluster, cloud);
+        return;
+    }
+
+    const std::size_t first = tree.size();
+    ComponentTree kd(coords);
+    UnionFind sets(n);
+    std::vector<std::size_t> component(n);
+    std::vector<Candidate> best(n);
+    std::size_t edges = 0;
+    while (edges < n - 1) {
+        for (std::size_t i = 0; i < n; ++i)
+            component[i] = sets.find(i);
+        kd.label(component);
+        std::fill(best.begin(), best.end(), Candidate());
+        // each point's search starts from its component's best so far, which prunes most of it
+        for (std::size_t i = 0; i < n; ++i)
+            kd.lightest_out(i, component, best[component[i]]);
+        // under a strict order the lightest edges out form a forest; an edge chosen by both of
+        // its components is taken once
+        const std::size_t before = edges;
+        for (std::size_t r = 0; r < n; ++r) {
+            if (component[r] != r || best[r].u == none)
+                continue;
+            if (sets.join(best[r].u, best[r].v)) {
+                tree.push_back({best[r].u, best[r].v, best[r].w});
+                ++edges;
+            }
+        }
+        if (edges == before) {
+            // cannot happen with finite weights; rather than loop for ever, start over
+            tree.resize(first);
+            euclidean_mst_prim(tree, cluster, cloud);
+            return;
+        }
+    }
+    std::sort(tree.begin() + static_cast<std::ptrdiff_t>(first), tree.end(), edge_less);
+}
+
+void euclidean_mst_prim(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
+                        const PointCloud& cloud)
+{
+    const std::size_t n = cluster.size();
+    if (n < 2)
+        return;
+    const std::vector<double> coords = cluster_coords(cluster, cloud);
+
+    // Vertices outside the tree sit in outside[0, remaining); best edge of each to the tree.
+    std::vector<std::size_t> outside(n - 1);
+    std::vector<double> best_weight(n - 1);
+    std::vector<std::size_t> best_from(n - 1);
+    for (std::size_t j = 1; j < n; ++j) {
+        outside[j - 1] = j;
+        best_weight[j - 1] = weight(coords.data(), 0, j);
+        best_from[j - 1] = 0;
+    }
+
+    const std::size_t first = tree.size();
+    std::size_t remaining = n - 1;
+    while (remaining > 0) {
+        std::size_t pick = 0;
+        for (std::size_t s = 1; s < remaining; ++s) {
+            const std::size_t a = outside[s], b = outside[pick];
+            if (edge_before(best_weight[s], std::min(best_from[s], a), std::max(best_from[s], a),
+                            best_weight[pick], std::min(best_from[pick], b),
+                            std::max(best_from[pick], b)))
+                pick = s;
+        }
+        const std::size_t q = outside[pick];
+        const std::size_t from = best_from[pick];
+        tree.push_back({std::min(from, q), std::max(from, q), best_weight[pick]});
+
+        --remaining;
+        outside[pick] = outside[remaining];
+        best_weight[pick] = best_weight[remaining];
+        best_from[pick] = best_from[remaining];
+
+        for (std::size_t s = 0; s < remaining; ++s) {
+            const std::size_t j = outside[s];
+            const std::size_t lo = std::min(q, j), hi = std::max(q, j);
+            const double w = weight(coords.data(), lo, hi);
+            const std::size_t f = best_from[s];
+            if (edge_before(w, lo, hi, best_weight[s], std::min(f, j), std::max(f, j))) {
+                best_weight[s] = w;
+                best_from[s] = q;
+            }
+        }
+    }
+    std::sort(tree.begin() + static_cast<std::ptrdiff_t>(first), tree.end(), edge_less);
+}

@@ -1,0 +1,43 @@
+// The minimum spanning tree of a cluster's points under squared Euclidean distance, for gap
+// splitting. Edges are ordered strictly (weight, NaN after every number, then the pair of
+// positions), which makes the tree unique: whatever method builds it, the edges are the ones
+// Kruskal over all pairs sorted this way accepts.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "postprocess/gap_split.h"
+
+// The strict total order on edges. Quiet comparisons keep the floating-point flags clean for
+// NaN weights.
+inline bool edge_before(double wa, std::size_t ua, std::size_t va, double wb, std::size_t ub,
+                        std::size_t vb)
+{
+    if (std::isless(wa, wb))
+        return true;
+    if (std::isless(wb, wa))
+        return false;
+    const bool a_nan = std::isnan(wa);
+    const bool b_nan = std::isnan(wb);
+    if (a_nan != b_nan)
+        return b_nan;
+    return ua != ub ? ua < ub : va < vb;
+}
+
+inline bool edge_less(const Edge& a, const Edge& b)
+{
+    return edge_before(a.weight, a.u, a.v, b.weight, b.u, b.v);
+}
+
+// Appends the n - 1 tree edges of the cluster (positions in it, u < v, weights with the bits
+// create_edges gives them) in the order above. A kd-tree finds each component's lightest
+// edge out in Boruvka rounds, in about n log² n time; clouds with a coordinate that is not a
+// number or beyond ±1e150 go through the quadratic Prim's method instead. Memory linear in n.
+void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
+                   const PointCloud& cloud);
+
+// The same tree by Prim's method over all pairs, quadratic in time, linear in memory.
+void euclidean_mst_prim(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
+                        const PointCloud& cloud);
