@@ -68,19 +68,38 @@ Rcpp::List cut_report(const QuorvelParameters& given, const QuorvelParameters& u
         Named("removed_clusters") = static_cast<double>(used.removed_clusters));
 }
 
+// Twenty-one fields: one more than Rcpp's List::create takes.
 Rcpp::List run_report(const QuorvelParameters& given, const QuorvelParameters& used, CutRule rule) {
-    using Rcpp::Named;
-    return Rcpp::List::create(
-        Named("r") = given.r, Named("r_dnn") = given.r_dnn, Named("r_real") = used.r,
-        Named("k") = static_cast<int>(used.k), Named("n") = static_cast<int>(used.n),
-        Named("a") = used.a, Named("s") = given.s, Named("s_dnn") = given.s_dnn,
-        Named("s_real") = used.s, Named("t") = given.t, Named("tauto") = given.tauto,
-        Named("rule") = cut_rule_name(rule), Named("t_real") = used.t_used,
-        Named("dmax") = given.dmax, Named("dmax_dnn") = given.dmax_dnn,
-        Named("is_dmax") = given.is_dmax, Named("dmax_real") = used.dmax,
-        Named("dnn_real") = used.dnn, Named("linkage") = linkage_name(used.linkage),
-        Named("m") = static_cast<int>(used.m),
-        Named("removed_clusters") = static_cast<double>(used.removed_clusters));
+    Rcpp::List out(21);
+    Rcpp::CharacterVector names(21);
+    int i = 0;
+    auto add = [&](const char* name, SEXP value) {
+        out[i] = value;
+        names[i++] = name;
+    };
+    add("r", Rcpp::wrap(given.r));
+    add("r_dnn", Rcpp::wrap(given.r_dnn));
+    add("r_real", Rcpp::wrap(used.r));
+    add("k", Rcpp::wrap(static_cast<int>(used.k)));
+    add("n", Rcpp::wrap(static_cast<int>(used.n)));
+    add("a", Rcpp::wrap(used.a));
+    add("s", Rcpp::wrap(given.s));
+    add("s_dnn", Rcpp::wrap(given.s_dnn));
+    add("s_real", Rcpp::wrap(used.s));
+    add("t", Rcpp::wrap(given.t));
+    add("tauto", Rcpp::wrap(given.tauto));
+    add("rule", Rcpp::wrap(std::string(cut_rule_name(rule))));
+    add("t_real", Rcpp::wrap(used.t_used));
+    add("dmax", Rcpp::wrap(given.dmax));
+    add("dmax_dnn", Rcpp::wrap(given.dmax_dnn));
+    add("is_dmax", Rcpp::wrap(given.is_dmax));
+    add("dmax_real", Rcpp::wrap(used.dmax));
+    add("dnn_real", Rcpp::wrap(used.dnn));
+    add("linkage", Rcpp::wrap(std::string(linkage_name(used.linkage))));
+    add("m", Rcpp::wrap(static_cast<int>(used.m)));
+    add("removed_clusters", Rcpp::wrap(static_cast<double>(used.removed_clusters)));
+    out.attr("names") = names;
+    return out;
 }
 
 Rcpp::List labels_of(PointCloud& cloud, std::vector<std::vector<std::size_t>>& curves) {
