@@ -41,7 +41,11 @@ update.quorvel <- function(object, ..., evaluate = TRUE) {
     call <- object$call
     if (length(extras) && (is.null(names(extras)) || any(names(extras) == "")))
         argument_error("every argument to update() must be named", sys.call())
-    for (name in names(extras)) call[[name]] <- extras[[name]]
+    for (name in names(extras)) {
+        # NULL removes an argument, as update() does for models
+        if (!is.null(extras[[name]])) call[[name]] <- extras[[name]]
+        else if (name %in% names(call)) call[[name]] <- NULL
+    }
     if (!evaluate) return(call)
     if (length(extras) == 0L || !all(names(extras) %in% recut_arguments))
         return(eval(call, env))
