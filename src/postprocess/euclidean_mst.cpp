@@ -305,3 +305,13 @@ void euclidean_mst_prim(std::vector<Edge>& tree, const std::vector<std::size_t>&
     }
     std::sort(tree.begin() + static_cast<std::ptrdiff_t>(first), tree.end(), edge_less);
 }
+
+std::vector<TreeEdge> euclidean_mst(const std::vector<std::size_t>& points,
+                                    const PointCloud& cloud) {
+    std::vector<Edge> tree;
+    euclidean_mst(tree, points, cloud);
+    std::vector<TreeEdge> out;
+    out.reserve(tree.size());
+    for (const Edge& e : tree) out.push_back({e.u, e.v, std::sqrt(e.weight)});
+    return out;
+}

@@ -41,3 +41,14 @@ void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& clus
 // The same tree by Prim's method over all pairs, quadratic in time, linear in memory.
 void euclidean_mst_prim(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
                         const PointCloud& cloud);
+
+// A tree edge with its Euclidean length rather than the squared one.
+struct TreeEdge {
+    std::size_t u;  // position in the caller's point list; u < v
+    std::size_t v;
+    double length;
+};
+
+// The same tree for finite points cloud[points[i]], with Euclidean lengths, in the same order.
+std::vector<TreeEdge> euclidean_mst(const std::vector<std::size_t>& points,
+                                    const PointCloud& cloud);

@@ -4,7 +4,9 @@ M <- as_native_matrix(crossing_cloud()$points)
 
 test_that("the routines are registered and symbols are not searched", {
     routines <- getDLLRegisteredRoutines("quorvel")
-    expect_true("_quorvel_quorvel_rcpp" %in% names(routines$.Call))
+    expect_true(all(c("_quorvel_quorvel_rcpp", "_quorvel_curves_run", "_quorvel_curves_recut",
+                      "_quorvel_simd_kernel") %in%
+                    names(routines$.Call)))
     expect_identical(routines$.Call[["_quorvel_quorvel_rcpp"]]$numParameters, 16L)
     expect_length(routines$.C, 0)
     expect_length(routines$.External, 0)
