@@ -3,7 +3,8 @@
 
 quorvel <- function(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
                     t = NULL, dmax = NULL, dmax_dnn = TRUE, m = 5,
-                    linkage = c("single", "complete", "average"), ordered = FALSE) {
+                    linkage = c("single", "complete", "average"), ordered = FALSE,
+                    threads = NULL, progress = interactive()) {
     call <- sys.call()
     points <- check_points(x, call)
 
@@ -20,13 +21,18 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_
     check_count(m, "m", call)
     linkage <- check_linkage(linkage, missing(linkage), call)
     check_flag(ordered, "ordered", call)
+    if (!is.null(threads)) check_count(threads, "threads", call)
+    check_flag(progress, "progress", call)
+    check_ranges(points, r, k, n, a, s, t, dmax, call)
 
     M <- points
     if (ncol(M) == 2L) M <- cbind(M, numeric(nrow(M)))
-    native <- quorvel_rcpp(M, as.double(r), r_dnn, as.integer(k), as.integer(n), as.double(a),
-                           as.double(s), s_dnn, if (is.null(t)) 0 else as.double(t), is.null(t),
-                           if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),
-                           linkage, as.integer(m), ordered)
+    native <- run_native(
+        quorvel_rcpp(M, as.double(r), r_dnn, as.integer(k), as.integer(n), as.double(a),
+                     as.double(s), s_dnn, if (is.null(t)) 0 else as.double(t), is.null(t),
+                     if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),
+                     linkage, as.integer(m), ordered),
+        call, threads, progress)
     new_quorvel(native, points, call)
 }
 
@@ -46,7 +52,7 @@ new_quorvel <- function(native, points, call) {
         identical(params$t_real, cdist[length(cdist)])
 
     structure(
-        list(labels = labels, params = params, cdist = cdist,
+        list(labels = labels, cluster = cluster_vector(labels), params = params, cdist = cdist,
              curves = curves, n_curves = n_curves,
              noise = which(per_point == 0L), overlaps = which(per_point > 1L),
              points = points, no_jump = no_jump, call = call),
@@ -54,11 +60,6 @@ new_quorvel <- function(native, points, call) {
 }
 
 # ---- argument checks ---------------------------------------------------------------------
-
-argument_error <- function(message, call) {
-    stop(structure(class = c("quorvel_argument_error", "error", "condition"),
-                   list(message = message, call = call)))
-}
 
 describe <- function(value) {
     if (is.null(value)) return("NULL")
@@ -95,7 +96,8 @@ check_linkage <- function(value, defaulted, call) {
     value
 }
 
-# Returns the coordinates as a double matrix with columns x, y (and z).
+# Returns the coordinates as a double matrix, columns in the user's order and with the user's
+# names (x, y, z where none), rows with the user's row names.
 check_points <- function(x, call) {
     if (is.data.frame(x)) {
         numeric_cols <- vapply(x, is.numeric, logical(1))
@@ -120,6 +122,6 @@ check_points <- function(x, call) {
                                      collapse = ", ")),
                        call)
     storage.mode(x) <- "double"
-    dimnames(x) <- list(NULL, c("x", "y", "z")[seq_len(ncol(x))])
+    colnames(x) <- coordinate_names(x)
     x
 }

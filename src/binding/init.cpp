@@ -88,8 +88,13 @@ BEGIN_RCPP
 END_RCPP
 }
 
+RcppExport SEXP _quorvel_set_progress(SEXP fn);
+RcppExport SEXP _quorvel_omp_threads(SEXP n);
+
 static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_quorvel_rcpp", (DL_FUNC)&_quorvel_quorvel_rcpp, 16},
+    {"_quorvel_set_progress", (DL_FUNC)&_quorvel_set_progress, 1},
+    {"_quorvel_omp_threads", (DL_FUNC)&_quorvel_omp_threads, 1},
     {NULL, NULL, 0}};
 
 // R finds the routine only through this table, never by searching the library's symbols.

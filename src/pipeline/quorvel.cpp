@@ -70,18 +70,24 @@ ClusterGroup quorvel(const PointCloud& cloud, QuorvelParameters& params,
     // Scaling can push a value out of range (a radius that underflows to 0, say).
     require_valid(cloud, used);
 
+    // Stage boundaries for the host's progress display; the clustering is the long one.
+    const int stages = 4;
+    host::progress(0, stages, "smoothing");
     PointCloud smoothed;
     smoothen_cloud(cloud, smoothed, used.r);
     if (used.verbosity > 1) write_debug_files(cloud, smoothed);
 
+    host::progress(1, stages, "forming triplets");
     std::vector<triplet> triplets;
     generate_triplets(smoothed, triplets, used.k, used.n, used.a);
 
+    host::progress(2, stages, "clustering triplets");
     used.tauto_used = used.tauto;
     ClusterGroup result;
     compute_hc(smoothed, result, triplets, used.s, used.t, used.tauto, used.dmax, used.is_dmax,
                used.linkage, &used.t_used, cdist);
 
+    host::progress(3, stages, "mapping curves to points");
     // Small clusters go before the mapping, so m counts triplets, not points.
     used.removed_clusters = cleanup_cluster_group(result, used.m);
     cluster_triplets_to_points(triplets, result);
@@ -94,6 +100,7 @@ ClusterGroup quorvel(const PointCloud& cloud, QuorvelParameters& params,
         result = std::move(pieces);
     }
 
+    host::progress(stages, stages, "done");
     params = used;
     return result;
 }
