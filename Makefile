@@ -66,7 +66,7 @@ cli: cmake
 	@echo "command-line tool: $(BUILD)/quorvel"
 
 tarball: deps
-	R CMD build --no-build-vignettes . >/dev/null
+	R CMD build . >/dev/null
 	@echo "built $(TARBALL)"
 
 install: tarball
