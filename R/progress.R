@@ -15,8 +15,11 @@ with_stage_progress <- function(expr, progress) {
     run <- function() {
         p <- NULL
         reached <- 0L
+        frame <- environment()
         old <- set_progress_listener(function(done, total, stage) {
-            if (is.null(p)) p <<- progressr::progressor(steps = total)
+            # Made at the first report, which gives the number of stages; it belongs to
+            # run(), so that it ends with the call and not with this report.
+            if (is.null(p)) p <<- progressr::progressor(steps = total, envir = frame)
             p(message = stage, amount = done - reached)
             reached <<- done
         })
