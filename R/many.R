@@ -4,6 +4,7 @@
 
 quorvel_many <- function(clouds, ..., threads = 1, progress = interactive()) {
     call <- sys.call()
+    if (missing(clouds)) argument_error("`clouds` (a list of point clouds) is missing", call)
     if (is.data.frame(clouds) || !is.list(clouds))
         argument_error(sprintf("`clouds` must be a list of point matrices or data frames, not %s",
                                describe(clouds)), call)

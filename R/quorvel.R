@@ -6,6 +6,7 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_
                     linkage = c("single", "complete", "average"), ordered = FALSE,
                     threads = NULL, progress = interactive()) {
     call <- sys.call()
+    if (missing(x)) argument_error("`x` (the points) is missing", call)
     points <- check_points(x, call)
 
     check_number(r, "r", call)

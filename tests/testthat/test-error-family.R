@@ -17,6 +17,7 @@ test_that("refusals are quorvel errors with the call, naming arguments, never to
         list(quote(quorvel(x, t = -1)), argument, "`t` must be >= 0, not -1"),
         list(quote(quorvel(x, dmax = -2)), argument, "`dmax` must be >= 0, not -2"),
         list(quote(quorvel(x[0, ])), argument, "`x` has no points"),
+        list(quote(quorvel(t = 1)), argument, "`x` (the points) is missing"),
         list(quote(quorvel(x, threads = 0)), argument, "`threads` must be a single whole number >= 1, not 0"),
         # found by the native routine
         list(quote(quorvel(x, r = 5e-324)), argument, "`r` must be > 0"),

@@ -28,6 +28,7 @@ test_that("a failing cloud is named in the error, and bad arguments are refused"
     expect_s3_class(err, "quorvel_argument_error")
     expect_match(conditionMessage(err), "cloud 1 (\"first\"): `n` cannot be larger than `k`", fixed = TRUE)
     expect_error(quorvel_many(clouds()[[1]]), class = "quorvel_argument_error")
+    expect_error(quorvel_many(), class = "quorvel_argument_error")
     expect_error(quorvel_many(clouds(), 2), class = "quorvel_argument_error")
     expect_error(quorvel_many(clouds(), threads = 0), class = "quorvel_argument_error")
 })
