@@ -1,6 +1,6 @@
-# Progress of a long call through progressr: the native driver reports the end of each stage
-# to an R function installed for the length of the call, which turns it into progressr
-# updates. progressr decides where, or whether, they are shown.
+# Progress of a long call through progressr: the native driver reports each boundary between
+# its stages to an R function installed for the length of the call, which turns the reports
+# into progressr updates. progressr decides where, or whether, they are shown.
 
 set_progress_listener <- function(fn) .Call(`_quorvel_set_progress`, fn)
 
