@@ -98,7 +98,7 @@ cli: deps
 	@echo "command-line tool: $(BUILD)/quorvel"
 
 tarball: deps
-	R CMD build --no-build-vignettes . >/dev/null
+	R CMD build . >/dev/null
 	@echo "built $(TARBALL)"
 
 install: tarball

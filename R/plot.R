@@ -50,7 +50,8 @@ plot_curves_3d <- function(object, theta, phi, main, cex, legend, ...) {
     zr <- padded_range(P[, 3])
     # An empty surface: persp() only sets up the box and the projection.
     pmat <- persp(xr, yr, matrix(zr[1], 2, 2), zlim = zr, theta = theta, phi = phi,
-                            border = NA, col = NA, xlab = "x", ylab = "y", zlab = "z",
+                            border = NA, col = NA, xlab = colnames(P)[1], ylab = colnames(P)[2],
+                            zlab = colnames(P)[3],
                             main = main, ticktype = "detailed", ...)
     projected <- trans3d(P[, 1], P[, 2], P[, 3], pmat)
     draw_labelled(object, projected$x, projected$y, cex)
@@ -96,7 +97,7 @@ plot.quorvel <- function(x, which = c("curves", "heights", "projections"), theta
     if (is.null(main)) main <- sprintf("%d %s", x$n_curves, if (x$n_curves == 1L) "curve" else "curves")
     P <- x$points
     if (ncol(P) == 2L) {
-        plot_curves_2d(x, P[, 1], P[, 2], "x", "y", main, cex, legend, ...)
+        plot_curves_2d(x, P[, 1], P[, 2], colnames(P)[1], colnames(P)[2], main, cex, legend, ...)
     } else if (which == "curves") {
         plot_curves_3d(x, theta, phi, main, cex, legend, ...)
     } else {

@@ -106,14 +106,15 @@ print.summary.quorvel <- function(x, ...) {
 }
 
 as.data.frame.quorvel <- function(x, row.names = NULL, optional = FALSE, ...) {
-    labels <- x$labels
-    per_point <- lengths(labels)
-    first <- vapply(labels, function(l) if (length(l)) l[1] else NA_integer_, integer(1))
+    per_point <- lengths(x$labels)
     out <- data.frame(x$points,
-                      curve = first,
-                      curves = vapply(labels, paste, character(1), collapse = ";"),
+                      curve = cluster_vector(x$labels),
+                      curves = vapply(x$labels, paste, character(1), collapse = ";"),
                       noise = per_point == 0L,
                       overlap = per_point > 1L,
-                      row.names = row.names, stringsAsFactors = FALSE)
+                      check.names = FALSE, stringsAsFactors = FALSE)
+    # A coordinate column may already carry one of the names added here.
+    names(out) <- make.unique(names(out))
+    if (!is.null(row.names)) row.names(out) <- row.names
     out
 }

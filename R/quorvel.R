@@ -5,8 +5,10 @@
 
 quorvel <- function(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
                     t = "cover", dmax = NULL, dmax_dnn = TRUE, m = 5,
-                    linkage = c("single", "complete", "average"), ordered = FALSE) {
+                    linkage = c("single", "complete", "average"), ordered = FALSE,
+                    threads = NULL, progress = interactive()) {
     call <- sys.call()
+    if (missing(x)) argument_error("`x` (the points) is missing", call)
     points <- check_points(x, call)
 
     check_number(r, "r", call)
@@ -22,13 +24,18 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_
     check_count(m, "m", call)
     linkage <- check_linkage(linkage, missing(linkage), call)
     check_flag(ordered, "ordered", call)
+    if (!is.null(threads)) check_count(threads, "threads", call)
+    check_flag(progress, "progress", call)
+    check_ranges(points, r, k, n, a, s, if (rule == "given") t else NULL, dmax, call)
 
     M <- points
     if (ncol(M) == 2L) M <- cbind(M, numeric(nrow(M)))
-    native <- .Call(`_quorvel_curves_run`, M, as.double(r), r_dnn, as.integer(k), as.integer(n),
-                    as.double(a), as.double(s), s_dnn, rule, if (rule == "given") as.double(t) else 0,
-                    if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),
-                    linkage, as.integer(m), ordered)
+    native <- run_native(
+        .Call(`_quorvel_curves_run`, M, as.double(r), r_dnn, as.integer(k), as.integer(n),
+              as.double(a), as.double(s), s_dnn, rule, if (rule == "given") as.double(t) else 0,
+              if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),
+              linkage, as.integer(m), ordered),
+        call, threads, progress)
     new_quorvel(native, points, call, native[c("triplets", "merge")])
 }
 
@@ -65,9 +72,11 @@ update.quorvel <- function(object, ..., evaluate = TRUE) {
 
     M <- object$points
     if (ncol(M) == 2L) M <- cbind(M, numeric(nrow(M)))
-    cut <- .Call(`_quorvel_curves_recut`, M, object$triplets, object$merge, object$cdist, rule,
-                 if (rule == "given") as.double(t) else 0, if (is.null(dmax)) 0 else as.double(dmax),
-                 dmax_dnn, !is.null(dmax), as.integer(m), p$dnn_real)
+    cut <- run_native(
+        .Call(`_quorvel_curves_recut`, M, object$triplets, object$merge, object$cdist, rule,
+              if (rule == "given") as.double(t) else 0, if (is.null(dmax)) 0 else as.double(dmax),
+              dmax_dnn, !is.null(dmax), as.integer(m), p$dnn_real),
+        call)
     p[names(cut$params)] <- cut$params
     native <- list(labels = cut$labels, params = p, cdist = object$cdist, cover = cut$cover)
     new_quorvel(native, object$points, call, list(triplets = object$triplets, merge = object$merge))
@@ -123,7 +132,7 @@ new_quorvel <- function(native, points, call, dendrogram) {
         identical(params$t_real, cdist[length(cdist)])
 
     structure(
-        list(labels = labels, params = params, cdist = cdist,
+        list(labels = labels, cluster = cluster_vector(labels), params = params, cdist = cdist,
              curves = curves, n_curves = n_curves,
              noise = which(per_point == 0L), overlaps = which(per_point > 1L),
              points = points, no_jump = no_jump, call = call,
@@ -132,11 +141,6 @@ new_quorvel <- function(native, points, call, dendrogram) {
 }
 
 # ---- argument checks ---------------------------------------------------------------------
-
-argument_error <- function(message, call) {
-    stop(structure(class = c("quorvel_argument_error", "error", "condition"),
-                   list(message = message, call = call)))
-}
 
 describe <- function(value) {
     if (is.null(value)) return("NULL")
@@ -188,7 +192,8 @@ check_linkage <- function(value, defaulted, call) {
     value
 }
 
-# Returns the coordinates as a double matrix with columns x, y (and z).
+# Returns the coordinates as a double matrix, columns in the user's order and with the user's
+# names (x, y, z where none), rows with the user's row names.
 check_points <- function(x, call) {
     if (is.data.frame(x)) {
         numeric_cols <- vapply(x, is.numeric, logical(1))
@@ -213,6 +218,6 @@ check_points <- function(x, call) {
                                      collapse = ", ")),
                        call)
     storage.mode(x) <- "double"
-    dimnames(x) <- list(NULL, c("x", "y", "z")[seq_len(ncol(x))])
+    colnames(x) <- coordinate_names(x)
     x
 }

@@ -17,6 +17,9 @@ std::ostream& console() { return std::cout; }
 
 void request_interrupt() { interrupt_requested.store(true); }
 
+// No standalone program shows progress yet.
+void progress(int, int, const char*) {}
+
 void check_interrupt() {
     if (interrupt_requested.exchange(false)) throw interrupted();
 }

@@ -12,7 +12,8 @@ choose an explicit cut distance \code{t}.
 }
 \arguments{
   \item{x}{a result of \code{\link{quorvel}}.}
-  \item{which}{\code{"curves"}: the points (a perspective view for 3-D clouds);
+  \item{which}{\code{"curves"}: the points (a perspective view for 3-D clouds), the axes
+    named after the columns of the input;
     \code{"projections"}: for 3-D clouds the three projections x-y, x-z and y-z side by side
     (the same as \code{"curves"} for 2-D clouds); \code{"heights"}: the merge heights in
     ascending order on a log scale, with the cut distance as a dashed red line.}

@@ -33,8 +33,12 @@ cluster, \code{print} and \code{summary} say so and point to an explicit cut dis
 \code{"summary.quorvel"} with the number of points, curves, noise and overlap points, a data
 frame \code{curves} (curve, points, shared: points also on other curves) and a data frame
 \code{parameters} (parameter, given, used). \code{as.data.frame} returns the coordinates
-with the columns \code{curve} (the lowest curve number of the point, \code{NA} for noise),
-\code{curves} (all its curve numbers joined by ";"), \code{noise} and \code{overlap}.
+under the column names of the input (\code{x}, \code{y}, \code{z} where it had none) and
+with its row names, followed by the columns \code{curve} (the point's entry of
+\code{cluster}: 0 for noise, else its curve, the smallest number for a point on several
+curves), \code{curves} (all its curve numbers joined by ";", \code{""} for noise),
+\code{noise} and \code{overlap}. An added column whose name a coordinate column already has
+gets a suffix (\code{curve.1}).
 }
 \seealso{\code{\link{quorvel}}, \code{\link{plot.quorvel}}}
 \examples{

@@ -6,7 +6,10 @@
 Finds curves in noisy two- and three-dimensional point clouds by clustering triplets of
 nearly collinear neighbouring points. Start with \code{\link{quorvel}}; the sample clouds
 "crossing-lines.csv" (2-D) and "helices.csv" (3-D) are in the package's \file{extdata}
-folder.
+folder. \code{\link{quorvel_many}} takes many clouds at once, on the workers of a
+\pkg{future} plan. The vignette \code{vignette("finding-curves", package = "quorvel")} walks
+through examples.
 }
-\seealso{\code{\link{quorvel}}, \code{\link{plot.quorvel}}, \code{\link{print.quorvel}}}
+\seealso{\code{\link{quorvel}}, \code{\link{quorvel_many}}, \code{\link{plot.quorvel}},
+  \code{\link{print.quorvel}}}
 \keyword{package}

@@ -8,11 +8,14 @@ curves it lies on: none for noise, several where curves cross or touch.
 \usage{
 quorvel(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
         t = "cover", dmax = NULL, dmax_dnn = TRUE, m = 5,
-        linkage = c("single", "complete", "average"), ordered = FALSE)
+        linkage = c("single", "complete", "average"), ordered = FALSE,
+        threads = NULL, progress = interactive())
 }
 \arguments{
   \item{x}{the points: a numeric matrix or data frame with 2 columns (x, y) or 3 columns
-    (x, y, z), one row per point. Coordinates must be finite.}
+    (x, y, z), one row per point. Coordinates must be finite. The columns are used in their
+    order (the first is x, whatever its name); their names and the row names are kept for
+    \code{as.data.frame} and the plots.}
   \item{r}{radius of the smoothing that moves every point to the mean of its neighbours
     within \code{r}. In units of dNN when \code{r_dnn} is \code{TRUE} (the default), else in
     the units of the coordinates.}
@@ -45,6 +48,13 @@ quorvel(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
     in full.}
   \item{ordered}{\code{TRUE} when the rows are in a meaningful order (for instance in time);
     a triplet then only joins a point with an earlier and a later point.}
+  \item{threads}{number of OpenMP threads for this call; the session's setting is restored
+    afterwards. \code{NULL} (the default) uses the session's setting: all cores unless
+    \env{OMP_NUM_THREADS} or \env{OMP_THREAD_LIMIT} say otherwise. The result does not depend
+    on it.}
+  \item{progress}{report the stages of the call (smoothing, triplets, clustering, mapping)
+    through the \pkg{progressr} package when it is installed. The default shows a progress bar
+    in interactive sessions and nothing in batch use; see Details.}
 }
 \details{
 Lengths can be given in units of dNN, the typical spacing of the cloud: the first quartile
@@ -76,15 +86,32 @@ The result keeps the triplet dendrogram: \code{\link[=update.quorvel]{update}} c
 with another \code{t}, \code{m} or \code{dmax} without recomputing it, and
 \code{\link[=as.hclust.quorvel]{as.hclust}} returns it as an \code{hclust} object.
 
-Parameter values the native routine refuses (for instance \code{r <= 0} or \code{n > k})
-stop with its message, such as "[quorvel] radius (-r) must be > 0". Arguments of the wrong
-kind, missing or non-finite values, counts below 1 and unknown linkage names stop with a
-message that names the argument (class \code{"quorvel_argument_error"}).
+Every error of \code{quorvel()} is a condition of class \code{"quorvel_error"} that carries
+the call. Refusals of an argument (of the wrong kind, missing, non-finite, out of range as
+\code{r <= 0} or \code{n > k}, an unknown linkage name) have the class
+\code{"quorvel_argument_error"} beneath it and a message that names the argument, for
+instance "\code{`n` cannot be larger than `k` (n = 20, k = 19)}". Refusals found by the native
+code are signalled the same way, in the words of this function's arguments; the native
+condition is kept as the element \code{parent} of the error. Catch them all with
+\code{tryCatch(..., quorvel_error = function(e) ...)}.
+
+Progress is signalled with \pkg{progressr}, which leaves its display to the user:
+\code{progressr::handlers(global = TRUE)} or \code{progressr::with_progress()} around the
+call choose it. In an interactive session where neither is set up, the call shows
+\pkg{progressr}'s default bar itself. Nothing is printed to standard output.
+
+Noise is coded once per form of the result: \code{integer(0)} in \code{labels}, 0 in
+\code{cluster} and in the \code{curve} column of \code{as.data.frame()} (which also has the
+logical column \code{noise}); the command-line tool writes -1. See \code{\link{quorvel_many}}
+for many clouds at once.
 }
 \value{
 An object of class \code{"quorvel"}, a list with
   \item{labels}{for every point (row of \code{x}), an integer vector of the curves it lies
     on, ascending; \code{integer(0)} for noise.}
+  \item{cluster}{one curve per point, as \code{\link[stats]{cutree}} gives it: 0 for noise,
+    else the curve; for a point on several curves (where curves cross or touch) the smallest
+    of their numbers. \code{labels} has all of them.}
   \item{curves}{for every curve, the row numbers of its points.}
   \item{n_curves}{the number of curves.}
   \item{noise}{row numbers of the points on no curve.}
@@ -99,7 +126,8 @@ An object of class \code{"quorvel"}, a list with
     needed), \code{linkage}, \code{m}, \code{removed_clusters} (clusters under \code{m}
     triplets at the cut).}
   \item{cdist}{the merge heights of the triplet dendrogram, ascending.}
-  \item{points}{the coordinates as a numeric matrix.}
+  \item{points}{the coordinates as a numeric matrix, with the column names of \code{x}
+    (\code{x}, \code{y}, \code{z} where it has none) and its row names.}
   \item{no_jump}{\code{TRUE} when the jump cut found no jump and kept one cluster.}
   \item{call}{the call.}
   \item{triplets}{an integer matrix with the row numbers of the three points of every
@@ -111,7 +139,8 @@ An object of class \code{"quorvel"}, a list with
 See \code{\link{print.quorvel}} and \code{\link{plot.quorvel}} for what to do with it.
 }
 \seealso{\code{\link{print.quorvel}}, \code{\link{plot.quorvel}},
-  \code{\link{update.quorvel}}, \code{\link{as.hclust.quorvel}}}
+  \code{\link{update.quorvel}}, \code{\link{as.hclust.quorvel}}, \code{\link{quorvel_many}},
+  the vignette \code{vignette("finding-curves", package = "quorvel")}}
 \examples{
 # Two crossing lines in a sparse background of noise
 u <- seq(0, 10, by = 0.1)
@@ -121,6 +150,10 @@ x <- rbind(cbind(u, u + wobble), cbind(u + 0.05, 10 - u - 0.05 - wobble),
 res <- quorvel(x)
 res
 table(lengths(res$labels))   # 0: noise, 1: one curve, 2: at the crossing
+table(res$cluster)           # 0: noise, else one curve per point
+
+# Errors carry the call and the class "quorvel_error"
+tryCatch(quorvel(x, n = 30), quorvel_error = conditionMessage)
 
 # The sample cloud shipped with the package
 file <- system.file("extdata", "crossing-lines.csv", package = "quorvel")

@@ -1,6 +1,6 @@
-// What the host program supplies to the library: a console for informational text and an
-// interrupt check. The R build defines these in binding/, every other build in one file of
-// the standalone tree, so nothing outside binding/ needs to know about R.
+// What the host program supplies to the library: a console for informational text, an
+// interrupt check and progress reports. The R build defines these in binding/, every other
+// build in one file of the standalone tree, so nothing outside binding/ needs to know about R.
 #pragma once
 
 #include <ostream>
@@ -13,5 +13,10 @@ std::ostream& console();
 // Returns normally when the user has not asked to stop; otherwise throws. Call it only from
 // the thread that made the library call, between blocks of work.
 void check_interrupt();
+
+// Reports that `done` of `total` stages are finished and names the next one. Call it only
+// from the thread that made the library call, outside parallel regions: the R build hands
+// it to R code. A no-op unless the host asked for progress.
+void progress(int done, int total, const char* next_stage);
 
 }  // namespace host

@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs from Debian's packages whatever the build, the tests and the benchmarks need
-# and this machine lacks. Run as root it calls apt-get; otherwise it prints the command.
+# and this machine lacks (qpdf: R CMD check --as-cran looks at the size of the vignette's
+# documents with it). Run as root it calls apt-get; otherwise it prints the command.
 set -eu
 
 packages="r-base-dev r-cran-rcpp r-cran-testthat cmake g++ make libgtest-dev libgmock-dev
 libbenchmark-dev libnanoflann-dev gnuplot-nox clang libclang-rt-14-dev time clang-format
-r-cran-dbscan r-cran-progressr r-cran-future r-cran-future.apply r-cran-knitr r-cran-rmarkdown pandoc"
+r-cran-dbscan r-cran-progressr r-cran-future r-cran-future.apply r-cran-knitr r-cran-rmarkdown pandoc
+qpdf"
 
 missing=""
 for p in $packages; do

@@ -88,18 +88,22 @@ BEGIN_RCPP
 END_RCPP
 }
 
-// The front end's routines, beside the one above: binding/curves_rcpp.cpp and
-// binding/simd_kernel.cpp.
+// The front end's routines, beside the one above: binding/curves_rcpp.cpp,
+// binding/progress_rcpp.cpp, binding/threads_rcpp.cpp and binding/simd_kernel.cpp.
 RcppExport SEXP _quorvel_curves_run(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
                                     SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 RcppExport SEXP _quorvel_curves_recut(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
                                       SEXP);
+RcppExport SEXP _quorvel_set_progress(SEXP fn);
+RcppExport SEXP _quorvel_omp_threads(SEXP n);
 RcppExport SEXP _quorvel_simd_kernel();
 
 static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_quorvel_rcpp", (DL_FUNC)&_quorvel_quorvel_rcpp, 16},
     {"_quorvel_curves_run", (DL_FUNC)&_quorvel_curves_run, 16},
     {"_quorvel_curves_recut", (DL_FUNC)&_quorvel_curves_recut, 11},
+    {"_quorvel_set_progress", (DL_FUNC)&_quorvel_set_progress, 1},
+    {"_quorvel_omp_threads", (DL_FUNC)&_quorvel_omp_threads, 1},
     {"_quorvel_simd_kernel", (DL_FUNC)&_quorvel_simd_kernel, 0},
     {NULL, NULL, 0}};
 

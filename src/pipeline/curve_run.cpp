@@ -9,12 +9,9 @@
 #include <string>
 #include <utility>
 
-#include "cloud/neighbour_stats.h"
-#include "cloud/smoothing.h"
 #include "hclust/triplet_clustering.h"
 #include "host.h"
-#include "output/csv_writer.h"
-#include "output/gnuplot.h"
+#include "pipeline/stages.h"
 #include "postprocess/cleanup.h"
 #include "postprocess/gap_split.h"
 #include "triplets/triplet.h"
@@ -22,20 +19,6 @@
 namespace {
 
 using ClusterGroup = std::vector<std::vector<std::size_t>>;
-
-void require_valid(const PointCloud& cloud, const QuorvelParameters& params) {
-    std::string err;
-    if (!validate_parameters(cloud, params, err)) throw std::invalid_argument(err);
-}
-
-double compute_dnn(const PointCloud& cloud) {
-    if (cloud.size() < 2)
-        throw std::invalid_argument("[quorvel] at least two points are required to compute dNN");
-    const double dnn = std::sqrt(first_quartile(cloud));
-    if (!std::isfinite(dnn) || dnn <= 0)
-        throw std::invalid_argument("[quorvel] dNN computed as zero. Remove duplicate points.");
-    return dnn;
-}
 
 }  // namespace
 
@@ -60,21 +43,21 @@ TripletDendrogram build_triplet_dendrogram(const PointCloud& cloud, QuorvelParam
     used.s_dnn = false;
     require_valid(cloud, used);
 
-    PointCloud smoothed;
-    smoothen_cloud(cloud, smoothed, used.r);
-    if (used.verbosity > 1) {
-        // failures are reported and ignored: the files only help to look at the smoothing
-        if (!cloud_to_csv(smoothed, "debug_smoothed.csv"))
-            host::console() << "[Error] can't write debug_smoothed.csv" << std::endl;
-        if (!debug_gnuplot(cloud, smoothed, "debug_smoothed.gnuplot"))
-            host::console() << "[Error] can't write debug_smoothed.gnuplot" << std::endl;
-    }
+    // stage boundaries for the host's progress display; the clustering is the long one
+    const int stages = 3;
+    host::progress(0, stages, "smoothing");
+    const PointCloud smoothed = smoothed_stage(cloud, used);
 
-    std::vector<triplet> triplets;
-    generate_triplets(smoothed, triplets, used.k, used.n, used.a);
+    host::progress(1, stages, "forming triplets");
+    const std::vector<triplet> triplets = triplet_stage(smoothed, used);
 
+    host::progress(2, stages, "clustering triplets");
     TripletDendrogram dendrogram;
-    triplet_dendrogram(triplets, used.s, used.linkage, dendrogram.merge, dendrogram.height);
+    naming_memory("clustering", triplets.size(), "triplets",
+                  static_cast<double>(triplets.size()) * clustering_bytes_per_triplet(), [&] {
+                      triplet_dendrogram(triplets, used.s, used.linkage, dendrogram.merge,
+                                         dendrogram.height);
+                  });
     dendrogram.triplets.reserve(triplets.size());
     for (const triplet& t : triplets)
         dendrogram.triplets.push_back({t.first_index, t.middle_index, t.last_index});

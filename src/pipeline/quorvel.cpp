@@ -2,70 +2,22 @@
 // mapping to points and optional gap splitting, in that order.
 #include "pipeline/quorvel.h"
 
-#include <cmath>
-#include <stdexcept>
-#include <string>
 #include <utility>
 
-#include "cloud/neighbour_stats.h"
-#include "cloud/smoothing.h"
-#include "hclust/memory_limit.h"
 #include "hclust/triplet_clustering.h"
 #include "host.h"
-#include "output/csv_writer.h"
-#include "output/gnuplot.h"
+#include "pipeline/stages.h"
 #include "postprocess/cleanup.h"
 #include "postprocess/gap_split.h"
-#include "pipeline/workload.h"
 #include "triplets/triplet.h"
-#include "triplets/metric.h"
 
 namespace {
 
 using ClusterGroup = std::vector<std::vector<std::size_t>>;
 
-void require_valid(const PointCloud& cloud, const QuorvelParameters& params) {
-    std::string err;
-    if (!validate_parameters(cloud, params, err)) throw std::invalid_argument(err);
-}
-
 bool needs_dnn(const QuorvelParameters& params) {
     // A relative dmax matters only when gap splitting is on.
     return params.r_dnn || params.s_dnn || (params.is_dmax && params.dmax_dnn);
-}
-
-double compute_dnn(const PointCloud& cloud) {
-    if (cloud.size() < 2)
-        throw std::invalid_argument("[quorvel] at least two points are required to compute dNN");
-    const double q = first_quartile(cloud);
-    const double dnn = std::sqrt(q);
-    // sqrt of a negative q is NaN, so this one test covers every unusable value.
-    if (!std::isfinite(dnn) || dnn <= 0)
-        throw std::invalid_argument("[quorvel] dNN computed as zero. Remove duplicate points.");
-    return dnn;
-}
-
-void write_debug_files(const PointCloud& cloud, const PointCloud& smoothed) {
-    // Failures are reported and ignored: the files only help to look at the smoothing.
-    if (!cloud_to_csv(smoothed, "debug_smoothed.csv"))
-        host::console() << "[Error] can't write debug_smoothed.csv" << std::endl;
-    if (!debug_gnuplot(cloud, smoothed, "debug_smoothed.gnuplot"))
-        host::console() << "[Error] can't write debug_smoothed.gnuplot" << std::endl;
-}
-
-// A bare std::bad_alloc tells the user nothing; this names the stage that ran out and the
-// memory it wanted, roughly.
-template <class Stage>
-void naming_memory(const char* doing, std::size_t count, const char* what, double bytes,
-                   Stage stage) {
-    try {
-        stage();
-    } catch (const allocation_failure&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw_allocation_failure(std::string(doing) + " " + std::to_string(count) + " " + what,
-                                 bytes);
-    }
 }
 
 }  // namespace
@@ -88,29 +40,24 @@ ClusterGroup quorvel(const PointCloud& cloud, QuorvelParameters& params,
     // Scaling can push a value out of range (a radius that underflows to 0, say).
     require_valid(cloud, used);
 
-    const double points = static_cast<double>(cloud.size());
-    PointCloud smoothed;
-    naming_memory("smoothing", cloud.size(), "points", points * 2 * sizeof(Point), [&] {
-        smoothen_cloud(cloud, smoothed, used.r);
-    });
-    if (used.verbosity > 1) write_debug_files(cloud, smoothed);
+    // Stage boundaries for the host's progress display; the clustering is the long one.
+    const int stages = 4;
+    host::progress(0, stages, "smoothing");
+    const PointCloud smoothed = smoothed_stage(cloud, used);
 
-    std::vector<triplet> triplets;
-    naming_memory("making the triplets of", cloud.size(), "points",
-                  triplet_bound(cloud.size(), used) * sizeof(triplet),
-                  [&] { generate_triplets(smoothed, triplets, used.k, used.n, used.a); });
+    host::progress(1, stages, "forming triplets");
+    const std::vector<triplet> triplets = triplet_stage(smoothed, used);
 
+    host::progress(2, stages, "clustering triplets");
     used.tauto_used = used.tauto;
     ClusterGroup result;
-    // per triplet: its line, a merge step and height, a label, its place in a cluster
-    const double per_triplet = sizeof(TripletLine) + 2 * sizeof(int) + sizeof(double) + sizeof(int) +
-                               sizeof(std::size_t);
     naming_memory("clustering", triplets.size(), "triplets",
-                  static_cast<double>(triplets.size()) * per_triplet, [&] {
+                  static_cast<double>(triplets.size()) * clustering_bytes_per_triplet(), [&] {
                       compute_hc(smoothed, result, triplets, used.s, used.t, used.tauto, used.dmax,
                                  used.is_dmax, used.linkage, &used.t_used, cdist);
                   });
 
+    host::progress(3, stages, "mapping curves to points");
     // Small clusters go before the mapping, so m counts triplets, not points.
     used.removed_clusters = cleanup_cluster_group(result, used.m);
     cluster_triplets_to_points(triplets, result);
@@ -123,6 +70,7 @@ ClusterGroup quorvel(const PointCloud& cloud, QuorvelParameters& params,
         result = std::move(pieces);
     }
 
+    host::progress(stages, stages, "done");
     params = used;
     return result;
 }

@@ -72,6 +72,8 @@ test_that("bad input gets a clear error or a sound result, and the session stays
     skip_on_cran()
     not_finite <- "^\\[quorvel\\] coordinates must be finite numbers, but point 5 \\(counted from 1\\)"
     too_large <- "^\\[quorvel\\] coordinates must lie within \\[-1e150, 1e150\\] so that squared distances stay finite, but point 1 "
+    # quorvel() drops the prefix: its errors carry the call instead
+    too_large_front <- sub("\\[quorvel\\] ", "", too_large, fixed = TRUE)
     cases <- list(
         # coordinates the front end refuses itself, and the native routine too
         "quorvel: missing coordinate" = list(quote({ p <- pts; p[5, 2] <- NA; quorvel(p) }),
@@ -91,14 +93,14 @@ test_that("bad input gets a clear error or a sound result, and the session stays
             refused(not_finite, regex = TRUE)),
         # squared distances would overflow
         "quorvel: coordinates near 1e300" = list(quote(quorvel(pts * 1e300)),
-            refused(too_large, regex = TRUE)),
+            refused(too_large_front, regex = TRUE)),
         "native: coordinates near 1e300" = list(quote(native(M * 1e300, r = 1e299, s = 1e298)),
             refused(too_large, regex = TRUE)),
         # 0, 1 and 2 rows; 2 columns
-        "quorvel: 0 rows" = list(quote(quorvel(pts[0, ])), refused("[quorvel] input point cloud is empty")),
+        "quorvel: 0 rows" = list(quote(quorvel(pts[0, ])), refused("`x` has no points")),
         "native: 0 rows" = list(quote(native(M[0, ])), refused("[quorvel] input point cloud is empty")),
         "quorvel: 1 row" = list(quote(quorvel(pts[1, , drop = FALSE])),
-            refused("[quorvel] at least two points are required to compute dNN")),
+            refused("at least two points are required to compute dNN")),
         "native: 1 row, absolute lengths" = list(quote(native(M[1, , drop = FALSE])), answered(all_noise(1))),
         "quorvel: 2 rows" = list(quote(quorvel(pts[1:2, ])), answered(all_noise(2))),
         "native: 2 rows" = list(quote(native(M[1:2, ])), answered(all_noise(2))),
@@ -147,12 +149,12 @@ test_that("bad input gets a clear error or a sound result, and the session stays
             refused("`ordered` must be TRUE or FALSE, not NA")),
         # all points identical
         "quorvel: all points identical" = list(quote(quorvel(pts[rep(3, 10), ])),
-            refused("[quorvel] dNN computed as zero. Remove duplicate points.")),
+            refused("dNN computed as zero. Remove duplicate points.")),
         "quorvel: all points identical, absolute lengths" = list(
             quote(quorvel(pts[rep(3, 10), ], r_dnn = FALSE, s_dnn = FALSE)), answered(all_noise(10))),
         # a radius that underflows, and one that covers the cloud
         "quorvel: tiny relative r" = list(quote(quorvel(pts, r = 5e-324)),
-            refused("[quorvel] radius (-r) must be > 0")),
+            refused("`r` must be > 0")),
         # r * r is 0: no point moves, and the lines are still found
         "quorvel: tiny absolute r" = list(quote(quorvel(pts, r = 1e-300, r_dnn = FALSE)),
             answered(finds_curves)),

@@ -41,13 +41,6 @@ test_that("bad arguments stop with a message naming the argument", {
     }
 })
 
-test_that("values the native routine refuses reach the user with its message", {
-    expect_error(quorvel(x, r = -1), "[quorvel] radius (-r) must be > 0", fixed = TRUE,
-                 class = "std::invalid_argument")
-    expect_error(quorvel(x, n = 20), "[quorvel] n (-n) cannot be larger than k (-k)", fixed = TRUE)
-    expect_error(quorvel(x[0, ]), "[quorvel] input point cloud is empty", fixed = TRUE)
-})
-
 test_that("the defaults are relative lengths, the cover cut and no given gap splitting", {
     p <- quorvel(x)$params
     expect_identical(p[c("r", "r_dnn", "s", "s_dnn", "k", "n", "a", "tauto", "rule", "is_dmax",
@@ -88,7 +81,7 @@ test_that("the result object is consistent with its labels", {
     df <- as.data.frame(res)
     expect_identical(nrow(df), nrow(x))
     expect_named(df, c("x", "y", "curve", "curves", "noise", "overlap"))
-    expect_identical(is.na(df$curve), df$noise)
+    expect_identical(df$curve == 0L, df$noise)
     expect_identical(df$curves[res$overlaps[1]], paste(res$labels[[res$overlaps[1]]], collapse = ";"))
 })
 

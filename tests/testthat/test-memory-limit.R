@@ -16,8 +16,8 @@ test_that("complete linkage on a cloud too large for the memory is refused with 
     set.seed(2)
     u <- runif(60000, 0, 1000)
     x <- cbind(u, (seq_along(u) %% 6) * 50 + rnorm(60000, sd = 0.01))
-    expect_error(quorvel::quorvel(x, linkage = "complete"),
-                 "^\\[quorvel\\] clustering [0-9]+ triplets with complete linkage needs [0-9.]+ GB for the distance matrix; this machine has [0-9.]+ GB available$")
+    expect_error(quorvel::quorvel(x, linkage = "complete"), class = "quorvel_error",
+                 "^clustering [0-9]+ triplets with complete linkage needs [0-9.]+ GB for the distance matrix; this machine has [0-9.]+ GB available$")
 })
 
 # Runs `code` in a child R process whose address space is capped at `kib` (ulimit -v) and

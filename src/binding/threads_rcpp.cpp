@@ -1,0 +1,27 @@
+// The number of OpenMP threads from R, so that one call can use fewer (or more) threads than
+// the session's default and put the default back afterwards.
+#include <stdexcept>
+
+#include <Rcpp.h>
+
+#include "hclust/threads.h"
+
+// Returns the number of threads a parallel region may use now; when `n` is a number, sets
+// it first (so the value returned is the one replaced). Without OpenMP, or in a forked
+// child: always 1.
+RcppExport SEXP _quorvel_omp_threads(SEXP n) {
+BEGIN_RCPP
+    const int before = max_threads();
+#ifdef _OPENMP
+    // A forked child runs on one thread whatever is asked (see hclust/threads.h).
+    if (n != R_NilValue && !in_forked_child()) {
+        const int wanted = Rcpp::as<int>(n);
+        if (wanted < 1) throw std::invalid_argument("[quorvel] the number of threads must be >= 1");
+        omp_set_num_threads(wanted);
+    }
+#else
+    (void)n;
+#endif
+    return Rcpp::wrap(before);
+END_RCPP
+}
