@@ -31,7 +31,7 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_
     M <- points
     if (ncol(M) == 2L) M <- cbind(M, numeric(nrow(M)))
     native <- run_native(
-        .Call(`_quorvel_curves_run`, M, as.double(r), r_dnn, as.integer(k), as.integer(n),
+        curves_run(M, as.double(r), r_dnn, as.integer(k), as.integer(n),
               as.double(a), as.double(s), s_dnn, rule, if (rule == "given") as.double(t) else 0,
               if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),
               linkage, as.integer(m), ordered),
@@ -73,7 +73,7 @@ update.quorvel <- function(object, ..., evaluate = TRUE) {
     M <- object$points
     if (ncol(M) == 2L) M <- cbind(M, numeric(nrow(M)))
     cut <- run_native(
-        .Call(`_quorvel_curves_recut`, M, object$triplets, object$merge, object$cdist, rule,
+        curves_recut(M, object$triplets, object$merge, object$cdist, rule,
               if (rule == "given") as.double(t) else 0, if (is.null(dmax)) 0 else as.double(dmax),
               dmax_dnn, !is.null(dmax), as.integer(m), p$dnn_real),
         call)

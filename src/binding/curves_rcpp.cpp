@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cloud/point.h"
+#include "hclust/memory_limit.h"
 #include "pipeline/curve_run.h"
 #include "pipeline/parameters.h"
 #include "postprocess/labelling.h"
@@ -165,6 +166,20 @@ TripletDendrogram dendrogram_from(const Rcpp::IntegerMatrix& triplets, const Rcp
     return d;
 }
 
+// R would show a bare std::bad_alloc as only "std::bad_alloc".
+template <class Body>
+SEXP naming_memory_of(SEXP MSEXP, Body body) {
+    try {
+        return body();
+    } catch (const allocation_failure&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw allocation_failure("[quorvel] out of memory while finding the curves of " +
+                                 std::to_string(Rf_nrows(MSEXP)) +
+                                 " points (their copy, labels or result list)");
+    }
+}
+
 }  // namespace
 
 RcppExport SEXP _quorvel_curves_run(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SEXP kSEXP, SEXP nSEXP,
@@ -172,6 +187,7 @@ RcppExport SEXP _quorvel_curves_run(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SEXP
                                     SEXP tSEXP, SEXP dmaxSEXP, SEXP dmax_dnnSEXP, SEXP is_dmaxSEXP,
                                     SEXP linkageSEXP, SEXP mSEXP, SEXP orderedSEXP) {
 BEGIN_RCPP
+    return naming_memory_of(MSEXP, [&]() -> SEXP {
     const CutRule rule = rule_from_name(Rcpp::as<std::string>(ruleSEXP));
     PointCloud cloud = cloud_from_matrix(Rcpp::as<Rcpp::NumericMatrix>(MSEXP),
                                          Rcpp::as<bool>(orderedSEXP));
@@ -200,6 +216,7 @@ BEGIN_RCPP
         Rcpp::Named("triplets") = triplet_matrix(dendrogram.triplets),
         Rcpp::Named("merge") = merge_matrix(dendrogram.merge),
         Rcpp::Named("cover") = cover_report(rule, cover));
+    });
 END_RCPP
 }
 
@@ -207,6 +224,7 @@ RcppExport SEXP _quorvel_curves_recut(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeS
                                       SEXP heightSEXP, SEXP ruleSEXP, SEXP tSEXP, SEXP dmaxSEXP,
                                       SEXP dmax_dnnSEXP, SEXP is_dmaxSEXP, SEXP mSEXP, SEXP dnnSEXP) {
 BEGIN_RCPP
+    return naming_memory_of(MSEXP, [&]() -> SEXP {
     const CutRule rule = rule_from_name(Rcpp::as<std::string>(ruleSEXP));
     PointCloud cloud = cloud_from_matrix(Rcpp::as<Rcpp::NumericMatrix>(MSEXP), false);
     const TripletDendrogram dendrogram =
@@ -226,5 +244,6 @@ BEGIN_RCPP
     return Rcpp::List::create(Rcpp::Named("labels") = labels_of(cloud, curves),
                               Rcpp::Named("params") = cut_report(given, params, rule),
                               Rcpp::Named("cover") = cover_report(rule, cover));
+    });
 END_RCPP
 }

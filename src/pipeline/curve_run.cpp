@@ -44,7 +44,7 @@ TripletDendrogram build_triplet_dendrogram(const PointCloud& cloud, QuorvelParam
     require_valid(cloud, used);
 
     // stage boundaries for the host's progress display; the clustering is the long one
-    const int stages = 3;
+    const int stages = 4;
     host::progress(0, stages, "smoothing");
     const PointCloud smoothed = smoothed_stage(cloud, used);
 
@@ -85,6 +85,8 @@ ClusterGroup cut_curves(const PointCloud& cloud, const TripletDendrogram& dendro
     used.tauto_used = used.tauto;
     used.removed_clusters = 0;
 
+    // the last of the stages that build_triplet_dendrogram reports
+    host::progress(3, 4, "mapping curves to points");
     const std::size_t count = dendrogram.triplets.size();
     ClusterGroup result;
     if (rule == CutRule::cover) {
@@ -123,6 +125,7 @@ ClusterGroup cut_curves(const PointCloud& cloud, const TripletDendrogram& dendro
             result = std::move(pieces);
         }
     }
+    host::progress(4, 4, "done");
     params = used;
     return result;
 }

@@ -37,10 +37,10 @@ test_that("each cloud runs on one thread unless asked, and progress counts the c
     skip_if_not_installed("progressr")
     seen <- new.env()
     seen$threads <- integer(0)
-    trace("quorvel_rcpp", bquote(assign("threads", c(.(seen)$threads, quorvel:::omp_threads()),
+    trace("curves_run", bquote(assign("threads", c(.(seen)$threads, quorvel:::omp_threads()),
                                         envir = .(seen))),
           where = asNamespace("quorvel"), print = FALSE)
-    on.exit(untrace("quorvel_rcpp", where = asNamespace("quorvel")))
+    on.exit(untrace("curves_run", where = asNamespace("quorvel")))
     old <- options(progressr.enable = TRUE)
     on.exit(options(old), add = TRUE)
     steps <- 0

@@ -44,7 +44,7 @@ test_that("the refusal honours the process's address-space limit (ulimit -v)", {
         "              error = function(e) cat('ERROR:', conditionMessage(e), '\\n'))"),
         kib = 600000)
     expect_match(paste(out, collapse = "\n"),
-                 "ERROR: \\[quorvel\\] clustering [0-9]+ triplets with complete linkage needs [0-9.]+ MB for the distance matrix; the address-space limit \\(ulimit -v\\) leaves [0-9.]+ MB available")
+                 "ERROR: clustering [0-9]+ triplets with complete linkage needs [0-9.]+ MB for the distance matrix; the address-space limit \\(ulimit -v\\) leaves [0-9.]+ MB available")
 })
 
 test_that("an allocation that fails all the same is reported in one sentence, not as std::bad_alloc", {
@@ -57,5 +57,5 @@ test_that("an allocation that fails all the same is reported in one sentence, no
         "r <- tryCatch(quorvel::quorvel(x), error = function(e) cat('ERROR:', conditionMessage(e), '\\n'))"),
         kib = 300000)
     expect_match(paste(out, collapse = "\n"),
-                 "ERROR: \\[quorvel\\] out of memory while [a-z ]+ 1000000 points[^\n]*\n?$")
+                 "ERROR: out of memory while [a-z ]+ 1000000 points[^\n]*\n?$")
 })

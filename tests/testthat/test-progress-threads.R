@@ -50,9 +50,9 @@ test_that("the native routine reports progress only to a listener, never to its 
 test_that("threads holds for the call only, also when the call fails", {
     before <- quorvel:::omp_threads()
     seen <- new.env()
-    trace("quorvel_rcpp", bquote(assign("threads", quorvel:::omp_threads(), envir = .(seen))),
+    trace("curves_run", bquote(assign("threads", quorvel:::omp_threads(), envir = .(seen))),
           where = asNamespace("quorvel"), print = FALSE)
-    on.exit(untrace("quorvel_rcpp", where = asNamespace("quorvel")))
+    on.exit(untrace("curves_run", where = asNamespace("quorvel")))
     one <- quorvel(x, t = 1, threads = 1)
     expect_identical(seen$threads, 1L)
     expect_identical(quorvel:::omp_threads(), before)
