@@ -27,6 +27,7 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_
     if (!is.null(threads)) check_count(threads, "threads", call)
     check_flag(progress, "progress", call)
     check_ranges(points, r, k, n, a, s, if (rule == "given") t else NULL, dmax, call)
+    warn_workload(points, k, n)
 
     M <- points
     if (ncol(M) == 2L) M <- cbind(M, numeric(nrow(M)))

@@ -14,3 +14,14 @@ check_ranges <- function(points, r, k, n, a, s, t, dmax, call) {
     if (is.numeric(dmax) && dmax < 0)
         argument_error(sprintf("`dmax` must be >= 0, not %s", format(dmax)), call)
 }
+
+# Requests far beyond what a cloud needs run for minutes and give many spurious curves; the
+# warning comes before the work, while the user can still interrupt.
+warn_workload <- function(points, k, n) {
+    text <- .Call(`_quorvel_workload_warning`, as.double(nrow(points)), as.integer(k),
+                  as.integer(n))
+    if (nzchar(text))
+        warning(structure(class = c("quorvel_workload_warning", "quorvel_warning", "warning",
+                                    "condition"),
+                          list(message = sub("^\\[quorvel\\] warning: ", "", text), call = NULL)))
+}

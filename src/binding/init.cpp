@@ -89,7 +89,8 @@ END_RCPP
 }
 
 // The front end's routines, beside the one above: binding/curves_rcpp.cpp,
-// binding/progress_rcpp.cpp, binding/threads_rcpp.cpp and binding/simd_kernel.cpp.
+// binding/progress_rcpp.cpp, binding/threads_rcpp.cpp, binding/simd_kernel.cpp and
+// binding/workload_rcpp.cpp.
 RcppExport SEXP _quorvel_curves_run(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
                                     SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 RcppExport SEXP _quorvel_curves_recut(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
@@ -97,6 +98,7 @@ RcppExport SEXP _quorvel_curves_recut(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, 
 RcppExport SEXP _quorvel_set_progress(SEXP fn);
 RcppExport SEXP _quorvel_omp_threads(SEXP n);
 RcppExport SEXP _quorvel_simd_kernel();
+RcppExport SEXP _quorvel_workload_warning(SEXP, SEXP, SEXP);
 
 static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_quorvel_rcpp", (DL_FUNC)&_quorvel_quorvel_rcpp, 16},
@@ -105,6 +107,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_set_progress", (DL_FUNC)&_quorvel_set_progress, 1},
     {"_quorvel_omp_threads", (DL_FUNC)&_quorvel_omp_threads, 1},
     {"_quorvel_simd_kernel", (DL_FUNC)&_quorvel_simd_kernel, 0},
+    {"_quorvel_workload_warning", (DL_FUNC)&_quorvel_workload_warning, 3},
     {NULL, NULL, 0}};
 
 // R finds the routine only through this table, never by searching the library's symbols.

@@ -130,3 +130,20 @@ test_that("plots draw without error for 2-D and 3-D clouds and for the heights",
     }
     expect_error(plot(res2, which = "nonsense"))
 })
+
+test_that("a request far beyond what the cloud needs is warned about before the work", {
+    # n = k = 200 on 350 points: about 70,000 triplets, over two billion pairs; the handler
+    # stops the call as soon as the warning comes, so the work itself never runs
+    big <- rbind(x, x[1:140, ] + 0.013)
+    seen <- NULL
+    tryCatch(withCallingHandlers(quorvel(big, n = 200, k = 200),
+                                 quorvel_workload_warning = function(w) {
+                                     seen <<- w
+                                     stop("stopped")
+                                 }),
+             error = function(e) NULL)
+    expect_s3_class(seen, "quorvel_warning")
+    expect_match(conditionMessage(seen), "n = 200 and k = 200 allow 70000 triplets on 350 points",
+                 fixed = TRUE)
+    expect_no_warning(quorvel(x, n = 3, k = 19))
+})
