@@ -249,8 +249,8 @@ with_seed <- function(seed, expr) {
 # scale of the coordinates. The same seed gives the same scene; a scaled copy has the same
 # points times `scale` and the same truth.
 quality_scene <- function(kind, regime = "even", seed = 1L, noise = 0.2, jitter = 0.2, scale = 1) {
-    kind <- match.arg(kind, quality_kinds)
-    regime <- match.arg(regime, quality_regimes)
+    if (!kind %in% quality_kinds) stop(sprintf("unknown scene kind \"%s\"", kind))
+    if (!regime %in% quality_regimes) stop(sprintf("unknown sampling regime \"%s\"", regime))
     scene <- with_seed(seed, {
         shape <- kind_curves(kind)
         build_scene(shape$curves, regime, jitter, noise, shape$spacing,
@@ -269,10 +269,11 @@ quality_scene <- function(kind, regime = "even", seed = 1L, noise = 0.2, jitter 
     scene
 }
 
-# A seeded set of scenes: every kind in both regimes, noise 10-30 %, jitter 0.1-0.3 spacings,
-# plus copies of four of them scaled by 1000 and 0.001. Sets with different seeds share no scene.
-quality_scene_set <- function(seed) {
-    plan <- with_seed(seed, {
+# The plan of a seeded set of scenes: every kind in both regimes, noise 10-30 %, jitter 0.1-0.3
+# spacings, plus copies of four of them scaled by 1000 and 0.001. Each scene has its own seed
+# (set seed x 1000 + row), so sets with different seeds share no scene.
+quality_scene_plan <- function(seed) {
+    with_seed(seed, {
         plan <- expand.grid(regime = quality_regimes, kind = quality_kinds, stringsAsFactors = FALSE)
         plan$noise <- sample(c(0.1, 0.2, 0.3), nrow(plan), replace = TRUE)
         plan$jitter <- sample(c(0.1, 0.2, 0.3), nrow(plan), replace = TRUE)
@@ -280,8 +281,14 @@ quality_scene_set <- function(seed) {
         plan$scale <- 1
         scaled <- plan[sample.int(nrow(plan), 4L), ]
         scaled$scale <- c(1000, 1000, 0.001, 0.001)
-        rbind(plan, scaled)
+        out <- rbind(plan, scaled)
+        rownames(out) <- NULL
+        out[c("kind", "regime", "noise", "jitter", "seed", "scale")]
     })
+}
+
+quality_scene_set <- function(seed) {
+    plan <- quality_scene_plan(seed)
     lapply(seq_len(nrow(plan)), function(i) {
         with(plan[i, ], quality_scene(kind, regime, seed, noise, jitter, scale))
     })
