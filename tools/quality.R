@@ -132,6 +132,25 @@ per_scene$noise <- sprintf("%.0f %%", 100 * per_scene$noise)
 settings <- results[results$method %in% c("default", "15x median", "DBSCAN", "HDBSCAN"),
                     c("set", "scene", "method", "found", "setting")]
 
+# The issue's goal, per set: a mean of at least 0.8, every kind at 0.9 or more and no more than
+# 0.1 below the jump cut, and ahead of tuned DBSCAN and HDBSCAN where curves cross or touch.
+crossing_kinds <- c("crossing", "circle_tangent", "circle_secant", "sine_line", "tracks_straight",
+                    "tracks_curved", "spiral_ordered")
+goal <- do.call(rbind, lapply(names(sets), function(set) {
+    k <- per_kind[per_kind$set == set, ]
+    cross <- k[k$kind %in% crossing_kinds, ]
+    mean_recall <- mean(results$recall[results$set == set & results$method == "default"])
+    fails <- function(ok, kinds) if (all(ok)) "yes" else paste("no:", paste(kinds[!ok], collapse = ", "))
+    data.frame(set = set,
+               check = c("mean recall >= 0.8", "every kind >= 0.9", "no kind > 0.1 below the jump cut",
+                         "at least DBSCAN and HDBSCAN where curves cross or touch"),
+               met = c(sprintf("%s (%.2f)", if (mean_recall >= 0.8) "yes" else "no", mean_recall),
+                       fails(k$default >= 0.9, as.character(k$kind)),
+                       fails(k$default >= k$jump - 0.1, as.character(k$kind)),
+                       fails(cross$default >= pmax(cross$DBSCAN, cross$HDBSCAN), as.character(cross$kind))),
+               stringsAsFactors = FALSE)
+}))
+
 version <- as.character(utils::packageVersion("quorvel"))
 default_rule <- if (is.null(jump_t)) "the jump cut (t = NULL; this front end has no other automatic cut)" else
     "the front end's default cut (quorvel(x) with no tuning)"
@@ -145,6 +164,7 @@ lines <- c(
             length(unique(paste(results$set, results$scene))), elapsed),
     "",
     "## Means per set", "", markdown(overall, methods), "",
+    "## Goal of the default (per set)", "", markdown(goal), "",
     "## Recall@0.8 per kind (means over both regimes and scaled copies)", "", markdown(per_kind, methods), "",
     "## Recall@0.8 per sampling regime", "", markdown(per_regime, methods), "",
     "## Recall@0.8 per scene", "", markdown(per_scene, methods), "",
