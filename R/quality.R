@@ -162,9 +162,11 @@ track_curves <- function(dirs, len, radii = NULL) {
 kind_curves <- function(kind) {
     pick <- function(v) v[sample.int(length(v), 1L)]
     spacing <- NULL
+    detail <- ""
     curves <- switch(kind,
         crossing = {
             angle <- pick(c(20, 30, 45, 60, 90)) * pi / 180
+            detail <- sprintf("%.0f degrees", angle * 180 / pi)
             at <- stats::runif(1, 50, 100)
             list(segment_curve(c(0, 0), c(150, 0)),
                  segment_curve(c(at, 0) - 75 * c(cos(angle), sin(angle)),
@@ -172,6 +174,7 @@ kind_curves <- function(kind) {
         },
         parallel = {
             gap <- pick(2:8)
+            detail <- sprintf("%d apart", gap)
             lapply(0:2, function(j) segment_curve(c(0, j * gap), c(150, j * gap)))
         },
         gaps = {
@@ -182,12 +185,14 @@ kind_curves <- function(kind) {
                 list(segment_curve(from, from + at * dir),
                      segment_curve(from + (at + g) * dir, to))
             }
+            detail <- "gaps 20-30"
             c(pieces(c(0, 0), c(150, 0), 150), pieces(c(0, 30), c(150, 50), sqrt(150^2 + 20^2)))
         },
         circle_tangent = {
             radius <- stats::runif(1, 15, 25)
             phi <- stats::runif(1, 0, 2 * pi)
             touch <- radius * c(cos(phi), sin(phi))
+            detail <- sprintf("radius %.0f", radius)
             along <- c(-sin(phi), cos(phi))
             list(arc_curve(c(0, 0), radius, 0, 2 * pi),
                  segment_curve(touch - 60 * along, touch + 60 * along))
@@ -196,6 +201,7 @@ kind_curves <- function(kind) {
             radius <- stats::runif(1, 15, 25)
             phi <- stats::runif(1, 0, 2 * pi)
             foot <- stats::runif(1, 0.2, 0.6) * radius * c(cos(phi), sin(phi))
+            detail <- sprintf("radius %.0f, line %.0f from centre", radius, sqrt(sum(foot^2)))
             along <- c(-sin(phi), cos(phi))
             list(arc_curve(c(0, 0), radius, 0, 2 * pi),
                  segment_curve(foot - 60 * along, foot + 60 * along))
@@ -203,23 +209,32 @@ kind_curves <- function(kind) {
         sine_line = {
             amplitude <- stats::runif(1, 8, 12)
             slope <- pick(c(-1, 1)) * stats::runif(1, 0.1, 0.25)
+            detail <- sprintf("amplitude %.0f, slope %.2f", amplitude, slope)
             list(trace_curve(function(u) cbind(200 * u, amplitude * sin(2 * pi * 200 * u / 80))),
                  segment_curve(c(0, -100 * slope), c(200, 100 * slope)))
         },
         helices_interleaved = {
             pitch <- 2 * pick(3:5)
+            detail <- sprintf("radius 10, %d apart", pitch / 2)
             list(helix_curve(c(0, 0), 10, pitch, 4, 0), helix_curve(c(0, 0), 10, pitch, 4, pi))
         },
         helices_separated = {
-            list(helix_curve(c(0, 0), 8, 12, 3, 0),
-                 helix_curve(c(30, stats::runif(1, -10, 10)), 8, 12, 3, stats::runif(1, 0, 2 * pi)))
+            detail <- "radius 10, axes 34 apart"
+            list(helix_curve(c(0, 0), 10, 14, 3, 0),
+                 helix_curve(c(34, stats::runif(1, -10, 10)), 10, 14, 3, stats::runif(1, 0, 2 * pi)))
         },
-        tracks_straight = track_curves(spread_directions(8, 20), 60),
-        tracks_curved = track_curves(spread_directions(8, 20), 60,
-                                     pick(c(-1, 1)) * stats::runif(8, 80, 200)),
+        tracks_straight = {
+            detail <- "8 tracks, 20+ degrees apart"
+            track_curves(spread_directions(8, 20), 60)
+        },
+        tracks_curved = {
+            detail <- "8 tracks, radii 80-200"
+            track_curves(spread_directions(8, 20), 60, pick(c(-1, 1)) * stats::runif(8, 80, 200))
+        },
         spiral_ordered = {
             radius <- 25
             drift <- stats::runif(1, 9, 11)
+            detail <- "2 loops"
             list(trace_curve(function(u) {
                 a <- 2.25 * 2 * pi * u
                 cbind(radius * cos(a) + drift * a, radius * sin(a))
@@ -229,11 +244,13 @@ kind_curves <- function(kind) {
             ratio <- pick(3:4)
             apart <- 3 * ratio
             spacing <- c(1, ratio)
+            detail <- sprintf("spacings 1 and %d, %d apart", ratio, apart)
             list(segment_curve(c(0, 0), c(150, 0)),
                  segment_curve(c(0, apart), c(150, apart + stats::runif(1, 0, 5))))
         },
         stop(sprintf("unknown scene kind \"%s\"", kind)))
-    list(curves = curves, spacing = if (is.null(spacing)) rep(1, length(curves)) else spacing)
+    list(curves = curves, spacing = if (is.null(spacing)) rep(1, length(curves)) else spacing,
+         detail = detail)
 }
 
 # Runs expr with the random state set from seed and gives the caller's state back afterwards.
@@ -251,6 +268,7 @@ with_seed <- function(seed, expr) {
 quality_scene <- function(kind, regime = "even", seed = 1L, noise = 0.2, jitter = 0.2, scale = 1) {
     if (!kind %in% quality_kinds) stop(sprintf("unknown scene kind \"%s\"", kind))
     if (!regime %in% quality_regimes) stop(sprintf("unknown sampling regime \"%s\"", regime))
+    shape <- NULL
     scene <- with_seed(seed, {
         shape <- kind_curves(kind)
         build_scene(shape$curves, regime, jitter, noise, shape$spacing,
@@ -264,6 +282,7 @@ quality_scene <- function(kind, regime = "even", seed = 1L, noise = 0.2, jitter 
     scene$scale <- scale
     scene$kind <- kind
     scene$seed <- seed
+    scene$detail <- shape$detail
     scene$name <- sprintf("%s/%s%s", kind, regime,
                           if (scale == 1) "" else sprintf(" x%s", format(scale, scientific = FALSE)))
     scene

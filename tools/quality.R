@@ -73,7 +73,7 @@ run_scene <- function(scene) {
                    jump = score(jump$labels, scene$truth),
                    `15x median` = score(fifteen$labels, scene$truth),
                    DBSCAN = db$score, HDBSCAN = hdb$score)
-    data.frame(scene = scene$name, kind = scene$kind, regime = scene$regime,
+    data.frame(scene = scene$name, kind = scene$kind, regime = scene$regime, detail = scene$detail,
                points = nrow(x), curves = scene$n_curves, noise = scene$noise, jitter = scene$jitter,
                method = factor(methods, methods),
                recall = vapply(scores, `[[`, numeric(1), "recall"),
@@ -126,7 +126,7 @@ overall <- overall[order(overall$set), ]
 per_kind <- wide(results, c("set", "kind"))
 per_kind <- per_kind[order(per_kind$kind, per_kind$set), c("kind", "set", methods)]
 per_regime <- wide(results, c("set", "regime"))
-per_scene <- wide(results, c("set", "scene", "points", "curves", "noise", "jitter"))
+per_scene <- wide(results, c("set", "scene", "detail", "points", "curves", "noise", "jitter"))
 per_scene <- per_scene[order(per_scene$set, match(per_scene$scene, unique(results$scene))), ]
 per_scene$noise <- sprintf("%.0f %%", 100 * per_scene$noise)
 settings <- results[results$method %in% c("default", "15x median", "DBSCAN", "HDBSCAN"),
