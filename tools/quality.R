@@ -126,6 +126,24 @@ overall <- overall[order(overall$set), ]
 per_kind <- wide(results, c("set", "kind"))
 per_kind <- per_kind[order(per_kind$kind, per_kind$set), c("kind", "set", methods)]
 per_regime <- wide(results, c("set", "regime"))
+
+# For the README: one row per kind, each cell "tuning / validation", and the means of all scenes.
+pair <- function(data, by) {
+    w <- wide(data, c(by, "set"))
+    rows <- unique(w[[by]])
+    out <- data.frame(rows, stringsAsFactors = FALSE)
+    names(out) <- by
+    for (m in methods) {
+        out[[m]] <- vapply(rows, function(r) paste(f2(w[w[[by]] == r & w$set == "tuning", m]),
+                                                   f2(w[w[[by]] == r & w$set == "validation", m]),
+                                                   sep = " / "), character(1))
+    }
+    out
+}
+compact <- pair(results, "kind")
+compact$kind <- as.character(compact$kind)
+everything <- pair(transform(results, kind = "**all scenes**"), "kind")
+compact <- rbind(compact, everything)
 per_scene <- wide(results, c("set", "scene", "detail", "points", "curves", "noise", "jitter"))
 per_scene <- per_scene[order(per_scene$set, match(per_scene$scene, unique(results$scene))), ]
 per_scene$noise <- sprintf("%.0f %%", 100 * per_scene$noise)
@@ -165,6 +183,7 @@ lines <- c(
     "",
     "## Means per set", "", markdown(overall, methods), "",
     "## Goal of the default (per set)", "", markdown(goal), "",
+    "## Recall@0.8 per kind, tuning / validation", "", markdown(compact), "",
     "## Recall@0.8 per kind (means over both regimes and scaled copies)", "", markdown(per_kind, methods), "",
     "## Recall@0.8 per sampling regime", "", markdown(per_regime, methods), "",
     "## Recall@0.8 per scene", "", markdown(per_scene, methods), "",
