@@ -2,7 +2,7 @@
 # the ground of the quality benchmark (tools/quality.R) and of its tests. Internal.
 #
 # A scene is built in units of the curve spacing h = 1 and scaled at the end. Every curve is a
-# polyline with vertices at most half a spacing apart. Points are drawn on it either evenly
+# polyline with vertices about half a spacing apart. Points are drawn on it either evenly
 # spaced ("even") or at uniformly random arc lengths ("random"), then displaced by Gaussian
 # jitter of standard deviation sigma = jitter x spacing in every coordinate. Noise is uniform in
 # the box around the curves, widened by 5 spacings.
