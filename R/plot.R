@@ -57,7 +57,9 @@ plot_curves_3d <- function(object, theta, phi, main, cex, legend, ...) {
     if (legend) add_legend(object, cex)
 }
 
-plot_heights <- function(object, main, ...) {
+# On a log scale, the way the cover rule looks at them: its candidates are a grid of factors
+# of the median. Zero heights sit at the rule's floor.
+plot_heights <- function(object, main, log = "y", ...) {
     h <- object$cdist
     p <- object$params
     if (is.null(main)) main <- "Merge heights of the triplet dendrogram"
@@ -67,10 +69,19 @@ plot_heights <- function(object, main, ...) {
         text(0.5, 0.5, "no merges: fewer than two triplets")
         return(invisible())
     }
-    plot(seq_along(h), h, pch = 20, cex = 0.6, xlab = "merge (ascending height)",
-                   ylab = "height", main = main, ...)
-    if (!is.nan(p$t_real)) abline(h = p$t_real, col = "red", lty = 2)
-    how <- if (!p$tauto) "given" else if (object$no_jump) "automatic, no jump found" else "automatic"
+    shown <- is.finite(h)
+    if (grepl("y", log)) h <- pmax(h, 1e-12)
+    if (!any(shown)) {
+        plot.new()
+        title(main = main)
+        text(0.5, 0.5, "no finite merge heights")
+        return(invisible())
+    }
+    plot(seq_along(h)[shown], h[shown], pch = 20, cex = 0.6, log = log,
+         xlab = "merge (ascending height)", ylab = "height", main = main, ...)
+    if (is.finite(p$t_real)) abline(h = p$t_real, col = "red", lty = 2)
+    how <- if (!p$tauto) "given" else if (object$no_jump) "jump rule, no jump found"
+           else sprintf("%s rule", p$rule)
     legend("topleft", legend = sprintf("cut distance t = %s (%s)", num(p$t_real), how),
                      col = "red", lty = 2, bty = "n", cex = 0.9)
 }

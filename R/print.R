@@ -10,12 +10,13 @@ length_given <- function(given, relative, used) {
 
 cut_text <- function(p) {
     if (!p$tauto) return(num(p$t))
-    if (is.nan(p$t_real)) return("automatic (no triplets to cut)")
-    sprintf("automatic (cut at %s)", num(p$t_real))
+    rule <- sprintf("chosen by the %s rule", p$rule)
+    if (is.nan(p$t_real)) return(sprintf("%s (no triplets to cut)", rule))
+    sprintf("%s (cut at %s)", rule, num(p$t_real))
 }
 
 gap_text <- function(p) {
-    if (!p$is_dmax) return("off")
+    if (!p$is_dmax) return(if (identical(p$rule, "cover")) "at 12x each curve's median spacing" else "off")
     length_given(p$dmax, p$dmax_dnn, p$dmax_real)
 }
 
@@ -28,6 +29,9 @@ advice <- function(object) {
                  "an explicit cut distance t below the heights that join them: quorvel(x, t = ...)."))
     if (length(object$cdist) == 0L && is.nan(p$t_real))
         return("No triplets were formed: no point has two neighbours nearly in line with it. Try a larger a or k.")
+    if (identical(p$rule, "cover") && object$n_curves == 0L && length(object$cdist) > 0L)
+        return(c("The cover rule found no piece that looks like a single curve at any cut it tried.",
+                 "Try update(result, t = \"jump\") or an explicit cut distance t."))
     character(0)
 }
 
@@ -68,8 +72,9 @@ summary.quorvel <- function(object, ...) {
         given = c(if (p$r_dnn) paste(num(p$r), "dNN") else num(p$r),
                   if (p$s_dnn) paste(num(p$s), "dNN") else num(p$s),
                   p$k, p$n, num(p$a),
-                  if (p$tauto) "automatic" else num(p$t),
-                  if (!p$is_dmax) "off" else if (p$dmax_dnn) paste(num(p$dmax), "dNN") else num(p$dmax),
+                  if (p$tauto) p$rule else num(p$t),
+                  if (!p$is_dmax) (if (identical(p$rule, "cover")) "per curve" else "off")
+                  else if (p$dmax_dnn) paste(num(p$dmax), "dNN") else num(p$dmax),
                   p$m, p$linkage, dash),
         used = c(num(p$r_real), num(p$s_real), p$k, p$n, num(p$a),
                  if (is.nan(p$t_real)) dash else num(p$t_real),

@@ -1,8 +1,10 @@
 # quorvel(): the one call users make. Checks the arguments the native routine would take
 # silently or report badly, runs it, and wraps its list in an object of class "quorvel".
+# The run keeps the triplet dendrogram, so that update() can cut it again without the
+# distances or the clustering.
 
 quorvel <- function(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
-                    t = NULL, dmax = NULL, dmax_dnn = TRUE, m = 5,
+                    t = "cover", dmax = NULL, dmax_dnn = TRUE, m = 5,
                     linkage = c("single", "complete", "average"), ordered = FALSE) {
     call <- sys.call()
     points <- check_points(x, call)
@@ -14,7 +16,7 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_
     check_number(a, "a", call)
     check_number(s, "s", call)
     check_flag(s_dnn, "s_dnn", call)
-    if (!is.null(t)) check_number(t, "t", call)
+    rule <- check_cut(t, call)
     if (!is.null(dmax)) check_number(dmax, "dmax", call)
     check_flag(dmax_dnn, "dmax_dnn", call)
     check_count(m, "m", call)
@@ -23,15 +25,90 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_
 
     M <- points
     if (ncol(M) == 2L) M <- cbind(M, numeric(nrow(M)))
-    native <- quorvel_rcpp(M, as.double(r), r_dnn, as.integer(k), as.integer(n), as.double(a),
-                           as.double(s), s_dnn, if (is.null(t)) 0 else as.double(t), is.null(t),
-                           if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),
-                           linkage, as.integer(m), ordered)
-    new_quorvel(native, points, call)
+    native <- .Call(`_quorvel_curves_run`, M, as.double(r), r_dnn, as.integer(k), as.integer(n),
+                    as.double(a), as.double(s), s_dnn, rule, if (rule == "given") as.double(t) else 0,
+                    if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),
+                    linkage, as.integer(m), ordered)
+    new_quorvel(native, points, call, native[c("triplets", "merge")])
+}
+
+# The arguments update() answers by cutting the kept dendrogram again.
+recut_arguments <- c("t", "m", "dmax", "dmax_dnn")
+
+update.quorvel <- function(object, ..., evaluate = TRUE) {
+    env <- parent.frame()
+    extras <- match.call(expand.dots = FALSE)$...
+    call <- object$call
+    if (length(extras) && (is.null(names(extras)) || any(names(extras) == "")))
+        argument_error("every argument to update() must be named", sys.call())
+    for (name in names(extras)) {
+        # NULL removes an argument, as update() does for models
+        if (!is.null(extras[[name]])) call[[name]] <- extras[[name]]
+        else if (name %in% names(call)) call[[name]] <- NULL
+    }
+    if (!evaluate) return(call)
+    if (length(extras) == 0L || !all(names(extras) %in% recut_arguments))
+        return(eval(call, env))
+
+    # Values missing from the update keep those of the run.
+    p <- object$params
+    given <- lapply(extras, eval, env)
+    pick <- function(name, old) if (name %in% names(given)) given[[name]] else old
+    t <- pick("t", if (p$rule == "given") p$t else p$rule)
+    m <- pick("m", p$m)
+    dmax <- pick("dmax", if (p$is_dmax) p$dmax else NULL)
+    dmax_dnn <- pick("dmax_dnn", p$dmax_dnn)
+    rule <- check_cut(t, call)
+    check_count(m, "m", call)
+    if (!is.null(dmax)) check_number(dmax, "dmax", call)
+    check_flag(dmax_dnn, "dmax_dnn", call)
+
+    M <- object$points
+    if (ncol(M) == 2L) M <- cbind(M, numeric(nrow(M)))
+    cut <- .Call(`_quorvel_curves_recut`, M, object$triplets, object$merge, object$cdist, rule,
+                 if (rule == "given") as.double(t) else 0, if (is.null(dmax)) 0 else as.double(dmax),
+                 dmax_dnn, !is.null(dmax), as.integer(m), p$dnn_real)
+    p[names(cut$params)] <- cut$params
+    native <- list(labels = cut$labels, params = p, cdist = object$cdist, cover = cut$cover)
+    new_quorvel(native, object$points, call, list(triplets = object$triplets, merge = object$merge))
+}
+
+as.hclust.quorvel <- function(x, ...) {
+    merge <- x$merge
+    if (nrow(x$triplets) < 2L)
+        stop("as.hclust(): the run formed fewer than two triplets, so there is no dendrogram",
+             call. = FALSE)
+    structure(list(merge = merge, height = x$cdist, order = leaf_order(merge),
+                   labels = NULL, method = x$params$linkage, call = x$call,
+                   dist.method = "triplet distance"),
+              class = "hclust")
+}
+
+# Left-to-right leaves of a merge table, first entry of each row on the left.
+leaf_order <- function(merge) {
+    rows <- nrow(merge)
+    out <- integer(rows + 1L)
+    stack <- integer(rows + 1L)
+    stack[1L] <- rows
+    top <- 1L
+    k <- 0L
+    while (top > 0L) {
+        node <- stack[top]
+        top <- top - 1L
+        if (node < 0L) {
+            k <- k + 1L
+            out[k] <- -node
+        } else {
+            stack[top + 1L] <- merge[node, 2L]
+            stack[top + 2L] <- merge[node, 1L]
+            top <- top + 2L
+        }
+    }
+    out
 }
 
 # Adds to the native list what users reach for: the curves as point indices, noise, overlaps.
-new_quorvel <- function(native, points, call) {
+new_quorvel <- function(native, points, call, dendrogram) {
     labels <- native$labels
     per_point <- lengths(labels)
     ids <- unlist(labels, use.names = FALSE)
@@ -41,15 +118,16 @@ new_quorvel <- function(native, points, call) {
 
     params <- native$params
     cdist <- native$cdist
-    # Without a jump the automatic cut lands on the largest merge height: one cluster.
-    no_jump <- isTRUE(params$tauto) && length(cdist) > 0L &&
+    # Without a jump the jump cut lands on the largest merge height: one cluster.
+    no_jump <- identical(params$rule, "jump") && length(cdist) > 0L &&
         identical(params$t_real, cdist[length(cdist)])
 
     structure(
         list(labels = labels, params = params, cdist = cdist,
              curves = curves, n_curves = n_curves,
              noise = which(per_point == 0L), overlaps = which(per_point > 1L),
-             points = points, no_jump = no_jump, call = call),
+             points = points, no_jump = no_jump, call = call,
+             triplets = dendrogram$triplets, merge = dendrogram$merge, cover = native$cover),
         class = "quorvel")
 }
 
@@ -77,6 +155,21 @@ check_count <- function(value, name, call) {
     if (!is.numeric(value) || length(value) != 1L || !is.finite(value) || value != round(value) ||
         value < 1 || value > .Machine$integer.max)
         argument_error(sprintf("`%s` must be a single whole number >= 1, not %s", name, describe(value)), call)
+}
+
+cut_rules <- c("cover", "jump")
+
+# The rule that cuts: "cover" or "jump" by name, "given" for a number. NULL, the old way of
+# asking for an automatic cut, means the default rule.
+check_cut <- function(value, call) {
+    if (is.null(value)) return("cover")
+    if (is.character(value) && length(value) == 1L && !is.na(value) && value %in% cut_rules)
+        return(value)
+    if (is.character(value))
+        argument_error(sprintf("`t` must be \"cover\", \"jump\" or a single finite number >= 0, not %s",
+                               describe(value)), call)
+    check_number(value, "t", call)
+    "given"
 }
 
 check_flag <- function(value, name, call) {

@@ -15,18 +15,20 @@ choose an explicit cut distance \code{t}.
   \item{which}{\code{"curves"}: the points (a perspective view for 3-D clouds);
     \code{"projections"}: for 3-D clouds the three projections x-y, x-z and y-z side by side
     (the same as \code{"curves"} for 2-D clouds); \code{"heights"}: the merge heights in
-    ascending order with the cut distance as a dashed red line.}
+    ascending order on a log scale, with the cut distance as a dashed red line.}
   \item{theta, phi}{viewing angles of the perspective view, as in \code{\link[graphics]{persp}}.}
   \item{main}{title; by default the number of curves.}
   \item{cex}{size of the points.}
   \item{legend}{draw a legend of the curves.}
-  \item{...}{further graphical parameters for the plot, for instance \code{log = "y"} for
-    the heights.}
+  \item{...}{further graphical parameters for the plot, for instance \code{log = ""} for
+    the heights on a linear scale.}
 }
 \details{
-On the heights plot, the automatic cut lies between two heights at the first clear jump in
-the upper half of the merges; when there is none it lies on the largest height and all
-triplets form one cluster. An explicit \code{t} should lie below the heights at which
+On the heights plot, the legend names the rule that chose the cut. The cover rule's cuts
+are factors of the median height, which the log scale shows evenly spaced; heights of 0 are
+drawn at \eqn{10^{-12}}{1e-12}. The jump cut lies between two heights at the first clear
+jump in the upper half of the merges; when there is none it lies on the largest height and
+all triplets form one cluster. An explicit \code{t} should lie below the heights at which
 separate curves are joined and above the many small heights within curves.
 }
 \value{\code{x}, invisibly.}

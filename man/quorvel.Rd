@@ -7,7 +7,7 @@ curves it lies on: none for noise, several where curves cross or touch.
 }
 \usage{
 quorvel(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
-        t = NULL, dmax = NULL, dmax_dnn = TRUE, m = 5,
+        t = "cover", dmax = NULL, dmax_dnn = TRUE, m = 5,
         linkage = c("single", "complete", "average"), ordered = FALSE)
 }
 \arguments{
@@ -27,13 +27,17 @@ quorvel(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
     is \code{TRUE} (the default), else absolute.}
   \item{s_dnn}{\code{TRUE}: \code{s} is a multiple of dNN. \code{FALSE}: \code{s} is an
     absolute length.}
-  \item{t}{cut distance of the triplet dendrogram. \code{NULL} (the default) lets the
-    function choose it at the first clear jump in the upper half of the merge heights. A
+  \item{t}{cut distance of the triplet dendrogram, or the rule that chooses it.
+    \code{"cover"} (the default; \code{NULL} means the same) tries a grid of cuts from the
+    median merge height up and keeps the highest at which the pieces that look like single
+    curves cover at least 98 \% of the most points any cut covers (see Details).
+    \code{"jump"} cuts at the first clear jump in the upper half of the merge heights. A
     number cuts there: merges below \code{t} join triplets into one curve. \code{t} is a
     triplet distance (see \code{s}), not a length, and is never scaled by dNN.}
-  \item{dmax}{\code{NULL} (the default): no gap splitting. A number: every curve is split
-    where its points are more than \code{dmax} apart, and pieces smaller than \code{m + 2}
-    points are dropped.}
+  \item{dmax}{\code{NULL} (the default): under the cover rule every curve is split where
+    its points are more than 12 times its own median spacing apart; under the other cuts,
+    no gap splitting. A number: every curve is split where its points are more than
+    \code{dmax} apart, and pieces smaller than \code{m + 2} points are dropped.}
   \item{dmax_dnn}{\code{TRUE}: \code{dmax} is a multiple of dNN. \code{FALSE}: absolute.}
   \item{m}{smallest number of triplets a cluster needs to count as a curve.}
   \item{linkage}{how the hierarchical clustering joins clusters of triplets:
@@ -54,10 +58,23 @@ with it), clusters the triplets hierarchically with a distance that rewards para
 collinear triplets, cuts the dendrogram, drops clusters of fewer than \code{m} triplets and
 turns each remaining cluster into the points its triplets touch.
 
-On noisy clouds the automatic cut may find no jump in the merge heights and merge all
-triplets into one curve; \code{print} then says so. Look at the heights with
-\code{plot(result, which = "heights")} and pass an explicit \code{t} below the heights that
-join different curves.
+The cover rule looks at about 23 nested cuts of the one dendrogram, at the median merge
+height times \eqn{2^{j/2}}{2^(j/2)}. At each cut, every cluster of at least \code{m}
+triplets becomes its points; their Euclidean minimum spanning tree is split at edges longer
+than 12 times its median edge (or \code{dmax}), and each piece of at least \code{m + 2}
+points counts as curve-like when the longest path of its tree carries at least 80 \% of the
+tree's length and turns by at most 60 degrees over chords of 8 median edges. The result is
+the curve-like pieces at the chosen cut; the others become noise. Every quantity is a ratio,
+so a scaled copy of a cloud gets the same curves. Curves bent more tightly than about 7.6
+point spacings fail the turn test; pass a number or \code{"jump"} for those.
+
+The jump cut may find no jump in the merge heights and merge all triplets into one curve;
+\code{print} then says so. Look at the heights with \code{plot(result, which = "heights")}
+and pass an explicit \code{t} below the heights that join different curves.
+
+The result keeps the triplet dendrogram: \code{\link[=update.quorvel]{update}} cuts it again
+with another \code{t}, \code{m} or \code{dmax} without recomputing it, and
+\code{\link[=as.hclust.quorvel]{as.hclust}} returns it as an \code{hclust} object.
 
 Parameter values the native routine refuses (for instance \code{r <= 0} or \code{n > k})
 stop with its message, such as "[quorvel] radius (-r) must be > 0". Arguments of the wrong
@@ -74,17 +91,27 @@ An object of class \code{"quorvel"}, a list with
   \item{overlaps}{row numbers of the points on several curves.}
   \item{params}{the parameters given and used, as returned by the native routine:
     \code{r}, \code{r_dnn}, \code{r_real} (absolute radius used), \code{k}, \code{n},
-    \code{a}, \code{s}, \code{s_dnn}, \code{s_real}, \code{t}, \code{tauto}, \code{t_real}
-    (cut distance used; \code{NaN} without triplets), \code{dmax}, \code{dmax_dnn},
-    \code{is_dmax}, \code{dmax_real}, \code{dnn_real} (dNN, 0 when not needed),
-    \code{linkage}, \code{m}.}
+    \code{a}, \code{s}, \code{s_dnn}, \code{s_real}, \code{t} (0 under a rule),
+    \code{tauto} (\code{TRUE} under a rule), \code{rule} (\code{"cover"}, \code{"jump"} or
+    \code{"given"}), \code{t_real} (cut distance used; \code{NaN} when there was nothing to
+    choose from, \code{Inf} when no merge height was usable), \code{dmax},
+    \code{dmax_dnn}, \code{is_dmax}, \code{dmax_real}, \code{dnn_real} (dNN, 0 when not
+    needed), \code{linkage}, \code{m}, \code{removed_clusters} (clusters under \code{m}
+    triplets at the cut).}
   \item{cdist}{the merge heights of the triplet dendrogram, ascending.}
   \item{points}{the coordinates as a numeric matrix.}
-  \item{no_jump}{\code{TRUE} when the automatic cut found no jump and kept one cluster.}
+  \item{no_jump}{\code{TRUE} when the jump cut found no jump and kept one cluster.}
   \item{call}{the call.}
+  \item{triplets}{an integer matrix with the row numbers of the three points of every
+    triplet.}
+  \item{merge}{the merge table of the triplet dendrogram, in the layout of
+    \code{\link[stats]{hclust}}.}
+  \item{cover}{under the cover rule, a list of the cuts tried (\code{t}) and the number of
+    points on curve-like pieces at each (\code{coverage}); otherwise an empty list.}
 See \code{\link{print.quorvel}} and \code{\link{plot.quorvel}} for what to do with it.
 }
-\seealso{\code{\link{print.quorvel}}, \code{\link{plot.quorvel}}}
+\seealso{\code{\link{print.quorvel}}, \code{\link{plot.quorvel}},
+  \code{\link{update.quorvel}}, \code{\link{as.hclust.quorvel}}}
 \examples{
 # Two crossing lines in a sparse background of noise
 u <- seq(0, 10, by = 0.1)
@@ -101,9 +128,10 @@ cloud <- read.csv(file)
 res <- quorvel(cloud)
 summary(res)
 
-# An explicit cut distance instead of the automatic one
+# The jump cut, or an explicit cut distance, from the same run
 plot(res, which = "heights")
-quorvel(cloud, t = 3)
+update(res, t = "jump")
+update(res, t = 3)
 }
 \keyword{cluster}
 \keyword{spatial}

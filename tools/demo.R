@@ -9,7 +9,7 @@ dir.create(out_dir, showWarnings = FALSE, recursive = TRUE)
 suppressPackageStartupMessages(library(quorvel))
 
 # Each sample with the number of curves it holds and the cut distance to fall back on when
-# the automatic cut does not separate them.
+# the default cut (the cover rule) does not separate them.
 samples <- list(
     list(file = "crossing-lines.csv", curves = 2L, t = 4),
     list(file = "helices.csv", curves = 2L, t = 20))
@@ -27,13 +27,13 @@ for (sample in samples) {
 
     res <- quorvel(cloud)
     if (res$n_curves == sample$curves && !res$no_jump) {
-        cat("Parameters: the defaults, with the automatic cut.\n\n")
+        cat("Parameters: the defaults, with the cut chosen by the cover rule.\n\n")
     } else {
-        cat(sprintf("The automatic cut gave %d %s%s; running again with an explicit t = %s.\n\n",
+        cat(sprintf("The default cut gave %d %s%s; cutting again at an explicit t = %s.\n\n",
                     res$n_curves, if (res$n_curves == 1L) "curve" else "curves",
                     if (res$no_jump) " (no jump in the merge heights)" else "",
                     format(sample$t)))
-        res <- quorvel(cloud, t = sample$t)
+        res <- update(res, t = sample$t)
     }
     print(summary(res))
 

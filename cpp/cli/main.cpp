@@ -19,7 +19,7 @@
 #include "options.h"
 #include "output/csv_writer.h"
 #include "output/gnuplot.h"
-#include "pipeline/quorvel.h"
+#include "pipeline/curve_run.h"
 #include "postprocess/labelling.h"
 
 namespace {
@@ -75,7 +75,8 @@ PointCloud read_cloud(const CliOptions& opts) {
     return cloud;
 }
 
-void report_run(const PointCloud& cloud, const QuorvelParameters& used, std::size_t curves) {
+void report_run(const PointCloud& cloud, const QuorvelParameters& used, CutRule rule,
+                std::size_t curves) {
     std::cerr << "quorvel: " << cloud.size() << (cloud.is2d() ? " 2-D" : " 3-D") << " points";
     if (used.dnn > 0) std::cerr << ", dNN " << used.dnn;
     std::cerr << "; r " << used.r << ", k " << used.k << ", n " << used.n << ", a " << used.a
@@ -83,11 +84,14 @@ void report_run(const PointCloud& cloud, const QuorvelParameters& used, std::siz
     if (std::isnan(used.t_used)) {
         std::cerr << "none";
     } else {
-        std::cerr << used.t_used << (used.tauto_used ? " (auto)" : "");
+        std::cerr << used.t_used;
+        if (rule != CutRule::given) std::cerr << " (" << cut_rule_name(rule) << ")";
     }
     std::cerr << ", link " << linkage_name(used.linkage) << ", m " << used.m << ", dmax ";
     if (used.is_dmax) {
         std::cerr << used.dmax;
+    } else if (rule == CutRule::cover) {
+        std::cerr << "12x each curve's median spacing";
     } else {
         std::cerr << "off";
     }
@@ -127,10 +131,11 @@ int run(const CliOptions& opts) {
     {
         // warnings and debug-file errors must not mix with the data on standard output
         ConsoleRedirect to_stderr(std::cerr.rdbuf());
-        curves = quorvel(cloud, params, nullptr);
+        const TripletDendrogram dendrogram = build_triplet_dendrogram(cloud, params);
+        curves = cut_curves(cloud, dendrogram, opts.rule, params);
     }
     host::check_interrupt();
-    if (params.verbosity > 0) report_run(cloud, params, curves.size());
+    if (params.verbosity > 0) report_run(cloud, params, opts.rule, curves.size());
 
     write_result(opts, cloud, curves);
     return success;

@@ -147,14 +147,20 @@ CliOptions parse_options(int argc, const char* const* argv) {
             p.dmax_dnn = l.in_dnn;
             p.is_dmax = true;
         } else if (arg == "-t") {
-            if (value == "auto") {
+            // auto is the jump's old name, kept for existing scripts
+            if (value == "cover") {
+                opts.rule = CutRule::cover;
+                p.tauto = true;
+            } else if (value == "jump" || value == "auto") {
+                opts.rule = CutRule::jump;
                 p.tauto = true;
             } else {
                 try {
                     p.t = ::stod(value.c_str());
                 } catch (const std::invalid_argument&) {
-                    throw UsageError("-t: neither a distance nor auto: '" + value + "'");
+                    throw UsageError("-t: neither a distance nor cover or jump: '" + value + "'");
                 }
+                opts.rule = CutRule::given;
                 p.tauto = false;
             }
         } else if (arg == "-a") {
@@ -196,11 +202,15 @@ Curve finding:
   -a X          largest bend of a triplet, 1 - cos of the angle between its two legs,
                 in (0, 1) (default 0.03)
   -s LENGTH     scale of the distance between triplets (default 0.3dnn)
-  -t D|auto     distance at which the dendrogram is cut, or auto to choose it from the
-                merge heights (default auto)
+  -t D|RULE     distance at which the dendrogram is cut, or the rule that chooses it:
+                cover, the highest cut at which pieces that look like single curves
+                cover nearly the most points, each split at gaps of 12 times its own
+                median spacing; jump (or auto), the first large jump in the merge
+                heights (default cover)
   -link NAME    linkage: single, complete or average (default single)
   -m N          curves of fewer triplets are dropped (default 5)
-  -dmax LENGTH  split curves at gaps longer than LENGTH (default: no splitting)
+  -dmax LENGTH  split curves at gaps longer than LENGTH (default: with -t cover, gaps
+                relative to each curve's spacing; otherwise no splitting)
 Output:
   -gnuplot      write a gnuplot script that draws the curves instead of CSV
   -o FILE       write to FILE instead of standard output

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "pipeline/curve_run.h"
 #include "pipeline/parameters.h"
 
 struct CliOptions {
@@ -15,6 +16,7 @@ struct CliOptions {
     bool gnuplot = false;
     std::string output;  // empty: standard output
     bool help = false;
+    CutRule rule = CutRule::cover;  // given: params.t
     QuorvelParameters params;
 };
 

@@ -35,12 +35,13 @@ endfunction()
 
 # Usage
 cli_test(help 0 ARGS -h STDOUT "^usage: quorvel \\[options\\] FILE\n.*-r 2dnn")
+cli_test(help_cut 0 ARGS -h STDOUT "-t D\\|RULE .*jump \\(or auto\\).*\\(default cover\\)")
 cli_test(no_file 2 ARGS -k 5 STDERR "^quorvel: no input file\n\nusage: quorvel")
 cli_test(unknown_option 2 ARGS -x ${cli_data}/points3d.csv STDERR "^quorvel: unknown option '-x'\n")
 cli_test(missing_value 2 ARGS ${cli_data}/points3d.csv -r STDERR "^quorvel: -r needs a value\n")
 cli_test(bad_count 2 ARGS -k 1.5 ${cli_data}/points3d.csv STDERR "^quorvel: -k: not a whole number >= 0: '1.5'\n")
 cli_test(bad_length 2 ARGS -s 2DNN ${cli_data}/points3d.csv STDERR "^quorvel: -s: not a length: '2DNN'")
-cli_test(relative_cut 2 ARGS -t 2dnn ${cli_data}/points3d.csv STDERR "^quorvel: -t: neither a distance nor auto: '2dnn'\n")
+cli_test(relative_cut 2 ARGS -t 2dnn ${cli_data}/points3d.csv STDERR "^quorvel: -t: neither a distance nor cover or jump: '2dnn'\n")
 cli_test(unknown_linkage 2 ARGS -link ward ${cli_data}/points3d.csv
   STDERR "^quorvel: -link: unknown linkage method 'ward' \\(single, complete or average\\)\n")
 cli_test(two_files 2 ARGS ${cli_data}/points3d.csv ${cli_data}/mixed.csv STDERR "^quorvel: more than one input file")
@@ -69,6 +70,11 @@ cli_test(refused_empty 1 ARGS -skip 99 ${cli_data}/two_lines_2d.csv ONE_LINE
 cli_test(good_2d 0 ARGS -skip 1 ${cli_data}/two_lines_2d.csv
   STDOUT_FILE ${cli_data}/two_lines_2d.expected STDERR "^$")
 cli_test(good_3d_tab 0 ARGS -delim tab ${cli_data}/two_lines_3d.csv
+  STDOUT_FILE ${cli_data}/two_lines_3d_cover.expected STDERR "^$")
+# the jump cut by its name and by its old name: the same curves, numbered as before
+cli_test(good_3d_jump 0 ARGS -t jump -delim tab ${cli_data}/two_lines_3d.csv
+  STDOUT_FILE ${cli_data}/two_lines_3d.expected STDERR "^$")
+cli_test(good_3d_auto 0 ARGS -t auto -delim tab ${cli_data}/two_lines_3d.csv
   STDOUT_FILE ${cli_data}/two_lines_3d.expected STDERR "^$")
 cli_test(gnuplot_2d 0 ARGS -gnuplot -skip 1 ${cli_data}/two_lines_2d.csv
   STDOUT "^plot '-' with points lc 'red' title 'noise', '-' with points lc '#000000' title 'curve 0',.*pause mouse keypress\n$")

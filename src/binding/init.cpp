@@ -88,8 +88,16 @@ BEGIN_RCPP
 END_RCPP
 }
 
+// The front end's routines, in binding/curves_rcpp.cpp.
+RcppExport SEXP _quorvel_curves_run(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
+                                    SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+RcppExport SEXP _quorvel_curves_recut(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
+                                      SEXP);
+
 static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_quorvel_rcpp", (DL_FUNC)&_quorvel_quorvel_rcpp, 16},
+    {"_quorvel_curves_run", (DL_FUNC)&_quorvel_curves_run, 16},
+    {"_quorvel_curves_recut", (DL_FUNC)&_quorvel_curves_recut, 11},
     {NULL, NULL, 0}};
 
 // R finds the routine only through this table, never by searching the library's symbols.

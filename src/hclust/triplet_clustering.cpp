@@ -136,11 +136,11 @@ Cut automatic_cut(const double* height, int n) {
 
 }  // namespace
 
-void compute_hc(const PointCloud& /*cloud*/, std::vector<std::vector<std::size_t>>& result,
-                const std::vector<triplet>& triplets, double s, double t, bool tauto,
-                double /*dmax*/, bool /*is_dmax*/, Linkage linkage, double* t_out,
-                std::vector<double>* cdist) {
+void triplet_dendrogram(const std::vector<triplet>& triplets, double s, Linkage linkage,
+                        std::vector<int>& merge, std::vector<double>& height) {
     const std::size_t count = triplets.size();
+    merge.clear();
+    height.clear();
     if (count == 0) return;
     // the clustering core counts in int; beyond that N(N-1)/2 would not even fit in 64 bits
     if (count > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
@@ -154,9 +154,8 @@ void compute_hc(const PointCloud& /*cloud*/, std::vector<std::vector<std::size_t
         throw std::invalid_argument("[quorvel] unknown linkage method (-link)");
     }
 
-    std::unique_ptr<double[]> height(new double[count - 1]);
-    std::unique_ptr<int[]> merge(new int[2 * (count - 1)]);
-    std::unique_ptr<int[]> labels(new int[count]);
+    std::vector<double> heights(count - 1);
+    std::vector<int> table(2 * (count - 1));
 
     const ScaleTripletMetric metric(s);
     std::vector<TripletLine> lines;
@@ -165,23 +164,41 @@ void compute_hc(const PointCloud& /*cloud*/, std::vector<std::vector<std::size_t
 
     if (linkage == SINGLE) {
         // needs each distance once: no matrix, memory linear in the number of triplets
-        triplet_single_linkage(lines, metric, merge.get(), height.get());
+        triplet_single_linkage(lines, metric, table.data(), heights.data());
     } else {
         require_matrix_fits(count, linkage);
         MatrixBuffer matrix(condensed_size(count));
         fill_distance_matrix(lines, metric, matrix.data());
-        hclust_fast(n, matrix.data(), method, merge.get(), height.get());
+        hclust_fast(n, matrix.data(), method, table.data(), heights.data());
     }
-    lines = std::vector<TripletLine>();
+    merge.swap(table);
+    height.swap(heights);
+}
 
-    if (cdist != nullptr) cdist->assign(height.get(), height.get() + (count - 1));
-    const Cut cut = tauto ? automatic_cut(height.get(), n) : explicit_cut(height.get(), n, t);
+void cut_dendrogram(std::size_t count, const int* merge, const double* height, double t,
+                    bool tauto, double* t_out, std::vector<std::vector<std::size_t>>& result) {
+    if (count == 0) return;
+    const int n = static_cast<int>(count);
+    std::unique_ptr<int[]> labels(new int[count]);
+    const Cut cut = tauto ? automatic_cut(height, n) : explicit_cut(height, n, t);
     if (t_out != nullptr) *t_out = cut.distance;
-    cutree_k(n, merge.get(), cut.k, labels.get());
+    cutree_k(n, merge, cut.k, labels.get());
 
     const std::size_t first = result.size();
     result.resize(first + static_cast<std::size_t>(cut.k));
     for (std::size_t j = 0; j < count; ++j) {
         result[first + static_cast<std::size_t>(labels[j])].push_back(j);
     }
+}
+
+void compute_hc(const PointCloud& /*cloud*/, std::vector<std::vector<std::size_t>>& result,
+                const std::vector<triplet>& triplets, double s, double t, bool tauto,
+                double /*dmax*/, bool /*is_dmax*/, Linkage linkage, double* t_out,
+                std::vector<double>* cdist) {
+    std::vector<int> merge;
+    std::vector<double> height;
+    triplet_dendrogram(triplets, s, linkage, merge, height);
+    if (triplets.empty()) return;
+    if (cdist != nullptr) *cdist = height;
+    cut_dendrogram(triplets.size(), merge.data(), height.data(), t, tauto, t_out, result);
 }

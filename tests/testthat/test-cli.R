@@ -24,7 +24,7 @@ test_that("the tool and quorvel() label the sample clouds alike with the default
     for (name in c("crossing-lines.csv", "helices.csv")) {
         file <- sample_file(name)
         expected <- quorvel::quorvel(read.csv(file))$labels
-        expect_gte(max(unlist(expected)), 2L)
+        expect_identical(max(unlist(expected)), 2L)
         expect_identical(cli_labels(file, "-skip", "1"), expected, label = name)
     }
 })
@@ -38,6 +38,9 @@ test_that("the tool's options mean what quorvel()'s arguments mean", {
         list(cli = c("-r", "0.2", "-s", "0.5dnn", "-link", "average", "-m", "3"),
              r = list(r = 0.2, r_dnn = FALSE, s = 0.5, linkage = "average", m = 3)),
         list(cli = c("-t", "0.5", "-link", "complete"), r = list(t = 0.5, linkage = "complete")),
+        list(cli = c("-t", "jump"), r = list(t = "jump")),
+        list(cli = c("-t", "auto", "-dmax", "3dnn"), r = list(t = "jump", dmax = 3)),
+        list(cli = c("-t", "cover", "-m", "8"), r = list(m = 8)),
         list(cli = c("-dmax", "3dnn"), r = list(dmax = 3)),
         list(cli = c("-dmax", "0.4", "-ordered"), r = list(dmax = 0.4, dmax_dnn = FALSE, ordered = TRUE))
     )

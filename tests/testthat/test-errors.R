@@ -2,10 +2,11 @@
 
 M <- as_native_matrix(crossing_cloud()$points)
 
-test_that("the one routine is registered and symbols are not searched", {
+test_that("the routines are registered and symbols are not searched", {
     routines <- getDLLRegisteredRoutines("quorvel")
-    expect_identical(names(routines$.Call), "_quorvel_quorvel_rcpp")
-    expect_identical(routines$.Call[[1]]$numParameters, 16L)
+    expect_true(all(c("_quorvel_quorvel_rcpp", "_quorvel_curves_run", "_quorvel_curves_recut") %in%
+                    names(routines$.Call)))
+    expect_identical(routines$.Call[["_quorvel_quorvel_rcpp"]]$numParameters, 16L)
     expect_length(routines$.C, 0)
     expect_length(routines$.External, 0)
     expect_error(getNativeSymbolInfo("R_init_quorvel", PACKAGE = "quorvel"))

@@ -24,6 +24,8 @@ test_that("bad arguments stop with a message naming the argument", {
         list(list(s = c(1, 2)), "`s` must be a single finite number, not a numeric vector of length 2"),
         list(list(a = "0.1"), "`a` must be a single finite number, not \"0.1\""),
         list(list(t = NaN), "`t` must be a single finite number, not NaN"),
+        list(list(t = "auto"), "`t` must be \"cover\", \"jump\" or a single finite number >= 0, not \"auto\""),
+        list(list(t = c("cover", "jump")), "`t` must be \"cover\", \"jump\""),
         list(list(dmax = Inf), "`dmax` must be a single finite number, not Inf"),
         list(list(r_dnn = NA), "`r_dnn` must be TRUE or FALSE, not NA"),
         list(list(ordered = "yes"), "`ordered` must be TRUE or FALSE"),
@@ -46,13 +48,13 @@ test_that("values the native routine refuses reach the user with its message", {
     expect_error(quorvel(x[0, ]), "[quorvel] input point cloud is empty", fixed = TRUE)
 })
 
-test_that("the defaults are relative lengths, an automatic cut and no gap splitting", {
+test_that("the defaults are relative lengths, the cover cut and no given gap splitting", {
     p <- quorvel(x)$params
-    expect_identical(p[c("r", "r_dnn", "s", "s_dnn", "k", "n", "a", "tauto", "is_dmax",
+    expect_identical(p[c("r", "r_dnn", "s", "s_dnn", "k", "n", "a", "tauto", "rule", "is_dmax",
                          "linkage", "m")],
                      list(r = 2, r_dnn = TRUE, s = 0.3, s_dnn = TRUE, k = 19L, n = 2L,
-                          a = 0.03, tauto = TRUE, is_dmax = FALSE, linkage = "single",
-                          m = 5L))
+                          a = 0.03, tauto = TRUE, rule = "cover", is_dmax = FALSE,
+                          linkage = "single", m = 5L))
     expect_equal(p$r_real, 2 * unname(reference_dnn(x)))
 })
 
@@ -109,11 +111,12 @@ test_that("print and summary name curves, noise, overlaps and the parameters use
     expect_output(print(s), "Parameters (", fixed = TRUE)
 })
 
-test_that("print points to an explicit t when the automatic cut found no jump", {
+test_that("print points to an explicit t when the jump cut found no jump", {
     # A perfect line: every merge height is 0 or nearly so, and 0 is never a jump.
     line <- cbind(seq(0, 10, by = 0.1), 0)
-    res <- quorvel(line)
+    res <- quorvel(line, t = "jump")
     expect_true(res$no_jump)
+    expect_false(quorvel(line)$no_jump)
     expect_output(print(res), "found no jump in the merge heights", fixed = TRUE)
     expect_output(print(res), "plot(result, which = \"heights\")", fixed = TRUE)
     square <- cbind(c(0, 1, 0, 1), c(0, 0, 1, 1))

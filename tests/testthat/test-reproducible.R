@@ -65,7 +65,7 @@ test_that("the tool labels alike and reports the same dNN and cut", {
     expect_length(report, 1L)
     # The tool prints these with six significant digits, as %g does.
     expect_match(report, sprintf("dNN %s;", sprintf("%g", expected$params$dnn_real)), fixed = TRUE)
-    expect_match(report, sprintf(", t %s (auto)", sprintf("%g", expected$params$t_real)), fixed = TRUE)
+    expect_match(report, sprintf(", t %s (cover)", sprintf("%g", expected$params$t_real)), fixed = TRUE)
     rows <- out[grepl("^-?[0-9]", out)]
     ids <- strsplit(sub("^.*,", "", rows), ";", fixed = TRUE)
     labels <- lapply(ids, function(i) if (identical(i, "-1")) integer(0) else as.integer(i) + 1L)

@@ -1,0 +1,312 @@
+// Tests of the cover rule: the Euclidean tree against all pairs, the judgement of single
+// pieces, and whole cuts of small synthetic clouds (crossing lines, an exact line, scaled
+// copies, degenerate dendrograms), plus the front-end pipeline against the specified driver.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "pipeline/curve_run.h"
+#include "pipeline/quorvel.h"
+#include "postprocess/cover_cut.h"
+#include "postprocess/euclidean_mst.h"
+
+namespace {
+
+using Group = std::vector<std::vector<std::size_t>>;
+
+// Kruskal over all pairs in the order (squared length, u, v): the unique tree the fast one must give.
+std::vector<TreeEdge> all_pairs_mst(const std::vector<std::size_t>& points, const PointCloud& cloud) {
+    struct Pair {
+        double d2;
+        std::size_t u, v;
+    };
+    std::vector<Pair> pairs;
+    for (std::size_t i = 0; i < points.size(); ++i)
+        for (std::size_t j = i + 1; j < points.size(); ++j) {
+            const Point& a = cloud[points[i]];
+            const Point& b = cloud[points[j]];
+            const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+            pairs.push_back({dx * dx + dy * dy + dz * dz, i, j});
+        }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+        if (a.d2 != b.d2) return a.d2 < b.d2;
+        return a.u != b.u ? a.u < b.u : a.v < b.v;
+    });
+    std::vector<std::size_t> label(points.size());
+    for (std::size_t i = 0; i < label.size(); ++i) label[i] = i;
+    std::vector<TreeEdge> out;
+    for (const Pair& p : pairs) {
+        const std::size_t a = label[p.u], b = label[p.v];
+        if (a == b) continue;
+        for (std::size_t& l : label)
+            if (l == b) l = a;
+        out.push_back({p.u, p.v, std::sqrt(p.d2)});
+    }
+    return out;
+}
+
+PointCloud line(std::size_t n, double step = 1.0) {
+    PointCloud cloud;
+    for (std::size_t i = 0; i < n; ++i) cloud.push_back(Point(step * static_cast<double>(i), 0.0, 0.0, i));
+    return cloud;
+}
+
+std::vector<std::size_t> all_of(const PointCloud& cloud) {
+    std::vector<std::size_t> v(cloud.size());
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = i;
+    return v;
+}
+
+// Two lines crossing at their middles, evenly spaced with a little jitter, and scattered noise.
+PointCloud crossing_lines(unsigned seed, double scale) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> jitter(0.0, 0.02);
+    std::uniform_real_distribution<double> anywhere(0.0, 10.0);
+    PointCloud cloud;
+    for (int i = 0; i <= 100; ++i) {
+        const double u = 0.1 * i;
+        cloud.push_back(Point(u + jitter(rng), u + jitter(rng), 0.0));
+        cloud.push_back(Point(u + jitter(rng), 10.0 - u + jitter(rng), 0.0));
+    }
+    for (int i = 0; i < 20; ++i) cloud.push_back(Point(anywhere(rng), anywhere(rng), 0.0));
+    for (std::size_t i = 0; i < cloud.size(); ++i) {
+        cloud[i] = Point(cloud[i].x * scale, cloud[i].y * scale, 0.0);
+        cloud[i].index = i;
+    }
+    cloud.set2d(true);
+    return cloud;
+}
+
+QuorvelParameters defaults() {
+    QuorvelParameters p;
+    p.r = 2.0;
+    p.r_dnn = true;
+    p.k = 19;
+    p.n = 2;
+    p.a = 0.03;
+    p.s = 0.3;
+    p.s_dnn = true;
+    p.tauto = true;
+    p.m = 5;
+    return p;
+}
+
+Group run(const PointCloud& cloud, CutRule rule, QuorvelParameters p = defaults()) {
+    const TripletDendrogram d = build_triplet_dendrogram(cloud, p);
+    return cut_curves(cloud, d, rule, p);
+}
+
+// A chain of triplets (i, i+1, i+2) along a line, merged one after the other at the given heights.
+struct Chain {
+    PointCloud cloud;
+    TripletPoints triplets;
+    std::vector<int> merge;
+    std::vector<double> height;
+
+    Chain(std::size_t count, double h) : cloud(line(count + 2)) {
+        for (std::size_t i = 0; i < count; ++i) triplets.push_back({i, i + 1, i + 2});
+        const int rows = static_cast<int>(count) - 1;
+        merge.resize(2 * static_cast<std::size_t>(std::max(rows, 0)));
+        for (int r = 0; r < rows; ++r) {
+            merge[static_cast<std::size_t>(r)] = r == 0 ? -1 : r;
+            merge[static_cast<std::size_t>(rows + r)] = -(r + 2);
+        }
+        height.assign(static_cast<std::size_t>(std::max(rows, 0)), h);
+    }
+
+    CoverResult cut(std::size_t m) const {
+        CoverOptions options;
+        options.m = m;
+        return cover_cut(triplets, merge.data(), height.data(), cloud, options);
+    }
+};
+
+}  // namespace
+
+TEST(EuclideanMst, SameTreeAsAllPairs) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        PointCloud cloud;
+        const std::size_t n = 50 + 40 * seed;
+        for (std::size_t i = 0; i < n; ++i) {
+            // seeds 4 to 6 on a coarse grid with repeats: many equal lengths and zero lengths
+            if (seed > 3) cloud.push_back(Point(std::floor(5 * u(rng)), std::floor(5 * u(rng)), 0.0));
+            else cloud.push_back(Point(u(rng), u(rng), seed == 3 ? u(rng) : 0.0));
+        }
+        std::vector<std::size_t> points;
+        for (std::size_t i = 0; i < n; i += 1 + (i % 3 == 0)) points.push_back(i);
+        const std::vector<TreeEdge> fast = euclidean_mst(points, cloud);
+        const std::vector<TreeEdge> slow = all_pairs_mst(points, cloud);
+        ASSERT_EQ(fast.size(), slow.size()) << seed;
+        for (std::size_t e = 0; e < fast.size(); ++e) {
+            EXPECT_EQ(fast[e].u, slow[e].u) << seed << " edge " << e;
+            EXPECT_EQ(fast[e].v, slow[e].v) << seed << " edge " << e;
+            EXPECT_EQ(fast[e].length, slow[e].length) << seed << " edge " << e;
+        }
+    }
+    EXPECT_TRUE(euclidean_mst({}, line(3)).empty());
+    EXPECT_TRUE(euclidean_mst({2}, line(3)).empty());
+}
+
+TEST(CoverPieces, JudgedByStraightnessTurnAndGaps) {
+    CoverOptions options;
+    options.m = 5;
+    // a straight line is one curve-like piece
+    const PointCloud straight = line(40);
+    auto pieces = split_and_judge(all_of(straight), straight, options);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_TRUE(pieces[0].curve_like);
+    EXPECT_EQ(pieces[0].points, all_of(straight));
+
+    // a right angle turns by 90 degrees over chords of 8 spacings
+    PointCloud corner;
+    for (int i = 0; i < 30; ++i) corner.push_back(Point(i, 0, 0));
+    for (int i = 1; i < 30; ++i) corner.push_back(Point(29, i, 0));
+    pieces = split_and_judge(all_of(corner), corner, options);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_FALSE(pieces[0].curve_like);
+
+    // a filled square: the longest path carries a small share of the tree
+    PointCloud blob;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j) blob.push_back(Point(i + 0.01 * j, j, 0));
+    pieces = split_and_judge(all_of(blob), blob, options);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_FALSE(pieces[0].curve_like);
+
+    // a gap of 20 spacings splits; a piece under m + 2 points is dropped
+    PointCloud gapped;
+    for (int i = 0; i < 30; ++i) gapped.push_back(Point(i, 0, 0));
+    for (int i = 0; i < 30; ++i) gapped.push_back(Point(50 + i, 0, 0));
+    for (int i = 0; i < 6; ++i) gapped.push_back(Point(200 + i, 0, 0));
+    pieces = split_and_judge(all_of(gapped), gapped, options);
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].points.front(), 0u);
+    EXPECT_EQ(pieces[1].points.front(), 30u);
+    EXPECT_TRUE(pieces[0].curve_like && pieces[1].curve_like);
+    // a given gap replaces 12 times the median
+    options.gap_given = true;
+    options.gap = 100.0;
+    EXPECT_EQ(split_and_judge(all_of(gapped), gapped, options).size(), 1u);
+
+    // identical points: no length at all, not a curve
+    PointCloud same;
+    for (int i = 0; i < 5; ++i) same.push_back(Point(1, 1, 1));
+    options.gap_given = false;
+    pieces = split_and_judge(all_of(same), same, options);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_FALSE(pieces[0].curve_like);
+}
+
+TEST(CoverCut, TwoCrossingLinesGiveTwoCurves) {
+    const PointCloud cloud = crossing_lines(7, 1.0);
+    const Group curves = run(cloud, CutRule::cover);
+    ASSERT_EQ(curves.size(), 2u);
+    // each curve holds most points of one line: even rows rise, odd rows fall
+    for (const auto& curve : curves) {
+        std::size_t rising = 0, falling = 0;
+        for (std::size_t p : curve) {
+            if (p >= 202) continue;
+            (p % 2 == 0 ? rising : falling)++;
+        }
+        EXPECT_GT(std::max(rising, falling), 90u);
+        EXPECT_LT(std::min(rising, falling), 10u);
+    }
+}
+
+TEST(CoverCut, ScaledCopiesGiveTheSameCurves) {
+    const Group original = run(crossing_lines(11, 1.0), CutRule::cover);
+    EXPECT_EQ(original.size(), 2u);
+    for (double scale : {1000.0, 0.001}) EXPECT_EQ(run(crossing_lines(11, scale), CutRule::cover), original) << scale;
+}
+
+TEST(CoverCut, ExactlyCollinearEvenPointsAreOneCurve) {
+    const PointCloud cloud = line(100, 0.5);
+    const Group curves = run(cloud, CutRule::cover);
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0], all_of(cloud));
+}
+
+TEST(CoverCut, DegenerateDendrograms) {
+    // no triplets: nothing chosen, no curves
+    const Chain none(0, 1.0);
+    CoverResult r = none.cut(5);
+    EXPECT_TRUE(r.curves.empty());
+    EXPECT_TRUE(std::isnan(r.t));
+    // one triplet: one cluster of one triplet, kept when m allows it
+    const Chain one(1, 1.0);
+    r = one.cut(1);
+    EXPECT_EQ(r.curves, Group({{0, 1, 2}}));
+    EXPECT_TRUE(std::isnan(r.t));
+    EXPECT_TRUE(one.cut(2).curves.empty());
+    // no usable height: everything merged in one cut at +Inf
+    for (double h : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e8}) {
+        const Chain chain(20, h);
+        r = chain.cut(5);
+        ASSERT_EQ(r.candidates.size(), 1u) << h;
+        EXPECT_TRUE(std::isinf(r.t)) << h;
+        ASSERT_EQ(r.curves.size(), 1u) << h;
+        EXPECT_EQ(r.curves[0], all_of(chain.cloud)) << h;
+    }
+}
+
+TEST(CoverCut, CandidateGridAndChoice) {
+    // equal heights: every candidate from the median on merges the whole chain
+    const Chain chain(30, 0.25);
+    const CoverResult r = chain.cut(5);
+    ASSERT_EQ(r.candidates.size(), 23u);
+    EXPECT_EQ(r.candidates[0], 0.25);
+    EXPECT_DOUBLE_EQ(r.candidates[22], 0.25 * 2048);
+    // at the median nothing is merged (strictly below), above it the whole line is covered
+    EXPECT_EQ(r.coverage[0], 0u);
+    for (std::size_t j = 1; j < r.coverage.size(); ++j) EXPECT_EQ(r.coverage[j], 32u);
+    EXPECT_EQ(r.t, r.candidates.back());
+    EXPECT_EQ(r.removed_clusters, 0u);
+}
+
+TEST(CurveRun, JumpAndGivenCutsMatchTheSpecifiedDriver) {
+    const PointCloud cloud = crossing_lines(3, 1.0);
+    struct Case {
+        CutRule rule;
+        double t;
+        bool is_dmax;
+    };
+    for (const Case& c : {Case{CutRule::jump, 0.0, false}, Case{CutRule::given, 1.0, false},
+                          Case{CutRule::given, 3.0, true}, Case{CutRule::jump, 0.0, true}}) {
+        QuorvelParameters p = defaults();
+        p.tauto = c.rule == CutRule::jump;
+        p.t = c.t;
+        p.is_dmax = c.is_dmax;
+        p.dmax = 4.0;
+        p.dmax_dnn = true;
+        QuorvelParameters q = p;
+        const Group expected = quorvel(cloud, q, nullptr);
+        QuorvelParameters used = p;
+        const TripletDendrogram d = build_triplet_dendrogram(cloud, used);
+        const Group got = cut_curves(cloud, d, c.rule, used);
+        EXPECT_EQ(got, expected) << c.t;
+        EXPECT_EQ(used.t_used, q.t_used);
+        EXPECT_EQ(used.dmax, q.dmax);
+        EXPECT_EQ(used.removed_clusters, q.removed_clusters);
+    }
+}
+
+TEST(CurveRun, BadDendrogramsAreRefused) {
+    TripletDendrogram d;
+    d.triplets = {{0, 1, 2}, {1, 2, 3}, {2, 3, 4}};
+    d.merge = {-1, 1, -2, -3};
+    d.height = {0.1, 0.2};
+    EXPECT_NO_THROW(check_dendrogram(d, 5));
+    EXPECT_THROW(check_dendrogram(d, 4), std::invalid_argument);
+    for (const std::vector<int>& merge : {std::vector<int>{-1, 2, -2, -3}, std::vector<int>{-1, 1, -1, -3},
+                                          std::vector<int>{-1, 1, -2, -4}, std::vector<int>{-1, 1, -2}}) {
+        TripletDendrogram bad = d;
+        bad.merge = merge;
+        EXPECT_THROW(check_dendrogram(bad, 5), std::invalid_argument);
+    }
+}

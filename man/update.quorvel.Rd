@@ -1,0 +1,48 @@
+\name{update.quorvel}
+\alias{update.quorvel}
+\alias{as.hclust.quorvel}
+\title{Cut a quorvel Run Again, or Get Its Triplet Dendrogram}
+\description{
+\code{update} gives the result of \code{\link{quorvel}} for changed arguments. When only the
+cut changes (\code{t}, \code{m}, \code{dmax}, \code{dmax_dnn}) it cuts the dendrogram the run
+kept, without forming triplets or computing distances again, and gives the labels a fresh
+call with those arguments would give. Any other changed argument runs the call again.
+\code{as.hclust} returns the triplet dendrogram as an \code{\link[stats]{hclust}} object.
+}
+\usage{
+\method{update}{quorvel}(object, ..., evaluate = TRUE)
+
+\method{as.hclust}{quorvel}(x, ...)
+}
+\arguments{
+  \item{object, x}{a result of \code{\link{quorvel}}.}
+  \item{...}{for \code{update}, arguments of \code{\link{quorvel}} to change, by name;
+    \code{NULL} removes one (\code{dmax = NULL} turns gap splitting off). Not used by
+    \code{as.hclust}.}
+  \item{evaluate}{\code{FALSE}: return the changed call instead of a result.}
+}
+\details{
+A re-cut reads the points of \code{object}; a call run again is evaluated in the caller's
+environment, so the objects it names must still exist there.
+
+The dendrogram's leaves are the triplets, in the order of the rows of
+\code{object$triplets}; \code{\link[stats]{cutree}} cuts it into clusters of triplets. Its
+heights are those of \code{object$cdist}. There is no dendrogram with fewer than two
+triplets.
+}
+\value{
+\code{update}: an object of class \code{"quorvel"} whose call holds the changed arguments
+(with \code{evaluate = FALSE}, that call). \code{as.hclust}: an object of class
+\code{"hclust"}.
+}
+\seealso{\code{\link{quorvel}}}
+\examples{
+file <- system.file("extdata", "crossing-lines.csv", package = "quorvel")
+res <- quorvel(read.csv(file))
+res
+update(res, t = "jump")     # the jump cut, from the same dendrogram
+update(res, m = 10)
+hc <- as.hclust(res)
+table(stats::cutree(hc, k = 4))
+}
+\keyword{cluster}

@@ -1,0 +1,230 @@
+// The front end's routines: one run that keeps what re-cutting needs (the triplets' points
+// and their dendrogram), and the re-cut of such a run by another rule, m or gap splitting.
+#include <R_ext/Rdynload.h>
+
+#include <Rcpp.h>
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cloud/point.h"
+#include "pipeline/curve_run.h"
+#include "pipeline/parameters.h"
+#include "postprocess/labelling.h"
+
+namespace {
+
+PointCloud cloud_from_matrix(const Rcpp::NumericMatrix& M, bool ordered) {
+    const int rows = M.nrow();
+    if (rows > 0 && M.ncol() < 3)
+        throw std::invalid_argument(
+            "[quorvel] the point matrix needs three columns (x, y, z); pass z = 0 for 2-D points");
+    const std::size_t n = static_cast<std::size_t>(rows);
+    PointCloud cloud;
+    cloud.setOrdered(ordered);
+    cloud.reserve(n);
+    const double* values = M.begin();
+    for (std::size_t i = 0; i < n; ++i)
+        cloud.push_back(Point(values[i], values[i + n], values[i + 2 * n], i));
+    return cloud;
+}
+
+CutRule rule_from_name(const std::string& name) {
+    if (name == "cover") return CutRule::cover;
+    if (name == "jump") return CutRule::jump;
+    if (name == "given") return CutRule::given;
+    throw std::invalid_argument("[quorvel] the cut rule must be \"cover\", \"jump\" or \"given\"");
+}
+
+Linkage linkage_from_name(const std::string& name) {
+    if (name == "single") return SINGLE;
+    if (name == "complete") return COMPLETE;
+    if (name == "average") return AVERAGE;
+    throw std::invalid_argument("[quorvel] linkage must be \"single\", \"complete\" or \"average\"");
+}
+
+std::size_t count_from_int(int value) { return value < 0 ? 0 : static_cast<std::size_t>(value); }
+
+void set_cut(QuorvelParameters& p, CutRule rule, double t, double dmax, bool dmax_dnn, bool is_dmax,
+             int m) {
+    p.t = rule == CutRule::given ? t : 0.0;
+    p.tauto = rule != CutRule::given;
+    p.dmax = dmax;
+    p.dmax_dnn = dmax_dnn;
+    p.is_dmax = is_dmax;
+    p.m = count_from_int(m);
+}
+
+Rcpp::List cut_report(const QuorvelParameters& given, const QuorvelParameters& used, CutRule rule) {
+    using Rcpp::Named;
+    return Rcpp::List::create(
+        Named("t") = given.t, Named("tauto") = given.tauto, Named("rule") = cut_rule_name(rule),
+        Named("t_real") = used.t_used, Named("dmax") = given.dmax,
+        Named("dmax_dnn") = given.dmax_dnn, Named("is_dmax") = given.is_dmax,
+        Named("dmax_real") = used.dmax, Named("dnn_real") = used.dnn,
+        Named("m") = static_cast<int>(used.m),
+        Named("removed_clusters") = static_cast<double>(used.removed_clusters));
+}
+
+// Twenty-one fields: one more than Rcpp's List::create takes.
+Rcpp::List run_report(const QuorvelParameters& given, const QuorvelParameters& used, CutRule rule) {
+    Rcpp::List out(21);
+    Rcpp::CharacterVector names(21);
+    int i = 0;
+    auto add = [&](const char* name, SEXP value) {
+        out[i] = value;
+        names[i++] = name;
+    };
+    add("r", Rcpp::wrap(given.r));
+    add("r_dnn", Rcpp::wrap(given.r_dnn));
+    add("r_real", Rcpp::wrap(used.r));
+    add("k", Rcpp::wrap(static_cast<int>(used.k)));
+    add("n", Rcpp::wrap(static_cast<int>(used.n)));
+    add("a", Rcpp::wrap(used.a));
+    add("s", Rcpp::wrap(given.s));
+    add("s_dnn", Rcpp::wrap(given.s_dnn));
+    add("s_real", Rcpp::wrap(used.s));
+    add("t", Rcpp::wrap(given.t));
+    add("tauto", Rcpp::wrap(given.tauto));
+    add("rule", Rcpp::wrap(std::string(cut_rule_name(rule))));
+    add("t_real", Rcpp::wrap(used.t_used));
+    add("dmax", Rcpp::wrap(given.dmax));
+    add("dmax_dnn", Rcpp::wrap(given.dmax_dnn));
+    add("is_dmax", Rcpp::wrap(given.is_dmax));
+    add("dmax_real", Rcpp::wrap(used.dmax));
+    add("dnn_real", Rcpp::wrap(used.dnn));
+    add("linkage", Rcpp::wrap(std::string(linkage_name(used.linkage))));
+    add("m", Rcpp::wrap(static_cast<int>(used.m)));
+    add("removed_clusters", Rcpp::wrap(static_cast<double>(used.removed_clusters)));
+    out.attr("names") = names;
+    return out;
+}
+
+Rcpp::List labels_of(PointCloud& cloud, std::vector<std::vector<std::size_t>>& curves) {
+    add_clusters(cloud, curves, false);
+    Rcpp::List labels(cloud.size());
+    for (std::size_t i = 0; i < cloud.size(); ++i) {
+        const auto& ids = cloud[i].cluster_ids;
+        Rcpp::IntegerVector numbers(ids.size());
+        std::size_t j = 0;
+        for (std::size_t id : ids) numbers[j++] = static_cast<int>(id + 1);
+        labels[i] = numbers;
+    }
+    return labels;
+}
+
+Rcpp::List cover_report(CutRule rule, const CoverResult& cover) {
+    if (rule != CutRule::cover) return Rcpp::List::create();
+    Rcpp::IntegerVector coverage(cover.coverage.size());
+    for (std::size_t j = 0; j < cover.coverage.size(); ++j)
+        coverage[j] = static_cast<int>(cover.coverage[j]);
+    return Rcpp::List::create(
+        Rcpp::Named("t") = Rcpp::NumericVector(cover.candidates.begin(), cover.candidates.end()),
+        Rcpp::Named("coverage") = coverage);
+}
+
+// Triplets as an N x 3 matrix and the merge table as an (N - 1) x 2 matrix, 1-based as R has them.
+Rcpp::IntegerMatrix triplet_matrix(const TripletPoints& triplets) {
+    const int n = static_cast<int>(triplets.size());
+    Rcpp::IntegerMatrix out(n, 3);
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < 3; ++c) out(i, c) = static_cast<int>(triplets[i][c]) + 1;
+    return out;
+}
+
+Rcpp::IntegerMatrix merge_matrix(const std::vector<int>& merge) {
+    const int rows = static_cast<int>(merge.size() / 2);
+    Rcpp::IntegerMatrix out(rows, 2);
+    std::copy(merge.begin(), merge.end(), out.begin());
+    return out;
+}
+
+TripletDendrogram dendrogram_from(const Rcpp::IntegerMatrix& triplets, const Rcpp::IntegerMatrix& merge,
+                                  const Rcpp::NumericVector& height) {
+    TripletDendrogram d;
+    const int n = triplets.nrow();
+    if (n > 0 && triplets.ncol() != 3)
+        throw std::invalid_argument("[quorvel] the triplet table needs three columns");
+    d.triplets.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const int p = triplets(i, c);
+            if (p == NA_INTEGER || p < 1)
+                throw std::invalid_argument("[quorvel] a triplet names a point outside the cloud");
+            d.triplets[static_cast<std::size_t>(i)][static_cast<std::size_t>(c)] =
+                static_cast<std::size_t>(p - 1);
+        }
+    }
+    d.merge.assign(merge.begin(), merge.end());
+    for (int entry : d.merge)
+        if (entry == NA_INTEGER)
+            throw std::invalid_argument("[quorvel] the dendrogram's merge table is not valid");
+    d.height.assign(height.begin(), height.end());
+    return d;
+}
+
+}  // namespace
+
+RcppExport SEXP _quorvel_curves_run(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SEXP kSEXP, SEXP nSEXP,
+                                    SEXP aSEXP, SEXP sSEXP, SEXP s_dnnSEXP, SEXP ruleSEXP,
+                                    SEXP tSEXP, SEXP dmaxSEXP, SEXP dmax_dnnSEXP, SEXP is_dmaxSEXP,
+                                    SEXP linkageSEXP, SEXP mSEXP, SEXP orderedSEXP) {
+BEGIN_RCPP
+    const CutRule rule = rule_from_name(Rcpp::as<std::string>(ruleSEXP));
+    PointCloud cloud = cloud_from_matrix(Rcpp::as<Rcpp::NumericMatrix>(MSEXP),
+                                         Rcpp::as<bool>(orderedSEXP));
+    QuorvelParameters params;
+    params.r = Rcpp::as<double>(rSEXP);
+    params.r_dnn = Rcpp::as<bool>(r_dnnSEXP);
+    params.k = count_from_int(Rcpp::as<int>(kSEXP));
+    params.n = count_from_int(Rcpp::as<int>(nSEXP));
+    params.a = Rcpp::as<double>(aSEXP);
+    params.s = Rcpp::as<double>(sSEXP);
+    params.s_dnn = Rcpp::as<bool>(s_dnnSEXP);
+    params.linkage = linkage_from_name(Rcpp::as<std::string>(linkageSEXP));
+    set_cut(params, rule, Rcpp::as<double>(tSEXP), Rcpp::as<double>(dmaxSEXP),
+            Rcpp::as<bool>(dmax_dnnSEXP), Rcpp::as<bool>(is_dmaxSEXP), Rcpp::as<int>(mSEXP));
+    params.verbosity = 0;
+    const QuorvelParameters given = params;
+
+    const TripletDendrogram dendrogram = build_triplet_dendrogram(cloud, params);
+    CoverResult cover;
+    std::vector<std::vector<std::size_t>> curves = cut_curves(cloud, dendrogram, rule, params, &cover);
+
+    return Rcpp::List::create(
+        Rcpp::Named("labels") = labels_of(cloud, curves),
+        Rcpp::Named("params") = run_report(given, params, rule),
+        Rcpp::Named("cdist") = Rcpp::NumericVector(dendrogram.height.begin(), dendrogram.height.end()),
+        Rcpp::Named("triplets") = triplet_matrix(dendrogram.triplets),
+        Rcpp::Named("merge") = merge_matrix(dendrogram.merge),
+        Rcpp::Named("cover") = cover_report(rule, cover));
+END_RCPP
+}
+
+RcppExport SEXP _quorvel_curves_recut(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeSEXP,
+                                      SEXP heightSEXP, SEXP ruleSEXP, SEXP tSEXP, SEXP dmaxSEXP,
+                                      SEXP dmax_dnnSEXP, SEXP is_dmaxSEXP, SEXP mSEXP, SEXP dnnSEXP) {
+BEGIN_RCPP
+    const CutRule rule = rule_from_name(Rcpp::as<std::string>(ruleSEXP));
+    PointCloud cloud = cloud_from_matrix(Rcpp::as<Rcpp::NumericMatrix>(MSEXP), false);
+    const TripletDendrogram dendrogram =
+        dendrogram_from(Rcpp::as<Rcpp::IntegerMatrix>(tripletsSEXP),
+                        Rcpp::as<Rcpp::IntegerMatrix>(mergeSEXP),
+                        Rcpp::as<Rcpp::NumericVector>(heightSEXP));
+    check_dendrogram(dendrogram, cloud.size());
+
+    QuorvelParameters params;
+    set_cut(params, rule, Rcpp::as<double>(tSEXP), Rcpp::as<double>(dmaxSEXP),
+            Rcpp::as<bool>(dmax_dnnSEXP), Rcpp::as<bool>(is_dmaxSEXP), Rcpp::as<int>(mSEXP));
+    params.dnn = Rcpp::as<double>(dnnSEXP);
+    const QuorvelParameters given = params;
+    CoverResult cover;
+    std::vector<std::vector<std::size_t>> curves = cut_curves(cloud, dendrogram, rule, params, &cover);
+
+    return Rcpp::List::create(Rcpp::Named("labels") = labels_of(cloud, curves),
+                              Rcpp::Named("params") = cut_report(given, params, rule),
+                              Rcpp::Named("cover") = cover_report(rule, cover));
+END_RCPP
+}

@@ -1,0 +1,330 @@
+// The cover rule: candidate cuts on a geometric grid above the median merge height, one
+// union-find pass over the merges for all of them, and per cluster a Euclidean tree that is
+// split at gaps and judged by its straightness (longest path against total length) and its
+// sharpest turn at the scale of eight point spacings.
+#include "postprocess/cover_cut.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <numeric>
+
+#include "host.h"
+#include "postprocess/euclidean_mst.h"
+
+namespace {
+
+constexpr double gap_factor = 12.0;
+constexpr double turn_chord_factor = 8.0;
+constexpr double min_ratio = 0.8;
+constexpr double max_turn_degrees = 60.0;
+constexpr double share_of_best = 0.98;
+constexpr double height_cap = 1e8;     // the metric's value for perpendicular triplets
+constexpr double height_floor = 1e-12;
+constexpr double pi = 3.14159265358979323846;
+
+double median(std::vector<double> v) {
+    const std::size_t n = v.size();
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    if (n % 2 == 1) return *mid;
+    const double upper = *mid;
+    const double lower = *std::max_element(v.begin(), mid);
+    return (lower + upper) / 2;
+}
+
+std::size_t find(std::vector<std::size_t>& parent, std::size_t i) {
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];
+        i = parent[i];
+    }
+    return i;
+}
+
+struct Vec {
+    double x, y, z;
+};
+
+Vec at(const PointCloud& cloud, std::size_t i) { return {cloud[i].x, cloud[i].y, cloud[i].z}; }
+
+// The point at arc length s along the polyline (cumulative lengths in arc).
+Vec along(const std::vector<Vec>& line, const std::vector<double>& arc, double s) {
+    auto it = std::upper_bound(arc.begin(), arc.end(), s);
+    if (it == arc.begin()) return line.front();
+    if (it == arc.end()) return line.back();
+    const std::size_t j = static_cast<std::size_t>(it - arc.begin());
+    const double span = arc[j] - arc[j - 1];
+    const double f = span > 0 ? (s - arc[j - 1]) / span : 0.0;
+    const Vec& a = line[j - 1];
+    const Vec& b = line[j];
+    return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z)};
+}
+
+// Farthest vertex from start along the tree, with the parent of every vertex reached.
+std::size_t farthest(const std::vector<std::vector<std::pair<std::size_t, double>>>& adj,
+                     std::size_t start, std::vector<double>& dist, std::vector<std::size_t>& parent) {
+    const std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::fill(dist.begin(), dist.end(), -1.0);
+    std::fill(parent.begin(), parent.end(), none);
+    std::vector<std::size_t> stack{start};
+    dist[start] = 0.0;
+    std::size_t best = start;
+    while (!stack.empty()) {
+        const std::size_t v = stack.back();
+        stack.pop_back();
+        if (dist[v] > dist[best]) best = v;
+        for (const auto& next : adj[v]) {
+            if (dist[next.first] >= 0) continue;
+            dist[next.first] = dist[v] + next.second;
+            parent[next.first] = v;
+            stack.push_back(next.first);
+        }
+    }
+    return best;
+}
+
+// Curve-like: the longest path of the tree carries most of its length and never turns by
+// more than the limit over chords of turn_chord_factor spacings. local holds the piece's
+// cloud positions, edges its tree over positions in local.
+bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdge>& edges,
+                const PointCloud& cloud) {
+    const std::size_t n = local.size();
+    if (n < 3) return true;
+    double total = 0.0;
+    std::vector<double> lengths;
+    lengths.reserve(edges.size());
+    std::vector<std::vector<std::pair<std::size_t, double>>> adj(n);
+    for (const TreeEdge& e : edges) {
+        total += e.length;
+        lengths.push_back(e.length);
+        adj[e.u].push_back({e.v, e.length});
+        adj[e.v].push_back({e.u, e.length});
+    }
+    if (!(total > 0)) return false;
+    std::vector<double> dist(n);
+    std::vector<std::size_t> parent(n);
+    const std::size_t a = farthest(adj, 0, dist, parent);
+    const std::size_t b = farthest(adj, a, dist, parent);
+    const double diameter = dist[b];
+    if (!(diameter / total >= min_ratio)) return false;
+
+    std::vector<Vec> line;
+    std::vector<double> arc;
+    for (std::size_t v = b;; v = parent[v]) {
+        line.push_back(at(cloud, local[v]));
+        arc.push_back(diameter - dist[v]);
+        if (v == a) break;
+    }
+    const double chord = turn_chord_factor * median(lengths);
+    double cos_limit = std::cos(max_turn_degrees * pi / 180.0);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const double s = arc[i];
+        if (!(s >= chord && s <= diameter - chord)) continue;
+        const Vec p = line[i];
+        const Vec q0 = along(line, arc, s - chord);
+        const Vec q1 = along(line, arc, s + chord);
+        const Vec c0{p.x - q0.x, p.y - q0.y, p.z - q0.z};
+        const Vec c1{q1.x - p.x, q1.y - p.y, q1.z - p.z};
+        const double n0 = std::sqrt(c0.x * c0.x + c0.y * c0.y + c0.z * c0.z);
+        const double n1 = std::sqrt(c1.x * c1.x + c1.y * c1.y + c1.z * c1.z);
+        if (!(n0 > 0) || !(n1 > 0)) continue;
+        const double cosine = (c0.x * c1.x + c0.y * c1.y + c0.z * c1.z) / (n0 * n1);
+        if (cosine < cos_limit) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
+                                        const PointCloud& cloud, const CoverOptions& options) {
+    const std::size_t n = points.size();
+    if (n < 3) return {CoverPiece{points, true}};
+    const std::vector<TreeEdge> tree = euclidean_mst(points, cloud);
+    double gap = options.gap;
+    if (!options.gap_given) {
+        std::vector<double> lengths(tree.size());
+        for (std::size_t i = 0; i < tree.size(); ++i) lengths[i] = tree[i].length;
+        gap = gap_factor * median(std::move(lengths));
+    }
+    const bool split = std::any_of(tree.begin(), tree.end(),
+                                   [gap](const TreeEdge& e) { return e.length > gap; });
+    if (!split) return {CoverPiece{points, curve_like(points, tree, cloud)}};
+
+    std::vector<std::size_t> parent(n);
+    std::iota(parent.begin(), parent.end(), std::size_t{0});
+    for (const TreeEdge& e : tree)
+        if (!(e.length > gap)) parent[find(parent, e.u)] = find(parent, e.v);
+    // pieces numbered by their first position, which keeps their points ascending
+    const std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> piece_of_root(n, none), piece(n), position(n);
+    std::vector<std::vector<std::size_t>> members;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t r = find(parent, i);
+        if (piece_of_root[r] == none) {
+            piece_of_root[r] = members.size();
+            members.emplace_back();
+        }
+        piece[i] = piece_of_root[r];
+        position[i] = members[piece[i]].size();
+        members[piece[i]].push_back(i);
+    }
+    std::vector<std::vector<TreeEdge>> piece_edges(members.size());
+    for (const TreeEdge& e : tree) {
+        if (e.length > gap) continue;
+        // a tree restricted to one of its components is that component's tree
+        piece_edges[piece[e.u]].push_back({position[e.u], position[e.v], e.length});
+    }
+    std::vector<CoverPiece> out;
+    for (std::size_t p = 0; p < members.size(); ++p) {
+        if (members[p].size() < options.m + 2) continue;
+        std::vector<std::size_t> cloud_positions(members[p].size());
+        for (std::size_t i = 0; i < members[p].size(); ++i) cloud_positions[i] = points[members[p][i]];
+        const bool like = curve_like(cloud_positions, piece_edges[p], cloud);
+        out.push_back(CoverPiece{std::move(cloud_positions), like});
+    }
+    return out;
+}
+
+CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, const double* height,
+                      const PointCloud& cloud, const CoverOptions& options) {
+    CoverResult result;
+    result.t = std::numeric_limits<double>::quiet_NaN();
+    const std::size_t count = triplet_points.size();
+    auto points_of = [&](const std::vector<std::size_t>& triplets) {
+        std::vector<std::size_t> points;
+        points.reserve(3 * triplets.size());
+        for (std::size_t t : triplets)
+            points.insert(points.end(), triplet_points[t].begin(), triplet_points[t].end());
+        std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        return points;
+    };
+    if (count == 0) return result;
+    if (count == 1) {
+        if (options.m <= 1) result.curves.push_back(points_of({0}));
+        else result.removed_clusters = 1;
+        return result;
+    }
+
+    // Every merge row as an edge between one triplet of each side.
+    const std::size_t rows = count - 1;
+    std::vector<std::size_t> side_a(rows), side_b(rows), representative(rows);
+    auto triplet_of = [&](int entry) {
+        return entry < 0 ? static_cast<std::size_t>(-entry - 1)
+                         : representative[static_cast<std::size_t>(entry - 1)];
+    };
+    for (std::size_t r = 0; r < rows; ++r) {
+        side_a[r] = triplet_of(merge[r]);
+        side_b[r] = triplet_of(merge[rows + r]);
+        representative[r] = side_a[r];
+    }
+    std::vector<double> clean(rows);
+    std::vector<std::size_t> usable;
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (std::isfinite(height[r]) && height[r] < height_cap) {
+            clean[r] = std::max(height[r], height_floor);
+            usable.push_back(r);
+        }
+    }
+    std::stable_sort(usable.begin(), usable.end(),
+                     [&](std::size_t a, std::size_t b) { return clean[a] < clean[b]; });
+
+    const bool merge_all = usable.empty();
+    if (merge_all) {
+        result.candidates.push_back(std::numeric_limits<double>::infinity());
+    } else {
+        std::vector<double> h(usable.size());
+        for (std::size_t i = 0; i < usable.size(); ++i) h[i] = clean[usable[i]];
+        const double med = median(h);
+        const double top = clean[usable.back()];
+        const double steps = std::ceil(2.0 * std::log2(top / med)) + 1.0;
+        const int last = static_cast<int>(std::max(22.0, std::min(200.0, steps)));
+        for (int j = 0; j <= last; ++j) result.candidates.push_back(med * std::pow(2.0, j / 2.0));
+    }
+
+    // Union-find over triplets; each root keeps its members as a linked list and the pieces
+    // judged when it last changed.
+    const std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> parent(count), size(count, 1), next(count, none), head(count), tail(count);
+    std::iota(parent.begin(), parent.end(), std::size_t{0});
+    std::iota(head.begin(), head.end(), std::size_t{0});
+    std::iota(tail.begin(), tail.end(), std::size_t{0});
+    using Pieces = std::shared_ptr<const std::vector<CoverPiece>>;
+    std::vector<Pieces> judged(count);
+    auto unite = [&](std::size_t x, std::size_t y) {
+        std::size_t a = find(parent, x), b = find(parent, y);
+        if (a == b) return;
+        if (size[a] < size[b]) std::swap(a, b);
+        parent[b] = a;
+        size[a] += size[b];
+        next[tail[a]] = head[b];
+        tail[a] = tail[b];
+        judged[a].reset();
+        judged[b].reset();
+    };
+
+    // The clusters of each cut still in the running, in the order of their first triplet.
+    std::vector<std::vector<Pieces>> kept(result.candidates.size());
+    std::vector<std::size_t> stamp(cloud.size(), 0), seen(count, none);
+    std::vector<std::size_t> small(result.candidates.size(), 0);
+    std::size_t best = 0;
+    std::size_t next_edge = 0;
+    for (std::size_t j = 0; j < result.candidates.size(); ++j) {
+        host::check_interrupt();
+        const double t = result.candidates[j];
+        if (merge_all) {
+            for (std::size_t r = 0; r < rows; ++r) unite(side_a[r], side_b[r]);
+        } else {
+            while (next_edge < usable.size() && clean[usable[next_edge]] < t) {
+                unite(side_a[usable[next_edge]], side_b[usable[next_edge]]);
+                ++next_edge;
+            }
+        }
+        std::vector<Pieces> clusters;
+        std::size_t covered = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t root = find(parent, i);
+            if (seen[root] == j) continue;
+            seen[root] = j;
+            if (size[root] < options.m) {
+                ++small[j];
+                continue;
+            }
+            if (!judged[root]) {
+                std::vector<std::size_t> members;
+                members.reserve(size[root]);
+                for (std::size_t v = head[root]; v != none; v = next[v]) members.push_back(v);
+                judged[root] = std::make_shared<const std::vector<CoverPiece>>(
+                    split_and_judge(points_of(members), cloud, options));
+            }
+            for (const CoverPiece& piece : *judged[root]) {
+                if (!piece.curve_like) continue;
+                for (std::size_t p : piece.points) {
+                    if (stamp[p] == j + 1) continue;
+                    stamp[p] = j + 1;
+                    ++covered;
+                }
+            }
+            clusters.push_back(judged[root]);
+        }
+        result.coverage.push_back(covered);
+        best = std::max(best, covered);
+        kept[j] = std::move(clusters);
+        // a cut below the share of the best so far can never be chosen
+        for (std::size_t i = 0; i <= j; ++i)
+            if (static_cast<double>(result.coverage[i]) < share_of_best * static_cast<double>(best))
+                kept[i].clear();
+    }
+
+    std::size_t chosen = 0;
+    for (std::size_t j = 0; j < result.coverage.size(); ++j)
+        if (static_cast<double>(result.coverage[j]) >= share_of_best * static_cast<double>(best)) chosen = j;
+    result.t = result.candidates[chosen];
+    result.removed_clusters = small[chosen];
+    for (const Pieces& cluster : kept[chosen])
+        for (const CoverPiece& piece : *cluster)
+            if (piece.curve_like) result.curves.push_back(piece.points);
+    return result;
+}

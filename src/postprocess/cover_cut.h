@@ -1,0 +1,43 @@
+// The "cover" choice of the cut: among nested cuts of one triplet dendrogram, the highest
+// at which the pieces that look like single curves cover nearly as many points as at best.
+// Every quantity is a ratio, so a scaled copy of a cloud gets the same curves.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+#include "cloud/point.h"
+
+using TripletPoints = std::vector<std::array<std::size_t, 3>>;
+
+struct CoverOptions {
+    std::size_t m = 5;      // fewest triplets of a cluster
+    bool gap_given = false; // split at gap instead of 12 times a cluster's median tree edge
+    double gap = 0.0;
+};
+
+struct CoverResult {
+    std::vector<std::vector<std::size_t>> curves;  // ascending cloud positions
+    double t;                                      // the chosen cut; NaN when nothing was chosen
+    std::vector<double> candidates;                // every cut tried, ascending
+    std::vector<std::size_t> coverage;             // points on curve-like pieces at each
+    std::size_t removed_clusters = 0;              // clusters under m triplets at the chosen cut
+};
+
+// A piece of a point set after gap splitting, and whether it looks like one curve.
+struct CoverPiece {
+    std::vector<std::size_t> points;  // ascending cloud positions
+    bool curve_like;
+};
+
+// Splits the point set at gaps (edges of its Euclidean tree longer than the gap, pieces of
+// at least m + 2 points kept unless nothing was split) and judges each piece.
+std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
+                                        const PointCloud& cloud, const CoverOptions& options);
+
+// The cut of the dendrogram over triplet_points.size() triplets, given as R's merge table
+// (2(N - 1) ints, column by column) and its heights, chosen by the cover rule. The points
+// named by the triplets must be positions in cloud.
+CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, const double* height,
+                      const PointCloud& cloud, const CoverOptions& options);

@@ -1,0 +1,86 @@
+# The default cut (the cover rule), re-cutting a run with update() and the dendrogram as hclust.
+
+sample_cloud <- function(name) read.csv(system.file("extdata", name, package = "quorvel", mustWork = TRUE))
+
+test_that("the sample clouds keep two curves each, whatever their scale", {
+    for (name in c("crossing-lines.csv", "helices.csv")) {
+        x <- sample_cloud(name)
+        res <- quorvel(x)
+        expect_identical(res$n_curves, 2L, label = name)
+        expect_identical(res$params$rule, "cover")
+        expect_true(is.finite(res$params$t_real))
+        for (scale in c(1000, 0.001))
+            expect_identical(quorvel(x * scale)$labels, res$labels, label = paste(name, scale))
+    }
+    expect_identical(quorvel(x, t = NULL)$labels, quorvel(x)$labels)
+})
+
+test_that("print and summary say which rule chose the cut", {
+    x <- sample_cloud("crossing-lines.csv")
+    res <- quorvel(x)
+    expect_output(print(res), "t = chosen by the cover rule (cut at ", fixed = TRUE)
+    expect_output(print(res), "gap splitting at 12x each curve's median spacing", fixed = TRUE)
+    expect_output(print(update(res, t = "jump")), "t = chosen by the jump rule (cut at ", fixed = TRUE)
+    expect_identical(summary(res)$parameters$given[6], "cover")
+})
+
+test_that("update() re-cuts to the labels of a fresh call, without running again", {
+    cloud <- crossing_cloud()
+    res <- local({
+        pts <- cloud$points
+        quorvel(pts)
+    })
+    # pts is gone: a rerun of the call would fail, a re-cut does not need it
+    settings <- list(list(t = "jump"), list(t = 1), list(t = 1, dmax = 3), list(m = 12),
+                     list(dmax = 2), list(dmax = 0.3, dmax_dnn = FALSE), list(t = "jump", m = 2),
+                     list(t = 1e9), list(t = 0))
+    for (setting in settings) {
+        updated <- do.call(update, c(list(res), setting))
+        fresh <- do.call(quorvel, c(list(cloud$points), setting))
+        label <- paste(names(setting), unlist(setting), collapse = ", ")
+        expect_identical(updated$labels, fresh$labels, label = label)
+        expect_identical(updated$params, fresh$params, label = label)
+        expect_identical(updated$triplets, res$triplets)
+        expect_identical(updated$cdist, res$cdist)
+        # back to the defaults from the re-cut
+        back <- update(updated, t = "cover", m = 5, dmax = NULL)
+        expect_identical(back$labels, res$labels, label = label)
+    }
+    expect_identical(update(res, t = 1)$call[["t"]], 1)
+    expect_identical(update(res, t = 1, evaluate = FALSE)[["t"]], 1)
+})
+
+test_that("update() with other arguments runs the call again", {
+    x <- crossing_cloud()$points
+    res <- quorvel(x, t = 1)
+    expect_identical(update(res, k = 12)$labels, quorvel(x, t = 1, k = 12)$labels)
+    expect_identical(update(res, k = 12, t = "jump")$labels, quorvel(x, t = "jump", k = 12)$labels)
+    expect_error(update(res, 3), "must be named")
+    expect_error(update(res, t = "auto"), class = "quorvel_argument_error")
+    expect_error(update(res, m = 0), class = "quorvel_argument_error")
+})
+
+test_that("as.hclust gives the triplet dendrogram that the given cut cuts", {
+    x <- crossing_cloud()$points
+    res <- quorvel(x, t = 1)
+    hc <- as.hclust(res)
+    expect_s3_class(hc, "hclust")
+    expect_identical(hc$height, res$cdist)
+    expect_setequal(hc$order, seq_len(nrow(res$triplets)))
+    expect_identical(nrow(hc$merge), nrow(res$triplets) - 1L)
+    # the clusters of at least m triplets below t are the curves
+    sizes <- table(stats::cutree(hc, h = 1))
+    expect_identical(sum(sizes >= 5), res$n_curves)
+    expect_length(stats::cutree(hc, k = 3), nrow(res$triplets))
+    expect_error(as.hclust(quorvel(cbind(c(0, 1, 0, 1), c(0, 0, 1, 1)))), "fewer than two triplets")
+})
+
+test_that("exactly collinear points are one curve; no triplets is all noise", {
+    line <- cbind(seq(0, 10, by = 0.1), 0)
+    res <- quorvel(line)
+    expect_identical(res$n_curves, 1L)
+    expect_identical(res$curves[[1]], seq_len(nrow(line)))
+    square <- quorvel(cbind(c(0, 1, 0, 1), c(0, 0, 1, 1)))
+    expect_identical(square$n_curves, 0L)
+    expect_true(is.nan(square$params$t_real))
+})
