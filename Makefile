@@ -15,7 +15,7 @@ CHECK_ENV := _R_CHECK_CRAN_INCOMING_=FALSE _R_CHECK_CRAN_INCOMING_REMOTE_=FALSE 
 	_R_CHECK_FUTURE_FILE_TIMESTAMPS_=FALSE _R_CHECK_SYSTEM_CLOCK_=FALSE \
 	_R_CHECK_FORCE_SUGGESTS_=TRUE _R_SHLIB_STRIP_=true R_STRIP_SHARED_LIB="strip --strip-debug"
 
-.PHONY: all deps cmake ctest sanitize fuzz fuzz-build fuzz-ci sources format format-check tarball install rtest check test bench demo cli clean
+.PHONY: all deps cmake ctest sanitize fuzz fuzz-build fuzz-ci sources format format-check tarball install rtest check test bench demo quality cli clean
 
 all: install cmake
 
@@ -121,8 +121,12 @@ bench: cmake install
 demo: install
 	R_LIBS=$(RLIB) Rscript tools/demo.R demo-output
 
+# The curve-quality benchmark (README, "Curve quality"): a few minutes on two cores.
+quality: install
+	R_LIBS=$(RLIB) Rscript tools/quality.R quality-output
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-check.log $(RLIB) quorvel.Rcheck $(TARBALL) demo-output
+	rm -rf $(BUILD) $(BUILD)-check.log $(RLIB) quorvel.Rcheck $(TARBALL) demo-output quality-output
 
 # One C++ style for src/ and cpp/ (.clang-format): format rewrites, format-check only reports.
 FORMAT_FILES = $(shell git ls-files 'src/*.cpp' 'src/*.h' 'cpp/*.cpp' 'cpp/*.h')

@@ -1,0 +1,139 @@
+# The quality benchmark's ground: its scorer and its scene generator.
+
+score <- quorvel:::quality_score
+scene <- quorvel:::quality_scene
+
+test_that("the scorer gives perfect labels full marks, whatever their numbering", {
+    s <- scene("crossing", "random", seed = 3L, noise = 0.2, jitter = 0.3)
+    expect_gt(sum(lengths(s$truth) > 1L), 0L)
+    renumbered <- lapply(s$truth, function(l) sort(c(7L, 2L)[l]))
+    for (found in list(s$truth, renumbered)) {
+        got <- score(found, s$truth)
+        expect_equal(got[c("recall", "mean_jaccard", "noise_f1", "n_true", "n_found")],
+                     list(recall = 1, mean_jaccard = 1, noise_f1 = 1, n_true = 2L, n_found = 2L))
+    }
+})
+
+test_that("all noise finds nothing and scores the noise by its F1", {
+    truth <- list(1L, 1L, 1L, 2L, 2L, integer(0), integer(0), c(1L, 2L))
+    got <- score(rep(0L, 8), truth)
+    expect_equal(got$recall, 0)
+    expect_equal(got$mean_jaccard, 0)
+    # precision 2 / 8, recall 2 / 2
+    expect_equal(got$noise_f1, 2 * (2 / 8) * 1 / (2 / 8 + 1))
+    expect_equal(score(rep(0L, 3), list(integer(0), integer(0), integer(0)))$noise_f1, 1)
+    expect_equal(score(c(1L, 1L, 1L), list(integer(0), integer(0), integer(0)))$noise_f1, 0)
+})
+
+test_that("a curve counts as found at Jaccard 0.8 and not below", {
+    truth <- as.list(rep(1L, 100))
+    cases <- list(
+        list(found = rep(1:2, c(80, 20)), recall = 1, best = 0.8),
+        list(found = rep(1:2, c(79, 21)), recall = 0, best = 0.79),
+        list(found = rep(1:2, c(50, 50)), recall = 0, best = 0.5),
+        list(found = c(rep(1L, 90), rep(0L, 10)), recall = 1, best = 0.9))
+    for (case in cases) {
+        got <- score(case$found, truth)
+        expect_equal(got$recall, case$recall)
+        expect_equal(got$best, case$best)
+    }
+    # Two curves merged into one: each has Jaccard 1/2 with it.
+    expect_equal(score(rep(1L, 10), as.list(rep(1:2, 5)))$best, c(0.5, 0.5))
+})
+
+test_that("a point on two true curves counts for each of them", {
+    truth <- list(1L, 1L, 1L, 1L, c(1L, 2L), 2L, 2L, 2L, 2L)
+    # The shared point given to the first curve only: the second keeps 4 of its 5 points.
+    got <- score(c(1L, 1L, 1L, 1L, 1L, 2L, 2L, 2L, 2L), truth)
+    expect_equal(got$best, c(1, 0.8))
+    expect_equal(got$recall, 1)
+    # Labels as a list with the shared point on both found curves score full marks.
+    expect_equal(score(list(3L, 3L, 3L, 3L, c(3L, 5L), 5L, 5L, 5L, 5L), truth)$best, c(1, 1))
+    expect_error(score(1:3, truth), "found labels for 3 points, truth for 9")
+})
+
+test_that("the truth is the drawing curve plus every curve within three jitters", {
+    s <- scene("crossing", "even", seed = 5L, noise = 0.3, jitter = 0.3)
+    # The curves are two segments: measure the distances directly.
+    to_segment <- function(p, a, b) {
+        d <- b - a
+        w <- pmin(1, pmax(0, drop(sweep(p, 2, a) %*% d) / sum(d * d)))
+        sqrt(rowSums((sweep(p, 2, a) - outer(w, d))^2))
+    }
+    for (c in 1:2) {
+        ends <- s$curves[[c]][c(1, nrow(s$curves[[c]])), ]
+        near <- to_segment(s$points, ends[1, ], ends[2, ]) <= s$tol[c]
+        on <- vapply(s$truth, function(l) c %in% l, logical(1))
+        expect_identical(on, s$origin == c | near)
+    }
+    expect_equal(s$tol, 3 * 0.3 * s$spacing)
+    both <- which(lengths(s$truth) == 2L)
+    expect_gt(length(both), 0L)
+    expect_true(all(lengths(s$truth[s$origin > 0L]) >= 1L))
+    expect_true(any(s$origin == 0L & lengths(s$truth) == 0L))
+})
+
+test_that("every kind builds in both regimes with consistent truth", {
+    three_d <- c("helices_interleaved", "helices_separated", "tracks_straight", "tracks_curved")
+    for (kind in quorvel:::quality_kinds) {
+        for (regime in c("even", "random")) {
+            s <- scene(kind, regime, seed = 9L, noise = 0.2, jitter = 0.2)
+            expect_equal(ncol(s$points), if (kind %in% three_d) 3L else 2L, info = kind)
+            expect_length(s$truth, nrow(s$points))
+            ids <- unlist(s$truth)
+            expect_true(all(ids %in% seq_len(s$n_curves)), info = kind)
+            expect_setequal(unique(ids), seq_len(s$n_curves))
+            expect_true(all(mapply(function(l, o) o == 0L || o %in% l, s$truth, s$origin)), info = kind)
+            expect_equal(mean(s$origin == 0L), 0.2, tolerance = 0.02, info = kind)
+            expect_identical(s$ordered, kind == "spiral_ordered")
+        }
+    }
+    expect_error(scene("spiral"), "unknown scene kind \"spiral\"")
+    expect_error(scene("crossing", "uneven"), "unknown sampling regime")
+})
+
+test_that("even sampling spaces the points equally, random sampling does not", {
+    even <- quorvel:::draw_arc_lengths(100, 1, "even")
+    expect_equal(diff(even), rep(1, 99))
+    random <- quorvel:::with_seed(1L, quorvel:::draw_arc_lengths(100, 1, "random"))
+    expect_length(random, 100L)
+    expect_gt(sd(diff(random)), 0.5)
+})
+
+test_that("an ordered scene lists the curve's points in the order they lie along it", {
+    s <- scene("spiral_ordered", "random", seed = 2L, noise = 0.1, jitter = 0)
+    on <- s$points[s$origin == 1L, ]
+    poly <- s$curves[[1]]
+    # With no jitter every point lies on the polyline; its vertex index never goes back.
+    nearest <- apply(on, 1, function(p) which.min(colSums((t(poly) - p)^2)))
+    expect_true(all(diff(nearest) >= 0L))
+    expect_true(any(diff(s$origin) != 0L & s$origin[-1] == 0L & s$origin[-length(s$origin)] == 1L))
+})
+
+test_that("seeds reproduce scenes, scaling keeps the truth, and the caller's random state stays", {
+    set.seed(42)
+    before <- .Random.seed
+    a <- scene("sine_line", "random", seed = 7L)
+    expect_identical(.Random.seed, before)
+    expect_identical(scene("sine_line", "random", seed = 7L), a)
+    expect_false(identical(scene("sine_line", "random", seed = 8L)$points, a$points))
+    for (k in c(1000, 0.001)) {
+        scaled <- scene("sine_line", "random", seed = 7L, scale = k)
+        expect_equal(scaled$points, a$points * k)
+        expect_identical(scaled$truth, a$truth)
+        expect_equal(scaled$tol, a$tol * k)
+    }
+})
+
+test_that("the tuning and validation sets cover every kind in both regimes and share no scene", {
+    tuning <- quorvel:::quality_scene_plan(11L)
+    validation <- quorvel:::quality_scene_plan(12L)
+    for (plan in list(tuning, validation)) {
+        base <- plan[plan$scale == 1, ]
+        expect_equal(nrow(base), 2L * length(quorvel:::quality_kinds))
+        expect_equal(nrow(unique(base[c("kind", "regime")])), nrow(base))
+        expect_setequal(plan$scale[plan$scale != 1], c(1000, 0.001))
+        expect_true(all(plan$noise >= 0.1 & plan$noise <= 0.3))
+    }
+    expect_length(intersect(tuning$seed, validation$seed), 0L)
+})
