@@ -19,6 +19,7 @@
 
 #include "hclust/condensed_matrix.h"
 #include "hclust/hclust.h"
+#include "hclust/linkage.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ double thread_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-const char* const method_names[] = {"single", "complete", "average"};
 
 struct Case {
     int n = 0;
@@ -87,7 +87,7 @@ void register_case(const Case& c) {
     // one matrix per size, shared by the three methods and loaded on first use
     auto original = std::make_shared<std::vector<double>>();
     for (int method = 0; method < 3; ++method) {
-        const std::string name = std::string("hclust_fast/") + method_names[method] + "/" +
+        const std::string name = std::string("hclust_fast/") + method_name(method) + "/" +
                                  std::to_string(c.n);
         const double r_seconds = c.r_seconds[method];
         benchmark::RegisterBenchmark(name.c_str(), [c, method, original, r_seconds](benchmark::State& state) {

@@ -58,9 +58,8 @@ char parse_delimiter(const std::string& text) {
 }
 
 Linkage parse_linkage(const std::string& text) {
-    if (text == "single") return SINGLE;
-    if (text == "complete") return COMPLETE;
-    if (text == "average") return AVERAGE;
+    Linkage linkage;
+    if (linkage_from_name(text, &linkage)) return linkage;
     throw UsageError("-link: unknown linkage method '" + text +
                      "' (single, complete or average)");
 }

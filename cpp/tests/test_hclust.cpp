@@ -16,6 +16,7 @@
 #include "hclust/condensed_matrix.h"
 #include "hclust/cutree.h"
 #include "hclust/hclust.h"
+#include "hclust/linkage.h"
 
 namespace {
 
@@ -218,8 +219,9 @@ class AgreesWithR : public ::testing::TestWithParam<const char*> {};
 TEST_P(AgreesWithR, HeightsAndEveryCut) {
     const Reference ref = read_reference(GetParam());
     const int n = ref.n;
-    const std::map<std::string, int> codes{{"single", 0}, {"complete", 1}, {"average", 2}, {"median", 3}};
-    for (const auto& [method, code] : codes) {
+    // the fixtures are keyed by R's method names, so this also checks the core's name table
+    for (int code = 0; code <= MEDIAN_METHOD; ++code) {
+        const std::string method = method_name(code);
         SCOPED_TRACE(method);
         const Dendrogram d = cluster(ref.matrix, n, code);
         const std::vector<double>& expected = ref.height.at(method);

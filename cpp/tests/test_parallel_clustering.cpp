@@ -332,7 +332,7 @@ TEST(MemoryLimit, MatrixBeyondTheAvailableMemoryIsRefusedBeforeAllocation) {
         } catch (const std::invalid_argument& e) {
             EXPECT_EQ(std::string(e.what()),
                       std::string("[quorvel] clustering 1000 triplets with ") +
-                          (linkage == COMPLETE ? "complete" : "average") +
+                          linkage_name(linkage) +
                           " linkage needs 4.0 MB for the distance matrix; this machine has 1.0 MB available");
         }
         EXPECT_EQ(clusters, (Group{{9}}));

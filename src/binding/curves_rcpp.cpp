@@ -39,11 +39,11 @@ CutRule rule_from_name(const std::string& name) {
     throw std::invalid_argument("[quorvel] the cut rule must be \"cover\", \"jump\" or \"given\"");
 }
 
-Linkage linkage_from_name(const std::string& name) {
-    if (name == "single") return SINGLE;
-    if (name == "complete") return COMPLETE;
-    if (name == "average") return AVERAGE;
-    throw std::invalid_argument("[quorvel] linkage must be \"single\", \"complete\" or \"average\"");
+Linkage linkage_of(const std::string& name) {
+    Linkage linkage;
+    if (!linkage_from_name(name, &linkage))
+        throw std::invalid_argument("[quorvel] linkage must be \"single\", \"complete\" or \"average\"");
+    return linkage;
 }
 
 std::size_t count_from_int(int value) { return value < 0 ? 0 : static_cast<std::size_t>(value); }
@@ -199,7 +199,7 @@ BEGIN_RCPP
     params.a = Rcpp::as<double>(aSEXP);
     params.s = Rcpp::as<double>(sSEXP);
     params.s_dnn = Rcpp::as<bool>(s_dnnSEXP);
-    params.linkage = linkage_from_name(Rcpp::as<std::string>(linkageSEXP));
+    params.linkage = linkage_of(Rcpp::as<std::string>(linkageSEXP));
     set_cut(params, rule, Rcpp::as<double>(tSEXP), Rcpp::as<double>(dmaxSEXP),
             Rcpp::as<bool>(dmax_dnnSEXP), Rcpp::as<bool>(is_dmaxSEXP), Rcpp::as<int>(mSEXP));
     params.verbosity = 0;

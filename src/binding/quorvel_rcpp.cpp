@@ -14,11 +14,11 @@
 
 namespace {
 
-// Any name other than these two means average linkage, as the report then says.
-Linkage linkage_from_name(const std::string& name) {
-    if (name == "single") return SINGLE;
-    if (name == "complete") return COMPLETE;
-    return AVERAGE;
+// Any name other than "single" and "complete" means average linkage, as the report then says.
+Linkage linkage_of(const std::string& name) {
+    Linkage linkage = AVERAGE;
+    linkage_from_name(name, &linkage);
+    return linkage;
 }
 
 // A negative count would wrap to a huge unsigned value and make the run quadratic or cubic;
@@ -88,7 +88,7 @@ Rcpp::List quorvel_rcpp(Rcpp::NumericMatrix M, double r, bool r_dnn, int k, int 
     params.dmax = dmax;
     params.dmax_dnn = dmax_dnn;
     params.is_dmax = is_dmax;
-    params.linkage = linkage_from_name(linkage);
+    params.linkage = linkage_of(linkage);
     params.m = count_from_int(m);
     // Debug files are never written on the R path.
     params.verbosity = 0;

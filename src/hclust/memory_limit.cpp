@@ -99,14 +99,11 @@ std::uint64_t cgroup_room() {
     return room;
 }
 
-const char* method_name(Linkage linkage) {
-    switch (static_cast<int>(linkage)) {
-        case 0: return "single";
-        case 1: return "complete";
-        case 2: return "average";
-        case 3: return "median";
-    }
-    return "this";
+
+// The refusal can meet a code the pipeline does not offer (median, from the tests).
+std::string method_text(Linkage linkage) {
+    const char* name = method_name(linkage);
+    return name != nullptr ? name : "this";
 }
 
 }  // namespace
@@ -220,7 +217,7 @@ void require_matrix_fits(std::size_t count, Linkage linkage) {
     const double needed = static_cast<double>(condensed_size(count)) * sizeof(double);
     if (needed <= static_cast<double>(room.bytes)) return;
     throw std::invalid_argument("[quorvel] clustering " + std::to_string(count) + " triplets with " +
-                                method_name(linkage) + " linkage needs " + readable_bytes(needed) +
+                                method_text(linkage) + " linkage needs " + readable_bytes(needed) +
                                 " for the distance matrix; " + room.source + " " +
                                 readable_bytes(static_cast<double>(room.bytes)) + " available");
 }

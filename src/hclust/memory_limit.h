@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "pipeline/parameters.h"
+#include "hclust/linkage.h"
 
 // Bytes a new allocation can still get without swapping: MemAvailable of /proc/meminfo where
 // present, otherwise the free physical pages; 0 when neither is known.

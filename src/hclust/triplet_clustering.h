@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cloud/point.h"
-#include "pipeline/parameters.h"
+#include "hclust/linkage.h"
 #include "triplets/metric.h"
 #include "triplets/triplet.h"
 

@@ -136,11 +136,3 @@ bool validate_parameters(const PointCloud& cloud, const QuorvelParameters& param
     }
     return true;
 }
-
-const char* linkage_name(Linkage linkage) {
-    switch (linkage) {
-    case SINGLE: return "single";
-    case COMPLETE: return "complete";
-    default: return "average";
-    }
-}

@@ -8,9 +8,8 @@
 #include <string>
 
 #include "cloud/point.h"
+#include "hclust/linkage.h"
 
-// The numeric values are handed unchanged to the clustering core as its method code.
-enum Linkage : std::int32_t { SINGLE = 0, COMPLETE = 1, AVERAGE = 2 };
 
 struct QuorvelParameters {
     double r = 0.0;
@@ -35,9 +34,6 @@ struct QuorvelParameters {
     bool tauto_used = false;
     std::size_t removed_clusters = 0;
 };
-
-// The name a report gives a linkage: "single", "complete", and "average" for every other value.
-const char* linkage_name(Linkage linkage);
 
 // True when the record can be used (err is then emptied); otherwise false with the message
 // of the first broken rule in err. Never throws for a bad record. A NaN length breaks its

@@ -147,3 +147,8 @@ test_that("a request far beyond what the cloud needs is warned about before the 
                  fixed = TRUE)
     expect_no_warning(quorvel(x, n = 3, k = 19))
 })
+
+test_that("the front end's linkage names are the native ones", {
+    for (name in quorvel:::linkage_names)
+        expect_identical(quorvel(x, linkage = name, t = 1)$params$linkage, name)
+})
