@@ -24,9 +24,9 @@
 #endif
 
 #include "hclust/condensed_matrix.h"
-#include "hclust/distance_fill.h"
-#include "hclust/matrix_buffer.h"
-#include "hclust/triplet_single_linkage.h"
+#include "hclust/triplet_stage/distance_fill.h"
+#include "hclust/memory/matrix_buffer.h"
+#include "hclust/triplet_stage/triplet_single_linkage.h"
 #include "triplets/metric.h"
 #include "triplets/triplet.h"
 #include "uniform_cloud.h"

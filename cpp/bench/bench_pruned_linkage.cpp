@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "../tests/reference/plain_triplet_single_linkage.h"
-#include "hclust/triplet_single_linkage.h"
+#include "hclust/triplet_stage/triplet_single_linkage.h"
 #include "triplets/metric.h"
 #include "triplets/triplet.h"
 #include "uniform_cloud.h"

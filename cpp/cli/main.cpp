@@ -15,8 +15,8 @@
 #include <sys/stat.h>
 
 #include "hclust/hclust.h"
-#include "hclust/memory_limit.h"
-#include "hclust/perpendicular_filter.h"
+#include "hclust/memory/memory_limit.h"
+#include "hclust/triplet_stage/perpendicular_filter.h"
 #include "host.h"
 #include "host_std.h"
 #include "input.h"

@@ -15,7 +15,7 @@
 
 #include "hclust/condensed_matrix.h"
 #include "hclust/hclust.h"
-#include "hclust/triplet_clustering.h"
+#include "hclust/triplet_stage/triplet_clustering.h"
 #include "host_std.h"
 
 namespace {

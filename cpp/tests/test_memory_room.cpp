@@ -10,8 +10,8 @@
 
 #include <sys/resource.h>
 
-#include "hclust/memory_limit.h"
-#include "hclust/triplet_clustering.h"
+#include "hclust/memory/memory_limit.h"
+#include "hclust/triplet_stage/triplet_clustering.h"
 
 namespace {
 

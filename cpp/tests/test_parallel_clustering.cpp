@@ -17,12 +17,12 @@
 #endif
 
 #include "hclust/condensed_matrix.h"
-#include "hclust/distance_fill.h"
+#include "hclust/triplet_stage/distance_fill.h"
 #include "hclust/hclust.h"
-#include "hclust/memory_limit.h"
+#include "hclust/memory/memory_limit.h"
 #include "hclust/single_linkage.h"
-#include "hclust/triplet_clustering.h"
-#include "hclust/triplet_single_linkage.h"
+#include "hclust/triplet_stage/triplet_clustering.h"
+#include "hclust/triplet_stage/triplet_single_linkage.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <omp.h>
 #endif
 
-#include "hclust/triplet_single_linkage.h"
+#include "hclust/triplet_stage/triplet_single_linkage.h"
 #include "reference/plain_triplet_single_linkage.h"
 #include "triplets/triplet.h"
 

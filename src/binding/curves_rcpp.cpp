@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cloud/point.h"
-#include "hclust/memory_limit.h"
+#include "hclust/memory/memory_limit.h"
 #include "pipeline/curve_run.h"
 #include "pipeline/parameters.h"
 #include "postprocess/labelling.h"

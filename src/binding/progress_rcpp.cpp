@@ -4,7 +4,7 @@
 
 #include <Rcpp.h>
 
-#include "hclust/threads.h"
+#include "hclust/parallel/threads.h"
 #include "host.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cloud/point.h"
-#include "hclust/memory_limit.h"
+#include "hclust/memory/memory_limit.h"
 #include "pipeline/parameters.h"
 #include "pipeline/quorvel.h"
 #include "postprocess/labelling.h"

@@ -2,7 +2,7 @@
 // that figures from different machines can be told apart.
 #include <Rcpp.h>
 
-#include "hclust/perpendicular_filter.h"
+#include "hclust/triplet_stage/perpendicular_filter.h"
 
 RcppExport SEXP _quorvel_simd_kernel() {
 BEGIN_RCPP

@@ -13,7 +13,7 @@
 #include "hclust/condensed_matrix.h"
 #include "hclust/dendrogram.h"
 #include "hclust/doubly_linked_list.h"
-#include "hclust/interrupt_pacer.h"
+#include "hclust/parallel/interrupt_pacer.h"
 #include "hclust/single_linkage.h"
 
 // NaN distances are detected through the invalid-operation flag, which only signalling

@@ -17,8 +17,8 @@
 
 #include "hclust/active_indices.h"
 #include "hclust/dendrogram.h"
-#include "hclust/interrupt_pacer.h"
-#include "hclust/threads.h"
+#include "hclust/parallel/interrupt_pacer.h"
+#include "hclust/parallel/threads.h"
 
 namespace single_linkage_detail {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "hclust/triplet_clustering.h"
+#include "hclust/triplet_stage/triplet_clustering.h"
 #include "host.h"
 #include "pipeline/stages.h"
 #include "postprocess/cleanup.h"

@@ -37,7 +37,7 @@ double clustering_bytes_per_triplet();
 #include <new>
 #include <string>
 
-#include "hclust/memory_limit.h"
+#include "hclust/memory/memory_limit.h"
 
 template <class Stage>
 void naming_memory(const char* doing, std::size_t count, const char* what, double bytes,

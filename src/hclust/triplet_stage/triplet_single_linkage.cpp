@@ -8,7 +8,7 @@
 // pairs the filter leaves open). The margins cover the rounding of either side in any order
 // of evaluation, up to 16 ulps of error in acos and tan, and axes of unit norm within 2^-42;
 // a vertex outside those assumptions has every pair computed exactly.
-#include "hclust/triplet_single_linkage.h"
+#include "hclust/triplet_stage/triplet_single_linkage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -20,8 +20,8 @@
 #include <thread>
 
 #include "hclust/dendrogram.h"
-#include "hclust/interrupt_pacer.h"
-#include "hclust/threads.h"
+#include "hclust/parallel/interrupt_pacer.h"
+#include "hclust/parallel/threads.h"
 
 namespace {
 

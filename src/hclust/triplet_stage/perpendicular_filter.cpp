@@ -3,7 +3,7 @@
 // lower bound of the larger squared distance of a centre from the other's line, good enough
 // whatever order or contraction the compiler gives the arithmetic. The rare open lanes and new
 // smallest d branch out to scalar code; everything else is branch-free.
-#include "hclust/perpendicular_filter.h"
+#include "hclust/triplet_stage/perpendicular_filter.h"
 
 #include <cstdlib>
 #include <stdexcept>

@@ -1,14 +1,14 @@
 // Parallel fill of the triplet distance matrix. Each block of the matrix is cut into equal
 // runs of pairs rather than rows, so that the short rows at the end balance as well as the
 // long ones at the start.
-#include "hclust/distance_fill.h"
+#include "hclust/triplet_stage/distance_fill.h"
 
 #include <algorithm>
 #include <cstddef>
 
 #include "hclust/condensed_matrix.h"
-#include "hclust/interrupt_pacer.h"
-#include "hclust/threads.h"
+#include "hclust/parallel/interrupt_pacer.h"
+#include "hclust/parallel/threads.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Huge-page backed allocation of the condensed distance matrix, with a plain fallback.
-#include "hclust/matrix_buffer.h"
+#include "hclust/memory/matrix_buffer.h"
 
 #include <cstdlib>
 #include <limits>

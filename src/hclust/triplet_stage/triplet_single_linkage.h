@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hclust/perpendicular_filter.h"
+#include "hclust/triplet_stage/perpendicular_filter.h"
 #include "triplets/metric.h"
 
 struct PrunedLinkageOptions {

@@ -1,5 +1,5 @@
 // The triplet clustering stage: distances, dendrogram, and the cut.
-#include "hclust/triplet_clustering.h"
+#include "hclust/triplet_stage/triplet_clustering.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,12 +10,12 @@
 
 #include "hclust/condensed_matrix.h"
 #include "hclust/cutree.h"
-#include "hclust/distance_fill.h"
+#include "hclust/triplet_stage/distance_fill.h"
 #include "hclust/hclust.h"
-#include "hclust/matrix_buffer.h"
-#include "hclust/memory_limit.h"
-#include "hclust/threads.h"
-#include "hclust/triplet_single_linkage.h"
+#include "hclust/memory/matrix_buffer.h"
+#include "hclust/memory/memory_limit.h"
+#include "hclust/parallel/threads.h"
+#include "hclust/triplet_stage/triplet_single_linkage.h"
 
 double mean(const double* values, std::size_t count) {
     double sum = 0.0;
