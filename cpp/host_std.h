@@ -1,6 +1,7 @@
 // Standalone-only additions to the host seam: a way to ask a running call to stop.
 #pragma once
 
+#include <ostream>
 #include <stdexcept>
 
 namespace host {
@@ -12,5 +13,21 @@ struct interrupted : std::runtime_error {
 
 // Safe to call from a signal handler: it only sets an atomic flag.
 void request_interrupt();
+
+// Makes console() return *stream; nullptr returns to standard output. The stream must outlive
+// its use. Not while a library call runs on another thread.
+void set_console(std::ostream* stream);
+
+// Points the console at a stream for as long as the object lives, then back where it was.
+class ConsoleScope {
+public:
+    explicit ConsoleScope(std::ostream& stream);
+    ~ConsoleScope();
+    ConsoleScope(const ConsoleScope&) = delete;
+    ConsoleScope& operator=(const ConsoleScope&) = delete;
+
+private:
+    std::ostream* saved_;
+};
 
 }  // namespace host

@@ -31,19 +31,6 @@ namespace {
 
 enum ExitCode { success = 0, refused = 1, bad_usage = 2, interrupted = 130 };
 
-// The library writes its console text to std::cout; this points that stream elsewhere for
-// as long as the object lives.
-class ConsoleRedirect {
-public:
-    explicit ConsoleRedirect(std::streambuf* to) : saved_(std::cout.rdbuf(to)) {}
-    ~ConsoleRedirect() { std::cout.rdbuf(saved_); }
-    ConsoleRedirect(const ConsoleRedirect&) = delete;
-    ConsoleRedirect& operator=(const ConsoleRedirect&) = delete;
-
-private:
-    std::streambuf* saved_;
-};
-
 // Exceptions that end a run with a message already worded for the user.
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -137,11 +124,9 @@ void write_result(const CliOptions& opts, InputCloud& read,
     std::ostream& out = opts.output.empty() ? std::cout : file;
     bool written = true;
     if (opts.gnuplot) {
-        ConsoleRedirect to_output(out.rdbuf());
+        host::ConsoleScope to_output(out);
         clusters_to_gnuplot(read.cloud, curves);
-        std::cout.flush();
-        // checked before the redirect ends, which clears the stream's state
-        written = static_cast<bool>(std::cout);
+        written = static_cast<bool>(out.flush());
     } else {
         write_labelled_csv(out, read.cloud, read.coordinates);
     }
@@ -160,7 +145,7 @@ int run(const CliOptions& opts) {
     std::vector<std::vector<std::size_t>> curves;
     {
         // warnings and debug-file errors must not mix with the data on standard output
-        ConsoleRedirect to_stderr(std::cerr.rdbuf());
+        host::ConsoleScope to_stderr(std::cerr);
         const std::string warning = workload_warning(read.cloud.size(), params);
         if (!warning.empty()) host::console() << warning << '\n';
         const TripletDendrogram dendrogram = build_triplet_dendrogram(read.cloud, params);
@@ -179,7 +164,7 @@ bool parameters_usable(const QuorvelParameters& params, std::string& err) {
     PointCloud placeholder;
     placeholder.push_back(Point(0.0, 0.0, 0.0, 0));
     std::ostringstream discarded;  // the large-radius warning comes with the run
-    ConsoleRedirect quiet(discarded.rdbuf());
+    host::ConsoleScope quiet(discarded);
     return validate_parameters(placeholder, params, err);
 }
 

@@ -12,6 +12,7 @@
 
 #include "fuzz_bytes.h"
 #include "hclust/hclust.h"
+#include "host_std.h"
 #include "pipeline/quorvel.h"
 
 namespace {
@@ -71,7 +72,8 @@ void check_result(const PointCloud& cloud, const QuorvelParameters& given,
 
 // The large-radius warning would flood the fuzzer's log; the console is not under test.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::cout.rdbuf(nullptr);
+    static std::ostream discarded(nullptr);
+    host::set_console(&discarded);
     return 0;
 }
 

@@ -1,21 +1,19 @@
-// Test helper: collects what the library writes to host::console() (std::cout in the
-// standalone build) for as long as the object lives.
+// Test helper: collects what the library writes to host::console() for as long as the
+// object lives.
 #pragma once
 
-#include <iostream>
 #include <sstream>
 #include <string>
 
+#include "host_std.h"
+
 class ConsoleCapture {
 public:
-    ConsoleCapture() : saved_(std::cout.rdbuf(text_.rdbuf())) {}
-    ~ConsoleCapture() { std::cout.rdbuf(saved_); }
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+    ConsoleCapture() : scope_(text_) {}
 
     std::string str() const { return text_.str(); }
 
 private:
     std::ostringstream text_;
-    std::streambuf* saved_;
+    host::ConsoleScope scope_;
 };
