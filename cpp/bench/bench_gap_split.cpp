@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "../tests/gap_split_reference.h"
+#include "../tests/reference/gap_split_reference.h"
 #include "postprocess/euclidean_mst.h"
 #include "postprocess/gap_split.h"
 

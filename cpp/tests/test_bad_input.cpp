@@ -208,29 +208,27 @@ TEST(BadInput, AnInfiniteRadiusWarnsAndCoversTheCloud) {
 
 TEST(BadInput, NaNLengthsAreRefusedBeforeTheyReachAStage) {
     // A NaN scale used to reach the clustering core and end there as fenv_error (complete,
-    // average) or as an arbitrary dendrogram (single).
+    // average) or as an arbitrary dendrogram (single). The rules and their messages are the
+    // validation's (its own table); here the driver must stop with that message.
     struct Case {
         const char* what;
         std::function<void(QuorvelParameters&)> change;
-        const char* message;
     };
     const std::vector<Case> cases = {
-        {"r", [](QuorvelParameters& p) { p.r = nan_value; }, "[quorvel] radius (-r) must be > 0"},
-        {"relative r", [](QuorvelParameters& p) { p.r = nan_value; p.r_dnn = true; },
-         "[quorvel] radius (-r) must be > 0"},
-        {"a", [](QuorvelParameters& p) { p.a = nan_value; }, "[quorvel] cos(alpha) (-a) must be in (0, 1)"},
-        {"s, single", [](QuorvelParameters& p) { p.s = nan_value; }, "[quorvel] scale (-s) must be > 0"},
-        {"s, complete", [](QuorvelParameters& p) { p.s = nan_value; p.linkage = COMPLETE; },
-         "[quorvel] scale (-s) must be > 0"},
-        {"t", [](QuorvelParameters& p) { p.t = nan_value; },
-         "[quorvel] explicit cluster distance (-t) must be >= 0"},
-        {"dmax", [](QuorvelParameters& p) { p.dmax = nan_value; p.is_dmax = true; },
-         "[quorvel] dmax (-dmax) must be >= 0 when enabled"},
+        {"r", [](QuorvelParameters& p) { p.r = nan_value; }},
+        {"relative r", [](QuorvelParameters& p) { p.r = nan_value; p.r_dnn = true; }},
+        {"a", [](QuorvelParameters& p) { p.a = nan_value; }},
+        {"s, single", [](QuorvelParameters& p) { p.s = nan_value; }},
+        {"s, complete", [](QuorvelParameters& p) { p.s = nan_value; p.linkage = COMPLETE; }},
+        {"t", [](QuorvelParameters& p) { p.t = nan_value; }},
+        {"dmax", [](QuorvelParameters& p) { p.dmax = nan_value; p.is_dmax = true; }},
     };
     for (const Case& c : cases) {
         QuorvelParameters p = line_record();
         c.change(p);
+        std::string rule;
+        ASSERT_FALSE(validate_parameters(line(20), p, rule)) << c.what;
         Group group;
-        EXPECT_EQ(run(line(20), p, group), c.message) << c.what;
+        EXPECT_EQ(run(line(20), p, group), rule) << c.what;
     }
 }

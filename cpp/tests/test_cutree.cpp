@@ -1,11 +1,17 @@
 // Flat cuts of a dendrogram: by number of clusters and by distance, with the numbering of
-// clusters in order of their first observation.
+// clusters in order of their first observation; cutree_k against a plain transcription of its
+// row-by-row relabelling, on dendrograms from the clustering core and on arbitrary merge
+// tables, for every k.
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <vector>
 
+#include "hclust/condensed_matrix.h"
 #include "hclust/cutree.h"
+#include "hclust/hclust.h"
+#include "reference/cutree_rows_reference.h"
 
 namespace {
 
@@ -74,6 +80,38 @@ TEST(CutreeCdist, SingleObservation) {
     int label = -7;
     cutree_cdist(1, nullptr, nullptr, 0.5, &label);
     EXPECT_EQ(label, 0);
+}
+
+}  // namespace
+
+namespace {
+
+void expect_same_cuts(int n, const std::vector<int>& merge, const char* what, int trial) {
+    for (int k = 0; k <= n + 1; ++k) {
+        std::vector<int> labels(n, -7);
+        cutree_k(n, merge.data(), k, labels.data());
+        ASSERT_EQ(labels, transcribed_cut(n, merge, k)) << what << ", trial " << trial << ", k " << k;
+    }
+}
+
+TEST(CutreeK, SameLabelsAsTheRowByRowRelabelling) {
+    std::mt19937 rng(99);
+    for (int trial = 0; trial < 150; ++trial) {
+        const int n = 2 + static_cast<int>(rng() % 50);
+        // dendrograms of every linkage, with ties
+        std::vector<double> matrix(condensed_size(n));
+        for (double& v : matrix) v = static_cast<double>(rng() % 5);
+        std::vector<int> merge(2 * (n - 1));
+        std::vector<double> height(n - 1);
+        std::vector<double> work = matrix;
+        hclust_fast(n, work.data(), trial % 4, merge.data(), height.data());
+        expect_same_cuts(n, merge, "dendrogram", trial);
+
+        // tables no clustering makes: rows naming rows to come, merged rows, observations
+        // twice, and entry 0
+        for (int& entry : merge) entry = static_cast<int>(rng() % (2 * n)) - n;
+        expect_same_cuts(n, merge, "arbitrary table", trial);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "gap_split_reference.h"
+#include "reference/gap_split_reference.h"
 #include "postprocess/gap_split.h"
 
 namespace {
