@@ -1,5 +1,3 @@
-// The R entry: builds the cloud and the parameter record from R values, runs the driver and
-// turns its clusters and the record into the list R receives.
 #include "binding/quorvel_rcpp.h"
 
 #include <cstddef>

@@ -1,5 +1,3 @@
-// Nearest-neighbour distance statistics: mean squared distances to the k nearest other points
-// and their first quartile, from which the pipeline takes dNN.
 #include "cloud/neighbour_stats.h"
 
 #include <algorithm>

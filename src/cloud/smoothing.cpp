@@ -1,4 +1,3 @@
-// Position smoothing: each point moves to the mean of the input points within a radius.
 #include "cloud/smoothing.h"
 
 #include <vector>

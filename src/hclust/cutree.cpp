@@ -1,4 +1,3 @@
-// Cutting a dendrogram into a given number of clusters, or below a given distance.
 #include "hclust/cutree.h"
 
 #include <cstddef>

@@ -1,4 +1,3 @@
-// Conversion of merge steps into R's dendrogram layout.
 #include "hclust/dendrogram.h"
 
 #include <algorithm>

@@ -1,4 +1,3 @@
-// CSV writers: labelled points to the console, bare coordinates to a file.
 #include "output/csv_writer.h"
 
 #include <fstream>

@@ -1,4 +1,3 @@
-// Gnuplot writers: scripts with inline data blocks that show a cloud on their own.
 #include "output/gnuplot.h"
 
 #include <cstdio>

@@ -1,5 +1,3 @@
-// The front ends' pipeline in two halves: the dendrogram, and the cut with its mapping to
-// points and gap splitting.
 #include "pipeline/curve_run.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-// The pipeline driver: validation, dNN scaling, smoothing, triplets, clustering, cleanup,
-// mapping to points and optional gap splitting, in that order.
+// The steps shared with the front ends' pipeline live in stages.cpp; what is the driver's own
+// is the order of the steps and the one dNN scaling of all three lengths.
 #include "pipeline/quorvel.h"
 
 #include <utility>

@@ -1,4 +1,3 @@
-// Removal of small triplet clusters and their mapping to point clusters.
 #include "postprocess/cleanup.h"
 
 #include <algorithm>

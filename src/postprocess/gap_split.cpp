@@ -1,4 +1,3 @@
-// Gap splitting: minimum spanning tree of a cluster, cut at long edges, pieces kept by size.
 #include "postprocess/gap_split.h"
 
 #include <algorithm>

@@ -1,4 +1,3 @@
-// Huge-page backed allocation of the condensed distance matrix, with a plain fallback.
 #include "hclust/memory/matrix_buffer.h"
 
 #include <cstdlib>

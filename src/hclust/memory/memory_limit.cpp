@@ -1,5 +1,3 @@
-// The room a process has for new memory, from the system's files and the process's limits,
-// and the refusal of matrices beyond it.
 #include "hclust/memory/memory_limit.h"
 
 #include <algorithm>

@@ -1,4 +1,3 @@
-// The triplet clustering stage: distances, dendrogram, and the cut.
 #include "hclust/triplet_stage/triplet_clustering.h"
 
 #include <algorithm>
