@@ -20,7 +20,8 @@ constexpr double turn_chord_factor = 8.0;
 constexpr double min_ratio = 0.8;
 constexpr double max_turn_degrees = 60.0;
 constexpr double share_of_best = 0.98;
-constexpr double stray_factor = 3.0;  // ordered points this far from both order neighbours are strays
+// ordered points this far (in median tree edges) from both order neighbours are strays
+constexpr double stray_factor = 3.0;
 constexpr double height_cap = 1e8;     // the metric's value for perpendicular triplets
 constexpr double height_floor = 1e-12;
 constexpr double pi = 3.14159265358979323846;
