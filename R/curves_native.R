@@ -6,7 +6,8 @@ curves_run <- function(M, r, r_dnn, k, n, a, s, s_dnn, rule, t, dmax, dmax_dnn, 
           is_dmax, linkage, m, ordered)
 }
 
-curves_recut <- function(M, triplets, merge, height, rule, t, dmax, dmax_dnn, is_dmax, m, dnn) {
+curves_recut <- function(M, triplets, merge, height, rule, t, dmax, dmax_dnn, is_dmax, m, dnn,
+                         ordered) {
     .Call(`_quorvel_curves_recut`, M, triplets, merge, height, rule, t, dmax, dmax_dnn, is_dmax,
-          m, dnn)
+          m, dnn, ordered)
 }

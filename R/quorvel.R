@@ -37,7 +37,7 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_
               if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),
               linkage, as.integer(m), ordered),
         call, threads, progress)
-    new_quorvel(native, points, call, native[c("triplets", "merge")])
+    new_quorvel(native, points, call, c(native[c("triplets", "merge")], list(ordered = ordered)))
 }
 
 # The arguments update() answers by cutting the kept dendrogram again.
@@ -76,11 +76,12 @@ update.quorvel <- function(object, ..., evaluate = TRUE) {
     cut <- run_native(
         curves_recut(M, object$triplets, object$merge, object$cdist, rule,
               if (rule == "given") as.double(t) else 0, if (is.null(dmax)) 0 else as.double(dmax),
-              dmax_dnn, !is.null(dmax), as.integer(m), p$dnn_real),
+              dmax_dnn, !is.null(dmax), as.integer(m), p$dnn_real, isTRUE(object$ordered)),
         call)
     p[names(cut$params)] <- cut$params
     native <- list(labels = cut$labels, params = p, cdist = object$cdist, cover = cut$cover)
-    new_quorvel(native, object$points, call, list(triplets = object$triplets, merge = object$merge))
+    new_quorvel(native, object$points, call,
+                list(triplets = object$triplets, merge = object$merge, ordered = isTRUE(object$ordered)))
 }
 
 as.hclust.quorvel <- function(x, ...) {
@@ -137,7 +138,8 @@ new_quorvel <- function(native, points, call, dendrogram) {
              curves = curves, n_curves = n_curves,
              noise = which(per_point == 0L), overlaps = which(per_point > 1L),
              points = points, no_jump = no_jump, call = call,
-             triplets = dendrogram$triplets, merge = dendrogram$merge, cover = native$cover),
+             triplets = dendrogram$triplets, merge = dendrogram$merge,
+             ordered = isTRUE(dendrogram$ordered), cover = native$cover),
         class = "quorvel")
 }
 

@@ -73,7 +73,12 @@ height times \eqn{2^{j/2}}{2^(j/2)}. At each cut, every cluster of at least \cod
 triplets becomes its points; their Euclidean minimum spanning tree is split at edges longer
 than 12 times its median edge (or \code{dmax}), and each piece of at least \code{m + 2}
 points counts as curve-like when the longest path of its tree carries at least 80 \% of the
-tree's length and turns by at most 60 degrees over chords of 8 median edges. The result is
+tree's length and turns by at most 60 degrees over chords of 8 median edges. With
+\code{ordered = TRUE} the path of a piece is the order of its points instead, so that a curve
+that crosses itself stays one: points farther than 3 median edges from both of their order
+neighbours are left out as strays, and the piece is curve-like when the others are at least
+80 \% of it, the tree's length is at least 80 \% of their path's and that path turns by at
+most 60 degrees over chords of 8 median edges. The result is
 the curve-like pieces at the chosen cut; the others become noise. Every quantity is a ratio,
 so a scaled copy of a cloud gets the same curves. Curves bent more tightly than about 7.6
 point spacings fail the turn test; pass a number or \code{"jump"} for those.
@@ -134,6 +139,7 @@ An object of class \code{"quorvel"}, a list with
     triplet.}
   \item{merge}{the merge table of the triplet dendrogram, in the layout of
     \code{\link[stats]{hclust}}.}
+  \item{ordered}{the argument \code{ordered}, which \code{update} cuts with again.}
   \item{cover}{under the cover rule, a list of the cuts tried (\code{t}) and the number of
     points on curve-like pieces at each (\code{coverage}); otherwise an empty list.}
 See \code{\link{print.quorvel}} and \code{\link{plot.quorvel}} for what to do with it.

@@ -203,6 +203,48 @@ TEST(CoverPieces, JudgedByStraightnessTurnAndGaps) {
     EXPECT_FALSE(pieces[0].curve_like);
 }
 
+TEST(CoverPieces, OrderedPointsAreJudgedByTheirOrder) {
+    CoverOptions options;
+    options.m = 5;
+    // a loop that crosses itself: its tree is not a path, its order is
+    PointCloud loop;
+    for (int i = 0; i < 400; ++i) {
+        const double a = 4.5 * 3.14159265358979 * i / 400.0;
+        loop.push_back(Point(25 * std::cos(a) + 10 * a, 25 * std::sin(a), 0.0));
+    }
+    // noise that joined the piece, in the middle of the order
+    loop.insert(loop.begin() + 200, Point(300.0, 300.0, 0.0));
+    loop.insert(loop.begin() + 100, Point(31.0, 0.5, 0.0));
+    auto pieces = split_and_judge(all_of(loop), loop, options);
+    EXPECT_TRUE(pieces.size() != 1u || !pieces[0].curve_like);
+    loop.setOrdered(true);
+    pieces = split_and_judge(all_of(loop), loop, options);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_TRUE(pieces[0].curve_like);
+    // the strays are left out, every point of the loop is kept
+    EXPECT_EQ(pieces[0].points.size(), 400u);
+    EXPECT_TRUE(std::find(pieces[0].points.begin(), pieces[0].points.end(), 100u) ==
+                pieces[0].points.end());
+
+    // two crossing lines taken one after the other: the order jumps back, not one curve
+    PointCloud cross;
+    for (int i = 0; i < 40; ++i) cross.push_back(Point(i, 0, 0));
+    for (int i = 0; i < 40; ++i) cross.push_back(Point(20, i - 20, 0));
+    cross.setOrdered(true);
+    pieces = split_and_judge(all_of(cross), cross, options);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_FALSE(pieces[0].curve_like);
+    // ordered too: a corner turns too much, a straight line is one curve
+    PointCloud corner;
+    for (int i = 0; i < 30; ++i) corner.push_back(Point(i, 0, 0));
+    for (int i = 1; i < 30; ++i) corner.push_back(Point(29, i, 0));
+    corner.setOrdered(true);
+    EXPECT_FALSE(split_and_judge(all_of(corner), corner, options)[0].curve_like);
+    PointCloud straight = line(40);
+    straight.setOrdered(true);
+    EXPECT_TRUE(split_and_judge(all_of(straight), straight, options)[0].curve_like);
+}
+
 TEST(CoverCut, TwoCrossingLinesGiveTwoCurves) {
     const PointCloud cloud = crossing_lines(7, 1.0);
     const Group curves = run(cloud, CutRule::cover);

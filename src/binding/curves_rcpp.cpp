@@ -222,11 +222,13 @@ END_RCPP
 
 RcppExport SEXP _quorvel_curves_recut(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeSEXP,
                                       SEXP heightSEXP, SEXP ruleSEXP, SEXP tSEXP, SEXP dmaxSEXP,
-                                      SEXP dmax_dnnSEXP, SEXP is_dmaxSEXP, SEXP mSEXP, SEXP dnnSEXP) {
+                                      SEXP dmax_dnnSEXP, SEXP is_dmaxSEXP, SEXP mSEXP, SEXP dnnSEXP,
+                                      SEXP orderedSEXP) {
 BEGIN_RCPP
     return naming_memory_of(MSEXP, [&]() -> SEXP {
     const CutRule rule = rule_from_name(Rcpp::as<std::string>(ruleSEXP));
-    PointCloud cloud = cloud_from_matrix(Rcpp::as<Rcpp::NumericMatrix>(MSEXP), false);
+    PointCloud cloud = cloud_from_matrix(Rcpp::as<Rcpp::NumericMatrix>(MSEXP),
+                                         Rcpp::as<bool>(orderedSEXP));
     const TripletDendrogram dendrogram =
         dendrogram_from(Rcpp::as<Rcpp::IntegerMatrix>(tripletsSEXP),
                         Rcpp::as<Rcpp::IntegerMatrix>(mergeSEXP),

@@ -20,6 +20,8 @@ constexpr double turn_chord_factor = 8.0;
 constexpr double min_ratio = 0.8;
 constexpr double max_turn_degrees = 60.0;
 constexpr double share_of_best = 0.98;
+// ordered points this far (in median tree edges) from both order neighbours are strays
+constexpr double stray_factor = 3.0;
 constexpr double height_cap = 1e8;     // the metric's value for perpendicular triplets
 constexpr double height_floor = 1e-12;
 constexpr double pi = 3.14159265358979323846;
@@ -84,6 +86,28 @@ std::size_t farthest(const std::vector<std::vector<std::pair<std::size_t, double
     return best;
 }
 
+// No turn sharper than the limit between chords of the given length before and after any
+// vertex of the polyline (cumulative lengths in arc) that has room for both.
+bool gentle(const std::vector<Vec>& line, const std::vector<double>& arc, double chord) {
+    const double length = arc.back();
+    const double cos_limit = std::cos(max_turn_degrees * pi / 180.0);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const double s = arc[i];
+        if (!(s >= chord && s <= length - chord)) continue;
+        const Vec p = line[i];
+        const Vec q0 = along(line, arc, s - chord);
+        const Vec q1 = along(line, arc, s + chord);
+        const Vec c0{p.x - q0.x, p.y - q0.y, p.z - q0.z};
+        const Vec c1{q1.x - p.x, q1.y - p.y, q1.z - p.z};
+        const double n0 = std::sqrt(c0.x * c0.x + c0.y * c0.y + c0.z * c0.z);
+        const double n1 = std::sqrt(c1.x * c1.x + c1.y * c1.y + c1.z * c1.z);
+        if (!(n0 > 0) || !(n1 > 0)) continue;
+        const double cosine = (c0.x * c1.x + c0.y * c1.y + c0.z * c1.z) / (n0 * n1);
+        if (cosine < cos_limit) return false;
+    }
+    return true;
+}
+
 // Curve-like: the longest path of the tree carries most of its length and never turns by
 // more than the limit over chords of turn_chord_factor spacings. local holds the piece's
 // cloud positions, edges its tree over positions in local.
@@ -116,23 +140,63 @@ bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdg
         arc.push_back(diameter - dist[v]);
         if (v == a) break;
     }
-    const double chord = turn_chord_factor * median(lengths);
-    double cos_limit = std::cos(max_turn_degrees * pi / 180.0);
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const double s = arc[i];
-        if (!(s >= chord && s <= diameter - chord)) continue;
-        const Vec p = line[i];
-        const Vec q0 = along(line, arc, s - chord);
-        const Vec q1 = along(line, arc, s + chord);
-        const Vec c0{p.x - q0.x, p.y - q0.y, p.z - q0.z};
-        const Vec c1{q1.x - p.x, q1.y - p.y, q1.z - p.z};
-        const double n0 = std::sqrt(c0.x * c0.x + c0.y * c0.y + c0.z * c0.z);
-        const double n1 = std::sqrt(c1.x * c1.x + c1.y * c1.y + c1.z * c1.z);
-        if (!(n0 > 0) || !(n1 > 0)) continue;
-        const double cosine = (c0.x * c1.x + c0.y * c1.y + c0.z * c1.z) / (n0 * n1);
-        if (cosine < cos_limit) return false;
+    return gentle(line, arc, turn_chord_factor * median(std::move(lengths)));
+}
+
+double distance(const PointCloud& cloud, std::size_t i, std::size_t j) {
+    const double dx = cloud[i].x - cloud[j].x, dy = cloud[i].y - cloud[j].y,
+                 dz = cloud[i].z - cloud[j].z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// For points taken in a meaningful order the path is that order, wherever the curve crosses
+// itself. Points far from both order neighbours are strays (noise that joined the cluster)
+// and are left out; the rest must hold most of the piece, their path must be nearly as short
+// as the piece's tree (no jumping back and forth between curves), and turn gently.
+CoverPiece ordered_piece(const std::vector<std::size_t>& local, const std::vector<TreeEdge>& edges,
+                         const PointCloud& cloud) {
+    const std::size_t n = local.size();
+    CoverPiece piece{local, false};
+    if (n < 3) {
+        piece.curve_like = true;
+        return piece;
     }
-    return true;
+    double total = 0.0;
+    std::vector<double> lengths;
+    lengths.reserve(edges.size());
+    for (const TreeEdge& e : edges) {
+        total += e.length;
+        lengths.push_back(e.length);
+    }
+    const double spacing = median(lengths);
+    const double stray = stray_factor * spacing;
+    std::vector<std::size_t> path;
+    for (std::size_t i = 0; i < n; ++i) {
+        const bool near_before = i > 0 && distance(cloud, local[i - 1], local[i]) <= stray;
+        const bool near_after = i + 1 < n && distance(cloud, local[i], local[i + 1]) <= stray;
+        if (near_before || near_after) path.push_back(local[i]);
+    }
+    if (path.size() < 3 || static_cast<double>(path.size()) < min_ratio * static_cast<double>(n))
+        return piece;
+    std::vector<Vec> line;
+    std::vector<double> arc;
+    double run = 0.0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (i > 0) run += distance(cloud, path[i - 1], path[i]);
+        line.push_back(at(cloud, path[i]));
+        arc.push_back(run);
+    }
+    if (!(run > 0) || !(total / run >= min_ratio)) return piece;
+    if (!gentle(line, arc, turn_chord_factor * spacing)) return piece;
+    return CoverPiece{std::move(path), true};
+}
+
+// Judges a piece: by its order when the cloud has one, else by its tree.
+CoverPiece judged_piece(std::vector<std::size_t> local, const std::vector<TreeEdge>& edges,
+                        const PointCloud& cloud) {
+    if (cloud.isOrdered()) return ordered_piece(local, edges, cloud);
+    const bool like = curve_like(local, edges, cloud);
+    return CoverPiece{std::move(local), like};
 }
 
 }  // namespace
@@ -150,7 +214,7 @@ std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
     }
     const bool split = std::any_of(tree.begin(), tree.end(),
                                    [gap](const TreeEdge& e) { return e.length > gap; });
-    if (!split) return {CoverPiece{points, curve_like(points, tree, cloud)}};
+    if (!split) return {judged_piece(points, tree, cloud)};
 
     std::vector<std::size_t> parent(n);
     std::iota(parent.begin(), parent.end(), std::size_t{0});
@@ -181,8 +245,7 @@ std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
         if (members[p].size() < options.m + 2) continue;
         std::vector<std::size_t> cloud_positions(members[p].size());
         for (std::size_t i = 0; i < members[p].size(); ++i) cloud_positions[i] = points[members[p][i]];
-        const bool like = curve_like(cloud_positions, piece_edges[p], cloud);
-        out.push_back(CoverPiece{std::move(cloud_positions), like});
+        out.push_back(judged_piece(std::move(cloud_positions), piece_edges[p], cloud));
     }
     return out;
 }

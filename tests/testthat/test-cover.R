@@ -84,3 +84,16 @@ test_that("exactly collinear points are one curve; no triplets is all noise", {
     expect_identical(square$n_curves, 0L)
     expect_true(is.nan(square$params$t_real))
 })
+
+test_that("with ordered points a self-crossing curve is one curve, fresh and re-cut", {
+    scene <- quorvel:::quality_scene("spiral_ordered", "random", seed = 11011L)
+    res <- quorvel(scene$points, ordered = TRUE)
+    expect_identical(quorvel:::quality_score(res$labels, scene$truth)$recall, 1)
+    expect_true(res$ordered)
+    # the re-cut judges by the order as the run did
+    expect_identical(update(update(res, t = "jump"), t = "cover")$labels, res$labels)
+    # without the order the crossing splits it
+    plain <- quorvel(scene$points)
+    expect_false(plain$ordered)
+    expect_lt(quorvel:::quality_score(plain$labels, scene$truth)$recall, 1)
+})
