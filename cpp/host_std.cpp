@@ -12,13 +12,15 @@ namespace host {
 namespace {
 std::atomic<bool> interrupt_requested{false};
 std::ostream* console_stream = nullptr;  // standard output
-}
+}  // namespace
 
 std::ostream& console() { return console_stream != nullptr ? *console_stream : std::cout; }
 
 void set_console(std::ostream* stream) { console_stream = stream; }
 
-ConsoleScope::ConsoleScope(std::ostream& stream) : saved_(console_stream) { console_stream = &stream; }
+ConsoleScope::ConsoleScope(std::ostream& stream) : saved_(console_stream) {
+    console_stream = &stream;
+}
 
 ConsoleScope::~ConsoleScope() { console_stream = saved_; }
 

@@ -20,13 +20,13 @@ void set_console(std::ostream* stream);
 
 // Points the console at a stream for as long as the object lives, then back where it was.
 class ConsoleScope {
-public:
+  public:
     explicit ConsoleScope(std::ostream& stream);
     ~ConsoleScope();
     ConsoleScope(const ConsoleScope&) = delete;
     ConsoleScope& operator=(const ConsoleScope&) = delete;
 
-private:
+  private:
     std::ostream* saved_;
 };
 

@@ -24,8 +24,8 @@
 #endif
 
 #include "hclust/condensed_matrix.h"
-#include "hclust/triplet_stage/distance_fill.h"
 #include "hclust/memory/matrix_buffer.h"
+#include "hclust/triplet_stage/distance_fill.h"
 #include "hclust/triplet_stage/triplet_single_linkage.h"
 #include "triplets/metric.h"
 #include "triplets/triplet.h"
@@ -101,8 +101,10 @@ void run_timed(benchmark::State& state, const std::string& kind, Work work) {
     if (threads == 1) one_thread_seconds[kind] = per_run;
     state.counters["threads"] = threads;
     state.counters["ns_per_pair"] = per_run / pairs() * 1e9;
-    if (floor_cpu_seconds > 0) state.counters["core_x_floor"] = cpu_seconds / runs / floor_cpu_seconds;
-    if (one_thread_seconds.count(kind) != 0) state.counters["speedup"] = one_thread_seconds[kind] / per_run;
+    if (floor_cpu_seconds > 0)
+        state.counters["core_x_floor"] = cpu_seconds / runs / floor_cpu_seconds;
+    if (one_thread_seconds.count(kind) != 0)
+        state.counters["speedup"] = one_thread_seconds[kind] / per_run;
 }
 
 void BM_floor_metric_sum(benchmark::State& state) {
@@ -125,7 +127,8 @@ void BM_floor_metric_sum(benchmark::State& state) {
         seconds += elapsed.count();
     }
     floor_cpu_seconds = cpu_seconds / static_cast<double>(state.iterations());
-    state.counters["ns_per_pair"] = seconds / static_cast<double>(state.iterations()) / pairs() * 1e9;
+    state.counters["ns_per_pair"] =
+        seconds / static_cast<double>(state.iterations()) / pairs() * 1e9;
 }
 
 // As compute_hc does it: a fresh matrix, allocated, first touched and filled.
@@ -167,9 +170,21 @@ void thread_counts(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_floor_metric_sum)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_matrix_fill)->Apply(thread_counts)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_matrix_fill_touched)->Apply(thread_counts)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_single_linkage_on_the_fly)->Apply(thread_counts)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_matrix_fill)
+    ->Apply(thread_counts)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_matrix_fill_touched)
+    ->Apply(thread_counts)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_single_linkage_on_the_fly)
+    ->Apply(thread_counts)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

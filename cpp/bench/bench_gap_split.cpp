@@ -24,31 +24,25 @@ std::atomic<std::size_t> peak_bytes{0};
 // Keeps the block's size in front of it so that delete can count it off again.
 constexpr std::size_t header = alignof(std::max_align_t);
 
-void* counted_alloc(std::size_t n)
-{
+void* counted_alloc(std::size_t n) {
     void* raw = std::malloc(n + header);
-    if (!raw)
-        throw std::bad_alloc();
+    if (!raw) throw std::bad_alloc();
     *static_cast<std::size_t*>(raw) = n;
     const std::size_t now = live_bytes.fetch_add(n) + n;
     std::size_t peak = peak_bytes.load();
-    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
-    }
+    while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {}
     return static_cast<char*>(raw) + header;
 }
 
-void counted_free(void* p) noexcept
-{
-    if (!p)
-        return;
+void counted_free(void* p) noexcept {
+    if (!p) return;
     char* raw = static_cast<char*>(p) - header;
     live_bytes.fetch_sub(*reinterpret_cast<std::size_t*>(raw));
     std::free(raw);
 }
 
 // A noisy helix in pieces: gaps of 0.5 in the parameter split it at dmax below.
-PointCloud helix(std::size_t n)
-{
+PointCloud helix(std::size_t n) {
     std::mt19937_64 rng(42);
     std::normal_distribution<double> noise(0.0, 0.01);
     PointCloud cloud;
@@ -56,8 +50,8 @@ PointCloud helix(std::size_t n)
     for (std::size_t i = 0; i < n; ++i) {
         const double t = 20.0 * static_cast<double>(i) / static_cast<double>(n) +
                          0.5 * static_cast<double>(i * 8 / n);
-        cloud.push_back(Point(std::cos(t) + noise(rng), std::sin(t) + noise(rng),
-                              0.1 * t + noise(rng)));
+        cloud.push_back(
+            Point(std::cos(t) + noise(rng), std::sin(t) + noise(rng), 0.1 * t + noise(rng)));
     }
     return cloud;
 }
@@ -65,13 +59,11 @@ PointCloud helix(std::size_t n)
 using Splitter = void (*)(std::vector<std::vector<std::size_t>>&, const std::vector<std::size_t>&,
                           const PointCloud&, double, std::size_t);
 
-void run(benchmark::State& state, Splitter split)
-{
+void run(benchmark::State& state, Splitter split) {
     const auto n = static_cast<std::size_t>(state.range(0));
     const PointCloud cloud = helix(n);
     std::vector<std::size_t> cluster(n);
-    for (std::size_t i = 0; i < n; ++i)
-        cluster[i] = i;
+    for (std::size_t i = 0; i < n; ++i) cluster[i] = i;
 
     std::size_t peak = 0, pieces = 0;
     for (auto _ : state) {
@@ -91,9 +83,9 @@ void run(benchmark::State& state, Splitter split)
 void BM_max_step_linear(benchmark::State& state) { run(state, max_step); }
 
 // max_step as it was: the same pieces through the quadratic Prim's method
-void max_step_prim(std::vector<std::vector<std::size_t>>& out, const std::vector<std::size_t>& cluster,
-                   const PointCloud& cloud, double dmax, std::size_t min_size)
-{
+void max_step_prim(std::vector<std::vector<std::size_t>>& out,
+                   const std::vector<std::size_t>& cluster, const PointCloud& cloud, double dmax,
+                   std::size_t min_size) {
     std::vector<Edge> tree;
     euclidean_mst_prim(tree, cluster, cloud);
     const std::size_t tree_size = tree.size();
@@ -103,12 +95,10 @@ void max_step_prim(std::vector<std::vector<std::size_t>>& out, const std::vector
     create_adj(adj, std::move(tree));
     std::vector<bool> visited(cluster.size(), false);
     for (std::size_t i = 0; i < cluster.size(); ++i) {
-        if (visited[i])
-            continue;
+        if (visited[i]) continue;
         std::vector<std::size_t> component;
         dfs_util(component, i, visited, cluster, adj);
-        if (component.size() >= min_size || none_removed)
-            out.push_back(std::move(component));
+        if (component.size() >= min_size || none_removed) out.push_back(std::move(component));
     }
 }
 void BM_max_step_prim(benchmark::State& state) { run(state, max_step_prim); }
@@ -118,16 +108,14 @@ void BM_max_step_all_pairs(benchmark::State& state) { run(state, max_step_all_pa
 
 void* operator new(std::size_t n) { return counted_alloc(n); }
 void* operator new[](std::size_t n) { return counted_alloc(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept
-{
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     try {
         return counted_alloc(n);
     } catch (...) {
         return nullptr;
     }
 }
-void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept
-{
+void* operator new[](std::size_t n, const std::nothrow_t& tag) noexcept {
     return operator new(n, tag);
 }
 void operator delete(void* p) noexcept { counted_free(p); }

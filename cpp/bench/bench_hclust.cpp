@@ -29,10 +29,9 @@ double thread_cpu_seconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-
 struct Case {
     int n = 0;
-    std::string matrix_file;        // empty: random points made here
+    std::string matrix_file;          // empty: random points made here
     double r_seconds[3] = {0, 0, 0};  // CPU seconds of stats::hclust per method, 0 if unknown
 };
 
@@ -87,12 +86,14 @@ void register_case(const Case& c) {
     // one matrix per size, shared by the three methods and loaded on first use
     auto original = std::make_shared<std::vector<double>>();
     for (int method = 0; method < 3; ++method) {
-        const std::string name = std::string("hclust_fast/") + method_name(method) + "/" +
-                                 std::to_string(c.n);
+        const std::string name =
+            std::string("hclust_fast/") + method_name(method) + "/" + std::to_string(c.n);
         const double r_seconds = c.r_seconds[method];
-        benchmark::RegisterBenchmark(name.c_str(), [c, method, original, r_seconds](benchmark::State& state) {
+        benchmark::RegisterBenchmark(name.c_str(), [c, method, original,
+                                                    r_seconds](benchmark::State& state) {
             if (original->empty()) {
-                *original = c.matrix_file.empty() ? random_matrix(c.n) : read_matrix(c.matrix_file, c.n);
+                *original =
+                    c.matrix_file.empty() ? random_matrix(c.n) : read_matrix(c.matrix_file, c.n);
             }
             std::vector<double> work(original->size());
             std::vector<int> merge(2 * (c.n - 1));

@@ -32,9 +32,9 @@ std::vector<Kdtree::KdNode> cloud_entries() {
 }
 
 void per_query_counter(benchmark::State& state) {
-    state.counters["ns/query"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * cloud_size * 1e-9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns/query"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * cloud_size * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Every query point of the cloud once per iteration.
@@ -152,7 +152,7 @@ BENCHMARK(BM_nanoflann_build)->Unit(benchmark::kMillisecond);
 // Keeps each benchmark's best CPU time per iteration over its repetitions (CPU time is
 // steadier than wall time on a shared machine) so that the ratio can be printed after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;

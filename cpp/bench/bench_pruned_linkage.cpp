@@ -8,12 +8,12 @@
 // and heights equal the plain scan's to the bit).
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
-#include <time.h>
 #include <vector>
 
 #include "../tests/reference/plain_triplet_single_linkage.h"
@@ -57,7 +57,8 @@ std::map<std::size_t, Result> plain_results;
 
 std::vector<TripletLine> first_lines(std::size_t n) {
     const std::vector<TripletLine>& all = all_lines();
-    return std::vector<TripletLine>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(n, all.size())));
+    return std::vector<TripletLine>(
+        all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(n, all.size())));
 }
 
 double pairs_of(std::size_t n) { return static_cast<double>(n) * static_cast<double>(n - 1) / 2; }
@@ -105,13 +106,15 @@ void BM_pruned(benchmark::State& state, FilterKernel kernel) {
     }
     state.counters["triplets"] = static_cast<double>(n);
     state.counters["ns_per_pair"] = seconds / pairs_of(n) * 1e9;
-    state.counters["exact_pct"] = 100.0 * static_cast<double>(stats.exact) / static_cast<double>(stats.pairs);
+    state.counters["exact_pct"] =
+        100.0 * static_cast<double>(stats.exact) / static_cast<double>(stats.pairs);
     const auto plain = plain_results.find(static_cast<std::size_t>(state.range(0)));
     if (plain != plain_results.end()) {
         state.counters["times_faster"] = plain->second.seconds / seconds;
         state.counters["cpu_times_faster"] = plain->second.cpu_seconds / cpu_seconds;
-        const bool same = merge == plain->second.merge &&
-                          std::memcmp(height.data(), plain->second.height.data(), height.size() * sizeof(double)) == 0;
+        const bool same =
+            merge == plain->second.merge && std::memcmp(height.data(), plain->second.height.data(),
+                                                        height.size() * sizeof(double)) == 0;
         state.counters["identical"] = same ? 1 : 0;
     }
 }
@@ -120,11 +123,20 @@ void BM_pruned(benchmark::State& state, FilterKernel kernel) {
 
 int main(int argc, char** argv) {
     for (const int n : {10000, 30000, 96000}) {
-        benchmark::RegisterBenchmark("plain", BM_plain)->Arg(n)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-        for (const FilterKernel k : {FilterKernel::scalar, FilterKernel::sse2, FilterKernel::avx2, FilterKernel::avx512}) {
+        benchmark::RegisterBenchmark("plain", BM_plain)
+            ->Arg(n)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kSecond);
+        for (const FilterKernel k :
+             {FilterKernel::scalar, FilterKernel::sse2, FilterKernel::avx2, FilterKernel::avx512}) {
             if (!filter_kernel_available(k)) continue;
-            benchmark::RegisterBenchmark((std::string("pruned/") + filter_kernel_name(k)).c_str(), BM_pruned, k)
-                ->Arg(n)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+            benchmark::RegisterBenchmark((std::string("pruned/") + filter_kernel_name(k)).c_str(),
+                                         BM_pruned, k)
+                ->Arg(n)
+                ->UseManualTime()
+                ->Iterations(1)
+                ->Unit(benchmark::kSecond);
         }
     }
     benchmark::Initialize(&argc, argv);

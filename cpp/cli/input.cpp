@@ -46,7 +46,8 @@ LineRead read_line(std::streambuf& in, std::string& line, std::size_t limit) {
     using traits = std::streambuf::traits_type;
     for (;;) {
         const traits::int_type c = in.sbumpc();
-        if (traits::eq_int_type(c, traits::eof())) return line.empty() ? LineRead::end : LineRead::line;
+        if (traits::eq_int_type(c, traits::eof()))
+            return line.empty() ? LineRead::end : LineRead::line;
         const char ch = traits::to_char_type(c);
         if (ch == '\n') return LineRead::line;
         if (ch == '\0') return LineRead::binary;
@@ -65,7 +66,8 @@ void split_fields(const std::string& line, const InputFormat& format,
     std::size_t start = line.find_first_not_of(blanks);
     while (start != std::string::npos) {
         const std::size_t end = line.find_first_of(blanks, start);
-        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        fields.push_back(
+            line.substr(start, end == std::string::npos ? std::string::npos : end - start));
         start = end == std::string::npos ? end : line.find_first_not_of(blanks, end);
     }
 }
@@ -75,14 +77,15 @@ InputCloud read_points(std::istream& stream, const InputFormat& format) {
     std::streambuf& in = *stream.rdbuf();
     std::string line;
     std::vector<std::string> fields;
-    std::size_t columns = 0;     // of the first data row
-    std::size_t first_row = 0;   // the row that set them
+    std::size_t columns = 0;    // of the first data row
+    std::size_t first_row = 0;  // the row that set them
 
     for (std::size_t row = 1;; ++row) {
         const LineRead got = read_line(in, line, max_line_bytes);
         if (got == LineRead::end) break;
         if (got == LineRead::binary) {
-            throw InputError(row_text(row) + ": holds a NUL byte; this is not a text file of points");
+            throw InputError(row_text(row) +
+                             ": holds a NUL byte; this is not a text file of points");
         }
         if (got == LineRead::too_long) {
             throw InputError(row_text(row) + ": longer than " + std::to_string(max_line_bytes) +
@@ -104,15 +107,16 @@ InputCloud read_points(std::istream& stream, const InputFormat& format) {
         if (fields.size() > 3) {
             throw InputError(row_text(row) + ": " + std::to_string(fields.size()) +
                              " columns, but a point has 2 (x, y) or 3 (x, y, z); select the "
-                             "coordinate columns first, for instance with " + column_cut(format));
+                             "coordinate columns first, for instance with " +
+                             column_cut(format));
         }
         if (columns == 0) {
             columns = fields.size();
             first_row = row;
         } else if (fields.size() != columns) {
-            throw InputError(row_text(row) + ": " + std::to_string(fields.size()) + " columns, but " +
-                             row_text(first_row) + " has " + std::to_string(columns) +
-                             "; 2-D and 3-D points cannot be mixed");
+            throw InputError(row_text(row) + ": " + std::to_string(fields.size()) +
+                             " columns, but " + row_text(first_row) + " has " +
+                             std::to_string(columns) + "; 2-D and 3-D points cannot be mixed");
         }
 
         double coords[3] = {0.0, 0.0, 0.0};
@@ -120,7 +124,8 @@ InputCloud read_points(std::istream& stream, const InputFormat& format) {
             try {
                 coords[c] = stod(fields[c].c_str());
             } catch (const std::invalid_argument& e) {
-                std::string message = row_text(row) + " column " + std::to_string(c + 1) + ": " + e.what();
+                std::string message =
+                    row_text(row) + " column " + std::to_string(c + 1) + ": " + e.what();
                 if (result.cloud.empty() && has_letter(fields[c])) {
                     message += " (a header line? skip it with -skip " + std::to_string(row) + ")";
                 }

@@ -1,15 +1,15 @@
 // The quorvel command-line tool: reads a point cloud from a delimited text file, finds its
 // curves and writes the labelled points as CSV or as a gnuplot script.
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstddef>
 #include <exception>
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sstream>
 #include <vector>
 
 #include <sys/stat.h>
@@ -132,8 +132,9 @@ void write_result(const CliOptions& opts, InputCloud& read,
     }
     out.flush();
     if (!written || !out) {
-        throw Failure("quorvel: cannot write " +
-                      (opts.output.empty() ? std::string("to standard output") : "'" + opts.output + "'"));
+        throw Failure("quorvel: cannot write " + (opts.output.empty()
+                                                      ? std::string("to standard output")
+                                                      : "'" + opts.output + "'"));
     }
 }
 

@@ -25,30 +25,32 @@ double parse_number(const std::string& option, const std::string& text) {
 }
 
 Length parse_length(const std::string& option, const std::string& text) {
-    const bool in_dnn = text.size() > dnn_suffix.size() &&
-                        text.compare(text.size() - dnn_suffix.size(), dnn_suffix.size(),
-                                     dnn_suffix) == 0;
+    const bool in_dnn =
+        text.size() > dnn_suffix.size() &&
+        text.compare(text.size() - dnn_suffix.size(), dnn_suffix.size(), dnn_suffix) == 0;
     const std::string number = in_dnn ? text.substr(0, text.size() - dnn_suffix.size()) : text;
     try {
         return {::stod(number.c_str()), in_dnn};
     } catch (const std::invalid_argument&) {
-        throw UsageError(option + ": not a length: '" + text + "' (a number, or a number followed by dnn)");
+        throw UsageError(option + ": not a length: '" + text +
+                         "' (a number, or a number followed by dnn)");
     }
 }
 
 // Counts of things a run needs at least one of (k, n, m) have minimum 1, so that -k 0 is
 // refused in the same words as -k -1.
-std::size_t parse_count(const std::string& option, const std::string& text, std::size_t minimum = 0) {
+std::size_t parse_count(const std::string& option, const std::string& text,
+                        std::size_t minimum = 0) {
     const bool digits_only =
         !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
     if (digits_only) {
         try {
             const std::size_t value = std::stoull(text);
             if (value >= minimum) return value;
-        } catch (const std::out_of_range&) {
-        }
+        } catch (const std::out_of_range&) {}
     }
-    throw UsageError(option + ": not a whole number >= " + std::to_string(minimum) + ": '" + text + "'");
+    throw UsageError(option + ": not a whole number >= " + std::to_string(minimum) + ": '" + text +
+                     "'");
 }
 
 char parse_delimiter(const std::string& text) {
@@ -60,8 +62,7 @@ char parse_delimiter(const std::string& text) {
 Linkage parse_linkage(const std::string& text) {
     Linkage linkage;
     if (linkage_from_name(text, &linkage)) return linkage;
-    throw UsageError("-link: unknown linkage method '" + text +
-                     "' (single, complete or average)");
+    throw UsageError("-link: unknown linkage method '" + text + "' (single, complete or average)");
 }
 
 }  // namespace

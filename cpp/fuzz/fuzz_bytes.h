@@ -10,7 +10,7 @@
 #include <limits>
 
 class FuzzBytes {
-public:
+  public:
     FuzzBytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
     std::uint8_t byte() { return pos_ < size_ ? data_[pos_++] : 0; }
@@ -27,15 +27,32 @@ public:
     double number() {
         const std::uint8_t selector = byte();
         switch (selector % 5) {
-        case 0:
-            return static_cast<std::int8_t>(byte()) / 4.0;
+        case 0: return static_cast<std::int8_t>(byte()) / 4.0;
         case 1: {
-            static const double table[] = {
-                0.0, -0.0, 1.0, 0.5, 0.03, 0.1, 0.999, 2.0, 1e-300, 5e-324,
-                std::numeric_limits<double>::min(), 1e150, -1e150, 1.0000000000000002e150,
-                1e300, -1e300, std::numeric_limits<double>::max(),
-                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                std::numeric_limits<double>::quiet_NaN(), 1000000.0, 1000000.5, 1e-8, 1e8};
+            static const double table[] = {0.0,
+                                           -0.0,
+                                           1.0,
+                                           0.5,
+                                           0.03,
+                                           0.1,
+                                           0.999,
+                                           2.0,
+                                           1e-300,
+                                           5e-324,
+                                           std::numeric_limits<double>::min(),
+                                           1e150,
+                                           -1e150,
+                                           1.0000000000000002e150,
+                                           1e300,
+                                           -1e300,
+                                           std::numeric_limits<double>::max(),
+                                           std::numeric_limits<double>::infinity(),
+                                           -std::numeric_limits<double>::infinity(),
+                                           std::numeric_limits<double>::quiet_NaN(),
+                                           1000000.0,
+                                           1000000.5,
+                                           1e-8,
+                                           1e8};
             return table[byte() % (sizeof(table) / sizeof(table[0]))];
         }
         case 2: {
@@ -63,26 +80,29 @@ public:
     std::size_t count() {
         const std::uint8_t selector = byte();
         switch (selector % 4) {
-        case 0:
-            return byte();
+        case 0: return byte();
         case 1: {
-            static const std::uint64_t table[] = {
-                0, 1, 2, 3, std::numeric_limits<std::uint64_t>::max(),
-                std::numeric_limits<std::uint64_t>::max() - 1, 0x7fffffff, 0x80000000,
-                0x100000000, 0x8000000000000000};
+            static const std::uint64_t table[] = {0,
+                                                  1,
+                                                  2,
+                                                  3,
+                                                  std::numeric_limits<std::uint64_t>::max(),
+                                                  std::numeric_limits<std::uint64_t>::max() - 1,
+                                                  0x7fffffff,
+                                                  0x80000000,
+                                                  0x100000000,
+                                                  0x8000000000000000};
             return static_cast<std::size_t>(table[byte() % (sizeof(table) / sizeof(table[0]))]);
         }
-        case 2:
-            return static_cast<std::size_t>(raw64());
-        default:
-            return byte() % 8;
+        case 2: return static_cast<std::size_t>(raw64());
+        default: return byte() % 8;
         }
     }
 
     const std::uint8_t* rest() const { return data_ + pos_; }
     std::size_t rest_size() const { return size_ - pos_; }
 
-private:
+  private:
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t pos_ = 0;

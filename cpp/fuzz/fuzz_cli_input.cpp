@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     format.whitespace = d % 4 == 0;
     format.delimiter = d % 4 == 1 ? ',' : d % 4 == 2 ? '\t' : static_cast<char>(d);
     format.skip = bytes.byte() % 4;
-    std::istringstream in(std::string(reinterpret_cast<const char*>(bytes.rest()), bytes.rest_size()));
+    std::istringstream in(
+        std::string(reinterpret_cast<const char*>(bytes.rest()), bytes.rest_size()));
 
     InputCloud read;
     try {
@@ -49,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const double values[3] = {p.x, p.y, p.z};
         for (std::size_t c = 0; c < dims; ++c) {
             const std::string& text = read.coordinates[dims * i + c];
-            if (!same_bits(stod(text.c_str()), values[c])) finding("a coordinate text reads back differently");
+            if (!same_bits(stod(text.c_str()), values[c]))
+                finding("a coordinate text reads back differently");
         }
         if (dims == 2 && p.z != 0.0) finding("a 2-D cloud with z != 0");
     }

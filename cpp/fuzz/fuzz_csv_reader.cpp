@@ -70,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(contents), length);
     try {
         if (!std::isfinite(stod(text.c_str()))) finding("stod accepted a non-finite number");
-    } catch (const std::invalid_argument&) {
-    }
+    } catch (const std::invalid_argument&) {}
 
     write_file(scratch_path(), contents, length);
     PointCloud cloud;

@@ -8,12 +8,12 @@
 #include "host_std.h"
 
 class ConsoleCapture {
-public:
+  public:
     ConsoleCapture() : scope_(text_) {}
 
     std::string str() const { return text_.str(); }
 
-private:
+  private:
     std::ostringstream text_;
     host::ConsoleScope scope_;
 };

@@ -81,10 +81,14 @@ TEST(BadInput, NonFiniteOrOverflowingCoordinatesAreRefusedNamingThePoint) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"NaN x", with_point(line(10), 3, nan_value, 0, 0), finite + "4 (counted from 1) is (nan, 0, 0)"},
-        {"NaN z", with_point(line(10), 0, 0, 0, nan_value), finite + "1 (counted from 1) is (0, 0, nan)"},
-        {"+inf y", with_point(line(10), 9, 9, inf_value, 0), finite + "10 (counted from 1) is (9, inf, 0)"},
-        {"-inf x", with_point(line(10), 5, -inf_value, 0, 0), finite + "6 (counted from 1) is (-inf, 0, 0)"},
+        {"NaN x", with_point(line(10), 3, nan_value, 0, 0),
+         finite + "4 (counted from 1) is (nan, 0, 0)"},
+        {"NaN z", with_point(line(10), 0, 0, 0, nan_value),
+         finite + "1 (counted from 1) is (0, 0, nan)"},
+        {"+inf y", with_point(line(10), 9, 9, inf_value, 0),
+         finite + "10 (counted from 1) is (9, inf, 0)"},
+        {"-inf x", with_point(line(10), 5, -inf_value, 0, 0),
+         finite + "6 (counted from 1) is (-inf, 0, 0)"},
         {"1e300", line(10, 1e300), within + "2 (counted from 1) is (1e+300, 0, 0)"},
         {"-1e151 z", with_point(line(10), 2, 2, 0, -1e151),
          within + "3 (counted from 1) is (2, 0, -1e+151)"},
@@ -146,17 +150,22 @@ TEST(BadInput, SpacingThatUnderflowsWhenSquaredIsRefusedAsSuch) {
             p.r_dnn = p.s_dnn = relative;
             Group group;
             const std::string message = run(line(20, scale), p, group);
-            EXPECT_EQ(message.rfind("[quorvel] the points lie too close together for double precision: "
-                                    "their spacing (dNN) is ", 0), 0u)
+            EXPECT_EQ(
+                message.rfind("[quorvel] the points lie too close together for double precision: "
+                              "their spacing (dNN) is ",
+                              0),
+                0u)
                 << scale << ": " << message;
-            EXPECT_NE(message.find("whose square underflows below 1e-308"), std::string::npos) << message;
+            EXPECT_NE(message.find("whose square underflows below 1e-308"), std::string::npos)
+                << message;
         }
     }
     // Points that coincide are no spacing: left to the rules on duplicates.
     QuorvelParameters p = line_record();
     p.r_dnn = true;
     Group group;
-    EXPECT_EQ(run(line(20, 0.0), p, group), "[quorvel] dNN computed as zero. Remove duplicate points.");
+    EXPECT_EQ(run(line(20, 0.0), p, group),
+              "[quorvel] dNN computed as zero. Remove duplicate points.");
 }
 
 TEST(BadInput, DegenerateCloudsAndLengthsGiveSoundResults) {
@@ -168,23 +177,45 @@ TEST(BadInput, DegenerateCloudsAndLengthsGiveSoundResults) {
     };
     const std::vector<Case> cases = {
         {"two points", line(2), [](QuorvelParameters&) {}, {}},
-        {"two points, relative lengths", line(2),
-         [](QuorvelParameters& p) { p.r_dnn = p.s_dnn = true; }, {}},
+        {"two points, relative lengths",
+         line(2),
+         [](QuorvelParameters& p) { p.r_dnn = p.s_dnn = true; },
+         {}},
         {"all points identical, absolute lengths", line(20, 0.0), [](QuorvelParameters&) {}, {}},
-        {"k larger than the cloud", line(20), [](QuorvelParameters& p) { p.k = 1000; },
+        {"k larger than the cloud",
+         line(20),
+         [](QuorvelParameters& p) { p.k = 1000; },
          {all_of(20)}},
-        {"k and n at their largest", line(20),
-         [](QuorvelParameters& p) { p.k = p.n = huge_count; }, {all_of(20)}},
+        {"k and n at their largest",
+         line(20),
+         [](QuorvelParameters& p) { p.k = p.n = huge_count; },
+         {all_of(20)}},
         // r * r underflows to 0: each point sees only itself and is not moved.
         {"tiny absolute r", line(20), [](QuorvelParameters& p) { p.r = 1e-300; }, {all_of(20)}},
         // Every point moves to the centroid: all duplicates, no triplet.
         {"r covering the cloud", line(20), [](QuorvelParameters& p) { p.r = 100; }, {}},
-        {"infinite lengths", line(20),
-         [](QuorvelParameters& p) { p.s = p.t = p.dmax = inf_value; p.is_dmax = true; }, {all_of(20)}},
-        {"largest m", line(20),
-         [](QuorvelParameters& p) { p.m = huge_count; p.is_dmax = true; }, {}},
+        {"infinite lengths",
+         line(20),
+         [](QuorvelParameters& p) {
+             p.s = p.t = p.dmax = inf_value;
+             p.is_dmax = true;
+         },
+         {all_of(20)}},
+        {"largest m",
+         line(20),
+         [](QuorvelParameters& p) {
+             p.m = huge_count;
+             p.is_dmax = true;
+         },
+         {}},
         // Gap splitting leaves single points, fewer than m + 2.
-        {"dmax 0", line(20), [](QuorvelParameters& p) { p.dmax = 0; p.is_dmax = true; }, {}},
+        {"dmax 0",
+         line(20),
+         [](QuorvelParameters& p) {
+             p.dmax = 0;
+             p.is_dmax = true;
+         },
+         {}},
     };
     for (const Case& c : cases) {
         QuorvelParameters p = line_record();
@@ -202,8 +233,9 @@ TEST(BadInput, AnInfiniteRadiusWarnsAndCoversTheCloud) {
     ConsoleCapture console;
     EXPECT_EQ(run(line(20), p, group), "");
     EXPECT_TRUE(group.empty());
-    EXPECT_EQ(console.str(), "[quorvel] warning: radius is unusually large (inf)\n"
-                             "[quorvel] warning: radius is unusually large (inf)\n");
+    EXPECT_EQ(console.str(),
+              "[quorvel] warning: radius is unusually large (inf)\n"
+              "[quorvel] warning: radius is unusually large (inf)\n");
 }
 
 TEST(BadInput, NaNLengthsAreRefusedBeforeTheyReachAStage) {
@@ -216,12 +248,24 @@ TEST(BadInput, NaNLengthsAreRefusedBeforeTheyReachAStage) {
     };
     const std::vector<Case> cases = {
         {"r", [](QuorvelParameters& p) { p.r = nan_value; }},
-        {"relative r", [](QuorvelParameters& p) { p.r = nan_value; p.r_dnn = true; }},
+        {"relative r",
+         [](QuorvelParameters& p) {
+             p.r = nan_value;
+             p.r_dnn = true;
+         }},
         {"a", [](QuorvelParameters& p) { p.a = nan_value; }},
         {"s, single", [](QuorvelParameters& p) { p.s = nan_value; }},
-        {"s, complete", [](QuorvelParameters& p) { p.s = nan_value; p.linkage = COMPLETE; }},
+        {"s, complete",
+         [](QuorvelParameters& p) {
+             p.s = nan_value;
+             p.linkage = COMPLETE;
+         }},
         {"t", [](QuorvelParameters& p) { p.t = nan_value; }},
-        {"dmax", [](QuorvelParameters& p) { p.dmax = nan_value; p.is_dmax = true; }},
+        {"dmax",
+         [](QuorvelParameters& p) {
+             p.dmax = nan_value;
+             p.is_dmax = true;
+         }},
     };
     for (const Case& c : cases) {
         QuorvelParameters p = line_record();

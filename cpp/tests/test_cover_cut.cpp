@@ -19,7 +19,8 @@ namespace {
 using Group = std::vector<std::vector<std::size_t>>;
 
 // Kruskal over all pairs in the order (squared length, u, v): the unique tree the fast one must give.
-std::vector<TreeEdge> all_pairs_mst(const std::vector<std::size_t>& points, const PointCloud& cloud) {
+std::vector<TreeEdge> all_pairs_mst(const std::vector<std::size_t>& points,
+                                    const PointCloud& cloud) {
     struct Pair {
         double d2;
         std::size_t u, v;
@@ -51,7 +52,8 @@ std::vector<TreeEdge> all_pairs_mst(const std::vector<std::size_t>& points, cons
 
 PointCloud line(std::size_t n, double step = 1.0) {
     PointCloud cloud;
-    for (std::size_t i = 0; i < n; ++i) cloud.push_back(Point(step * static_cast<double>(i), 0.0, 0.0, i));
+    for (std::size_t i = 0; i < n; ++i)
+        cloud.push_back(Point(step * static_cast<double>(i), 0.0, 0.0, i));
     return cloud;
 }
 
@@ -135,8 +137,10 @@ TEST(EuclideanMst, SameTreeAsAllPairs) {
         const std::size_t n = 50 + 40 * seed;
         for (std::size_t i = 0; i < n; ++i) {
             // seeds 4 to 6 on a coarse grid with repeats: many equal lengths and zero lengths
-            if (seed > 3) cloud.push_back(Point(std::floor(5 * u(rng)), std::floor(5 * u(rng)), 0.0));
-            else cloud.push_back(Point(u(rng), u(rng), seed == 3 ? u(rng) : 0.0));
+            if (seed > 3)
+                cloud.push_back(Point(std::floor(5 * u(rng)), std::floor(5 * u(rng)), 0.0));
+            else
+                cloud.push_back(Point(u(rng), u(rng), seed == 3 ? u(rng) : 0.0));
         }
         std::vector<std::size_t> points;
         for (std::size_t i = 0; i < n; i += 1 + (i % 3 == 0)) points.push_back(i);
@@ -264,7 +268,8 @@ TEST(CoverCut, TwoCrossingLinesGiveTwoCurves) {
 TEST(CoverCut, ScaledCopiesGiveTheSameCurves) {
     const Group original = run(crossing_lines(11, 1.0), CutRule::cover);
     EXPECT_EQ(original.size(), 2u);
-    for (double scale : {1000.0, 0.001}) EXPECT_EQ(run(crossing_lines(11, scale), CutRule::cover), original) << scale;
+    for (double scale : {1000.0, 0.001})
+        EXPECT_EQ(run(crossing_lines(11, scale), CutRule::cover), original) << scale;
 }
 
 TEST(CoverCut, ExactlyCollinearEvenPointsAreOneCurve) {
@@ -287,7 +292,8 @@ TEST(CoverCut, DegenerateDendrograms) {
     EXPECT_TRUE(std::isnan(r.t));
     EXPECT_TRUE(one.cut(2).curves.empty());
     // no usable height: everything merged in one cut at +Inf
-    for (double h : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e8}) {
+    for (double h :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e8}) {
         const Chain chain(20, h);
         r = chain.cut(5);
         ASSERT_EQ(r.candidates.size(), 1u) << h;
@@ -345,8 +351,9 @@ TEST(CurveRun, BadDendrogramsAreRefused) {
     d.height = {0.1, 0.2};
     EXPECT_NO_THROW(check_dendrogram(d, 5));
     EXPECT_THROW(check_dendrogram(d, 4), std::invalid_argument);
-    for (const std::vector<int>& merge : {std::vector<int>{-1, 2, -2, -3}, std::vector<int>{-1, 1, -1, -3},
-                                          std::vector<int>{-1, 1, -2, -4}, std::vector<int>{-1, 1, -2}}) {
+    for (const std::vector<int>& merge :
+         {std::vector<int>{-1, 2, -2, -3}, std::vector<int>{-1, 1, -1, -3},
+          std::vector<int>{-1, 1, -2, -4}, std::vector<int>{-1, 1, -2}}) {
         TripletDendrogram bad = d;
         bad.merge = merge;
         EXPECT_THROW(check_dendrogram(bad, 5), std::invalid_argument);

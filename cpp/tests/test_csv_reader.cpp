@@ -1,20 +1,22 @@
 // Tests of the delimited-text point reader, split and the strict stod.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <exception>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
-#include <unistd.h>
 #include <vector>
 
 #include "cloud/csv_reader.h"
 
 namespace {
 
-std::string fixture(const std::string& name) { return std::string(QUORVEL_TEST_DATA) + "/csv/" + name; }
+std::string fixture(const std::string& name) {
+    return std::string(QUORVEL_TEST_DATA) + "/csv/" + name;
+}
 
 // A file of the given contents that lives as long as the object.
 struct TempFile {
@@ -53,8 +55,8 @@ void expect_point(const Point& p, double x, double y, double z, std::size_t inde
 
 TEST(Stod, AcceptsOneNumberBetweenBlanks) {
     const std::vector<std::pair<const char*, double>> cases = {
-        {"42", 42.0},        {"-1.5e3", -1500.0}, {" \t7.25 \r\n", 7.25},
-        {"+3", 3.0},         {".5", 0.5},         {"1E-2", 0.01},
+        {"42", 42.0}, {"-1.5e3", -1500.0}, {" \t7.25 \r\n", 7.25},
+        {"+3", 3.0},  {".5", 0.5},         {"1E-2", 0.01},
     };
     for (const auto& c : cases) EXPECT_EQ(stod(c.first), c.second) << c.first;
 }
@@ -73,12 +75,8 @@ TEST(Stod, RefusesEverythingElse) {
 
 TEST(Split, KeepsInnerEmptyFieldsButNoTrailingOne) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-        {"", {}},
-        {"1,2,", {"1", "2"}},
-        {"1,,2", {"1", "", "2"}},
-        {",1", {"", "1"}},
-        {"5", {"5"}},
-        {"5,", {"5"}},
+        {"", {}},          {"1,2,", {"1", "2"}}, {"1,,2", {"1", "", "2"}},
+        {",1", {"", "1"}}, {"5", {"5"}},         {"5,", {"5"}},
         {",", {""}},
     };
     for (const auto& c : cases) {

@@ -37,7 +37,8 @@ TEST(CutreeK, KeepsKClusters) {
         int k;
         std::vector<int> labels;
     } cases[] = {
-        {1, {0, 0, 0}}, {2, {0, 0, 1}}, {3, {0, 1, 2}}, {4, {0, 0, 0}}, {0, {0, 0, 0}}, {-1, {0, 0, 0}},
+        {1, {0, 0, 0}}, {2, {0, 0, 1}}, {3, {0, 1, 2}},
+        {4, {0, 0, 0}}, {0, {0, 0, 0}}, {-1, {0, 0, 0}},
     };
     for (const auto& c : cases) EXPECT_EQ(cut_k(3, chain_merge, c.k), c.labels) << "k = " << c.k;
 }
@@ -90,7 +91,8 @@ void expect_same_cuts(int n, const std::vector<int>& merge, const char* what, in
     for (int k = 0; k <= n + 1; ++k) {
         std::vector<int> labels(n, -7);
         cutree_k(n, merge.data(), k, labels.data());
-        ASSERT_EQ(labels, transcribed_cut(n, merge, k)) << what << ", trial " << trial << ", k " << k;
+        ASSERT_EQ(labels, transcribed_cut(n, merge, k))
+            << what << ", trial " << trial << ", k " << k;
     }
 }
 

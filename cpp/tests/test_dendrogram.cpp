@@ -60,8 +60,8 @@ TEST(Dendrogram, PresortedStepsAreTakenAsTheyAre) {
 
 TEST(Dendrogram, TwoClustersAreListedOlderFirst) {
     // the fourth step names the cluster of row 3 before that of row 1
-    const Dendrogram d = convert<true>(
-        6, {{0, 1, 1.0}, {2, 3, 2.0}, {4, 5, 3.0}, {8, 6, 4.0}, {9, 7, 5.0}});
+    const Dendrogram d =
+        convert<true>(6, {{0, 1, 1.0}, {2, 3, 2.0}, {4, 5, 3.0}, {8, 6, 4.0}, {9, 7, 5.0}});
     EXPECT_EQ(d.merge, (std::vector<int>{-1, -3, -5, 1, 2, -2, -4, -6, 3, 4}));
     EXPECT_EQ(d.order, (std::vector<int>{3, 4, 1, 2, 5, 6}));
 }

@@ -185,7 +185,7 @@ TEST(Driver, GapSplittingKeepsPiecesOfAtLeastMPlusTwoPoints) {
 }
 
 class DriverInTempDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/quorvel-driver-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

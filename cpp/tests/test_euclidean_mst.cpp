@@ -20,8 +20,7 @@ struct Cluster {
 };
 
 // The cloud's points in a shuffled order of positions, with one point left out of the cluster.
-Cluster cluster_of(const std::vector<Point>& points, unsigned seed)
-{
+Cluster cluster_of(const std::vector<Point>& points, unsigned seed) {
     Cluster c;
     c.cloud.push_back(Point(1e9, 1e9, 1e9));
     for (const Point& p : points) {
@@ -33,26 +32,25 @@ Cluster cluster_of(const std::vector<Point>& points, unsigned seed)
     return c;
 }
 
-std::vector<Edge> kruskal(const Cluster& c)
-{
+std::vector<Edge> kruskal(const Cluster& c) {
     std::vector<Edge> edges, tree;
     create_edges(edges, c.cloud, c.members);
     mst(edges, tree, c.members.size());
     return tree;
 }
 
-void expect_same_tree(const std::vector<Edge>& got, const std::vector<Edge>& expected, const std::string& what)
-{
+void expect_same_tree(const std::vector<Edge>& got, const std::vector<Edge>& expected,
+                      const std::string& what) {
     ASSERT_EQ(got.size(), expected.size()) << what;
     for (std::size_t k = 0; k < got.size(); ++k) {
         ASSERT_EQ(got[k].u, expected[k].u) << what << ", edge " << k;
         ASSERT_EQ(got[k].v, expected[k].v) << what << ", edge " << k;
-        ASSERT_EQ(std::memcmp(&got[k].weight, &expected[k].weight, sizeof(double)), 0) << what << ", edge " << k;
+        ASSERT_EQ(std::memcmp(&got[k].weight, &expected[k].weight, sizeof(double)), 0)
+            << what << ", edge " << k;
     }
 }
 
-TEST(EuclideanMst, SameTreeAsKruskalOverAllPairs)
-{
+TEST(EuclideanMst, SameTreeAsKruskalOverAllPairs) {
     std::mt19937_64 rng(5);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::normal_distribution<double> noise(0.0, 0.01);
@@ -61,12 +59,16 @@ TEST(EuclideanMst, SameTreeAsKruskalOverAllPairs)
     for (int i = 0; i < 700; ++i) flat.push_back(Point(unit(rng), unit(rng), 0.0));
     // equal weights everywhere: the pair of positions decides
     for (int i = 0; i < 600; ++i) grid.push_back(Point(i % 9, (i / 9) % 7, i / 63));
-    for (int i = 0; i < 500; ++i) duplicates.push_back(Point(static_cast<double>(rng() % 4), static_cast<double>(rng() % 3), 0.0));
+    for (int i = 0; i < 500; ++i)
+        duplicates.push_back(
+            Point(static_cast<double>(rng() % 4), static_cast<double>(rng() % 3), 0.0));
     for (int i = 0; i < 800; ++i) {
         const double t = 0.03 * i + (i > 400 ? 1.0 : 0.0);
-        helix.push_back(Point(std::cos(t) + noise(rng), std::sin(t) + noise(rng), 0.1 * t + noise(rng)));
+        helix.push_back(
+            Point(std::cos(t) + noise(rng), std::sin(t) + noise(rng), 0.1 * t + noise(rng)));
     }
-    for (int i = 0; i < 300; ++i) far_apart.push_back(Point(1e140 * unit(rng), -1e-140 * unit(rng), unit(rng)));
+    for (int i = 0; i < 300; ++i)
+        far_apart.push_back(Point(1e140 * unit(rng), -1e-140 * unit(rng), unit(rng)));
     std::vector<Point> with_nan = scattered;
     with_nan.resize(200);
     with_nan[17].y = std::numeric_limits<double>::quiet_NaN();
@@ -77,10 +79,18 @@ TEST(EuclideanMst, SameTreeAsKruskalOverAllPairs)
         const char* what;
         std::vector<Point> points;
     } cases[] = {
-        {"scattered", scattered}, {"flat", flat}, {"grid", grid}, {"duplicates", duplicates},
-        {"helix with a gap", helix}, {"far apart", far_apart}, {"a NaN coordinate", with_nan},
-        {"beyond 1e150", huge}, {"none", {}}, {"one", {Point(1, 2, 3)}},
-        {"two", {Point(1, 2, 3), Point(1, 2, 3)}}, {"three", {Point(0, 0, 0), Point(1, 0, 0), Point(2, 0, 0)}},
+        {"scattered", scattered},
+        {"flat", flat},
+        {"grid", grid},
+        {"duplicates", duplicates},
+        {"helix with a gap", helix},
+        {"far apart", far_apart},
+        {"a NaN coordinate", with_nan},
+        {"beyond 1e150", huge},
+        {"none", {}},
+        {"one", {Point(1, 2, 3)}},
+        {"two", {Point(1, 2, 3), Point(1, 2, 3)}},
+        {"three", {Point(0, 0, 0), Point(1, 0, 0), Point(2, 0, 0)}},
     };
     for (const auto& c : cases) {
         const Cluster cluster = cluster_of(c.points, 9);
@@ -93,8 +103,7 @@ TEST(EuclideanMst, SameTreeAsKruskalOverAllPairs)
     }
 }
 
-TEST(EuclideanMst, SameTreeAsPrimOnALargerCurve)
-{
+TEST(EuclideanMst, SameTreeAsPrimOnALargerCurve) {
     std::mt19937_64 rng(6);
     std::normal_distribution<double> noise(0.0, 0.02);
     std::vector<Point> points;

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "reference/gap_split_reference.h"
 #include "postprocess/gap_split.h"
+#include "reference/gap_split_reference.h"
 
 namespace {
 
@@ -21,8 +21,7 @@ struct LineCloud {
     PointCloud cloud;
     std::vector<std::size_t> cluster;
 
-    explicit LineCloud(const std::vector<double>& xs)
-    {
+    explicit LineCloud(const std::vector<double>& xs) {
         cloud.push_back(Point(-100.0, 0.0, 0.0));  // not in the cluster
         for (double x : xs) {
             cluster.push_back(cloud.size());
@@ -31,8 +30,7 @@ struct LineCloud {
     }
 };
 
-Group split(const LineCloud& line, double dmax, std::size_t min_size)
-{
+Group split(const LineCloud& line, double dmax, std::size_t min_size) {
     Group out;
     max_step(out, line.cluster, line.cloud, dmax, min_size);
     return out;
@@ -40,8 +38,7 @@ Group split(const LineCloud& line, double dmax, std::size_t min_size)
 
 }  // namespace
 
-TEST(GapSplit, LineWithAGap)
-{
+TEST(GapSplit, LineWithAGap) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const LineCloud line({0, 1, 2, 10, 11, 12});
     const Group whole = {{1, 2, 3, 4, 5, 6}};
@@ -53,18 +50,17 @@ TEST(GapSplit, LineWithAGap)
     const std::vector<Case> cases = {
         {3, 3, {{1, 2, 3}, {4, 5, 6}}},
         {-3, 3, {{1, 2, 3}, {4, 5, 6}}},  // only the square counts
-        {3, 4, {}},                        // both pieces too small
-        {9, 100, whole},                   // nothing removed: whole, whatever the size
-        {8, 100, whole},                   // gap of exactly dmax stays
-        {nan, 100, whole},                 // nothing compares greater than NaN
+        {3, 4, {}},                       // both pieces too small
+        {9, 100, whole},                  // nothing removed: whole, whatever the size
+        {8, 100, whole},                  // gap of exactly dmax stays
+        {nan, 100, whole},                // nothing compares greater than NaN
         {0, 1, {{1}, {2}, {3}, {4}, {5}, {6}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(split(line, c.dmax, c.min_size), c.expected) << c.dmax << " " << c.min_size;
 }
 
-TEST(GapSplit, SmallPiecesDropAndTinyClustersSurvive)
-{
+TEST(GapSplit, SmallPiecesDropAndTinyClustersSurvive) {
     EXPECT_EQ(split(LineCloud({0, 1, 2, 10}), 3, 3), (Group{{1, 2, 3}}));
     EXPECT_EQ(split(LineCloud({7}), 0, 5), (Group{{1}}));
     EXPECT_EQ(split(LineCloud({}), 0, 0), Group{});
@@ -73,19 +69,16 @@ TEST(GapSplit, SmallPiecesDropAndTinyClustersSurvive)
     EXPECT_EQ(split(LineCloud({0, 0, 5, 5, 5}), 0, 2), (Group{{1, 2}, {3, 5, 4}}));
 }
 
-TEST(GapSplit, PiecesAreAppendedAfterWhatOutHolds)
-{
+TEST(GapSplit, PiecesAreAppendedAfterWhatOutHolds) {
     const LineCloud line({0, 1, 2, 10, 11, 12});
     Group out = {{42}};
     max_step(out, line.cluster, line.cloud, 3, 3);
     EXPECT_EQ(out, (Group{{42}, {1, 2, 3}, {4, 5, 6}}));
 }
 
-TEST(GapSplit, BuildingBlocks)
-{
+TEST(GapSplit, BuildingBlocks) {
     PointCloud cloud;
-    for (double x : {0.0, 3.0, 1.0, 7.0})
-        cloud.push_back(Point(x, 0.0, 0.0));
+    for (double x : {0.0, 3.0, 1.0, 7.0}) cloud.push_back(Point(x, 0.0, 0.0));
     const std::vector<std::size_t> cluster = {0, 1, 2, 3};
 
     std::vector<Edge> edges;
@@ -113,8 +106,7 @@ TEST(GapSplit, BuildingBlocks)
     EXPECT_EQ(adj, (std::vector<std::vector<std::size_t>>{{2}, {2}, {0, 1}, {}}));
 }
 
-TEST(GapSplit, DepthFirstVisitsTheLastPushedNeighbourFirst)
-{
+TEST(GapSplit, DepthFirstVisitsTheLastPushedNeighbourFirst) {
     // A star around 0 with a tail on 1: the explicit stack takes 3, then 2, then 1 and 4.
     const std::vector<std::vector<std::size_t>> adj = {{1, 2, 3}, {0, 4}, {0}, {0}, {1}};
     const std::vector<std::size_t> cluster = {10, 11, 12, 13, 14};
@@ -125,15 +117,12 @@ TEST(GapSplit, DepthFirstVisitsTheLastPushedNeighbourFirst)
     EXPECT_EQ(std::count(visited.begin(), visited.end(), true), 5);
 }
 
-TEST(GapSplit, DeepChainNeedsNoRecursion)
-{
+TEST(GapSplit, DeepChainNeedsNoRecursion) {
     std::vector<double> xs(200000);
-    for (std::size_t i = 0; i < xs.size(); ++i)
-        xs[i] = static_cast<double>(i);
+    for (std::size_t i = 0; i < xs.size(); ++i) xs[i] = static_cast<double>(i);
     const LineCloud line(xs);
     std::vector<std::vector<std::size_t>> adj(xs.size());
-    for (std::size_t i = 0; i + 1 < xs.size(); ++i)
-        create_adj(adj, {{i, i + 1, 1.0}});
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i) create_adj(adj, {{i, i + 1, 1.0}});
     std::vector<bool> visited(xs.size(), false);
     std::vector<std::size_t> component;
     dfs_util(component, 0, visited, line.cluster, adj);
@@ -141,8 +130,7 @@ TEST(GapSplit, DeepChainNeedsNoRecursion)
 }
 
 // The linear-memory max_step against the all-pairs path: same pieces, same order inside.
-TEST(GapSplit, MatchesAllPairsPathOnRandomClusters)
-{
+TEST(GapSplit, MatchesAllPairsPathOnRandomClusters) {
     std::mt19937_64 rng(20240611);
     std::uniform_real_distribution<double> coord(0.0, 10.0);
     std::uniform_int_distribution<int> grid(0, 4);
@@ -159,8 +147,7 @@ TEST(GapSplit, MatchesAllPairsPathOnRandomClusters)
         }
         std::vector<std::size_t> cluster;
         for (std::size_t i = 0; i < cloud_size; ++i)
-            if (rng() % 4 != 0)
-                cluster.push_back(i);
+            if (rng() % 4 != 0) cluster.push_back(i);
         const double dmax = on_grid ? 1.0 : 0.5 + 2.0 * coord(rng) / 10.0;
         const std::size_t min_size = 1 + rng() % 4;
 
@@ -171,12 +158,10 @@ TEST(GapSplit, MatchesAllPairsPathOnRandomClusters)
     }
 }
 
-TEST(GapSplit, NaNCoordinatesMatchAllPairsPath)
-{
+TEST(GapSplit, NaNCoordinatesMatchAllPairsPath) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     PointCloud cloud;
-    for (double x : {0.0, 1.0, nan, 5.0, 6.0, nan, 2.0})
-        cloud.push_back(Point(x, 0.0, 0.0));
+    for (double x : {0.0, 1.0, nan, 5.0, 6.0, nan, 2.0}) cloud.push_back(Point(x, 0.0, 0.0));
     const std::vector<std::size_t> cluster = {0, 1, 2, 3, 4, 5, 6};
     Group fast, reference;
     max_step(fast, cluster, cloud, 1.5, 1);

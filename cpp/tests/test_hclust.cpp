@@ -210,7 +210,8 @@ Reference read_reference(const std::string& name) {
 std::vector<int> canonical(const std::vector<int>& labels) {
     std::map<int, int> renamed;
     std::vector<int> out;
-    for (const int l : labels) out.push_back(renamed.emplace(l, static_cast<int>(renamed.size())).first->second);
+    for (const int l : labels)
+        out.push_back(renamed.emplace(l, static_cast<int>(renamed.size())).first->second);
     return out;
 }
 

@@ -35,14 +35,15 @@ TEST(HclustTies, EqualsTheTranscribedScanRules) {
             std::vector<int> expected_merge(2 * (n - 1));
             std::vector<double> expected_height(n - 1);
             std::vector<int> order(n);
-            generate_R_dendrogram<false>(expected_merge.data(), expected_height.data(), order.data(),
-                                         steps, n);
+            generate_R_dendrogram<false>(expected_merge.data(), expected_height.data(),
+                                         order.data(), steps, n);
 
             std::vector<double> work = matrix;
             std::vector<int> merge(2 * (n - 1));
             std::vector<double> height(n - 1);
             ASSERT_EQ(hclust_fast(n, work.data(), method, merge.data(), height.data()), 0);
-            ASSERT_EQ(merge, expected_merge) << "trial " << trial << ", n " << n << ", method " << method;
+            ASSERT_EQ(merge, expected_merge)
+                << "trial " << trial << ", n " << n << ", method " << method;
             ASSERT_EQ(height, expected_height) << "trial " << trial << ", method " << method;
         }
     }

@@ -42,7 +42,8 @@ struct StageRun {
 };
 
 void run_stage(const std::vector<triplet>& ts, Linkage linkage, StageRun& r) {
-    compute_hc(PointCloud(), r.clusters, ts, 0.1, 0.0, true, 0.0, false, linkage, &r.t_out, &r.cdist);
+    compute_hc(PointCloud(), r.clusters, ts, 0.1, 0.0, true, 0.0, false, linkage, &r.t_out,
+               &r.cdist);
 }
 
 TEST(Interrupt, PendingRequestStopsEveryLinkageAndTheNextCallWorks) {
@@ -72,7 +73,8 @@ TEST(Interrupt, PendingRequestStopsTheClusteringCore) {
     for (int method = 0; method <= 3; ++method) {
         std::vector<double> work = matrix;
         host::request_interrupt();
-        EXPECT_THROW(hclust_fast(n, work.data(), method, merge.data(), height.data()), host::interrupted)
+        EXPECT_THROW(hclust_fast(n, work.data(), method, merge.data(), height.data()),
+                     host::interrupted)
             << "method " << method;
         EXPECT_EQ(height, std::vector<double>(n - 1, 0.0)) << "method " << method;
     }

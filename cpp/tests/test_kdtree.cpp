@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -105,19 +105,24 @@ TEST(KdTree, KZeroAndWrongDimensions) {
 
     result = entries;
     distances = {1.0};
-    EXPECT_EQ(invalid_argument_text([&] { tree.k_nearest_neighbors({1, 2}, 1, &result, &distances); }),
+    EXPECT_EQ(invalid_argument_text([&] {
+                  tree.k_nearest_neighbors({1, 2}, 1, &result, &distances);
+              }),
               dimension_message);
     EXPECT_TRUE(result.empty());
     EXPECT_TRUE(distances.empty());
     result = entries;
-    EXPECT_EQ(invalid_argument_text([&] { tree.range_nearest_neighbors({1, 2}, 1.0, &result); }),
+    EXPECT_EQ(invalid_argument_text([&] {
+                  tree.range_nearest_neighbors({1, 2}, 1.0, &result);
+              }),
               dimension_message);
     EXPECT_TRUE(result.empty());
 
     std::vector<std::size_t> positions = {7};
     const double p2[] = {1, 2};
-    EXPECT_EQ(invalid_argument_text([&] { tree.k_nearest_positions(p2, 2, 1, positions, distances); }),
-              dimension_message);
+    EXPECT_EQ(
+        invalid_argument_text([&] { tree.k_nearest_positions(p2, 2, 1, positions, distances); }),
+        dimension_message);
     EXPECT_TRUE(positions.empty());
     EXPECT_EQ(invalid_argument_text([&] { tree.range_positions(p2, 2, 1.0, positions); }),
               dimension_message);
@@ -209,8 +214,9 @@ void reference_tree_order(std::vector<KdNode>& e, std::size_t depth, std::size_t
     }
     const std::size_t dims = e[0].coords.size();
     const std::size_t m = (a + b) / 2;
-    std::nth_element(e.begin() + static_cast<std::ptrdiff_t>(a), e.begin() + static_cast<std::ptrdiff_t>(m),
-                     e.begin() + static_cast<std::ptrdiff_t>(b), Kdtree::compare_dimension(depth % dims));
+    std::nth_element(
+        e.begin() + static_cast<std::ptrdiff_t>(a), e.begin() + static_cast<std::ptrdiff_t>(m),
+        e.begin() + static_cast<std::ptrdiff_t>(b), Kdtree::compare_dimension(depth % dims));
     order.push_back(e[m].ordinal);
     if (m > a) reference_tree_order(e, depth + 1, a, m, order);
     if (b - m > 1) reference_tree_order(e, depth + 1, m + 1, b, order);
@@ -261,8 +267,8 @@ struct CloudCase {
     std::size_t nan_every;
 };
 
-const CloudCase cloud_cases[] = {{1, 1, false, 0},   {7, 2, true, 0},    {300, 3, true, 0},
-                                 {1000, 4, false, 0}, {500, 5, true, 0}};
+const CloudCase cloud_cases[] = {
+    {1, 1, false, 0}, {7, 2, true, 0}, {300, 3, true, 0}, {1000, 4, false, 0}, {500, 5, true, 0}};
 
 }  // namespace
 
@@ -419,7 +425,7 @@ TEST(KdTreeProperty, QueriesEqualTheReferenceSearch) {
         int kind;
         const std::vector<double>* weights;
     };
-    const Setting settings[] = {{2, nullptr}, {0, nullptr},  {1, nullptr},
+    const Setting settings[] = {{2, nullptr},  {0, nullptr},  {1, nullptr},
                                 {2, &weights}, {1, &weights}, {7, nullptr}};
 
     for (const Case& cs : cases) {
@@ -447,9 +453,9 @@ TEST(KdTreeProperty, QueriesEqualTheReferenceSearch) {
             for (const std::vector<double>& q : queries) {
                 const std::size_t ks[] = {1, 2, 8, 19, cc.n, cc.n + 1};
                 for (std::size_t k : ks) {
-                    const std::string where = "n=" + std::to_string(cc.n) + " dims=" +
-                                              std::to_string(cs.dims) + " kind=" +
-                                              std::to_string(st.kind) + " k=" + std::to_string(k);
+                    const std::string where =
+                        "n=" + std::to_string(cc.n) + " dims=" + std::to_string(cs.dims) +
+                        " kind=" + std::to_string(st.kind) + " k=" + std::to_string(k);
                     ref.k_nearest_neighbors(q, k, expected, expected_distances, nullptr);
                     tree.k_nearest_neighbors(q, k, &result, &distances);
                     ASSERT_EQ(ordinals(result), ordinals(expected)) << where;

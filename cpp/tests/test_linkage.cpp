@@ -7,7 +7,8 @@
 
 TEST(Linkage, NamesOfTheCoreMethodCodes) {
     const char* expected[] = {"single", "complete", "average", "median"};
-    for (int code = 0; code <= MEDIAN_METHOD; ++code) EXPECT_STREQ(method_name(code), expected[code]);
+    for (int code = 0; code <= MEDIAN_METHOD; ++code)
+        EXPECT_STREQ(method_name(code), expected[code]);
     EXPECT_EQ(method_name(-1), nullptr);
     EXPECT_EQ(method_name(MEDIAN_METHOD + 1), nullptr);
 }

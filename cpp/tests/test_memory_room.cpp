@@ -24,7 +24,8 @@ TEST(MemoryRoom, ReadsKilobyteFieldsOfMeminfoAndStatus) {
     EXPECT_EQ(kib_field(meminfo, "MemTotal"), 24683960ull * 1024);
     EXPECT_EQ(kib_field(meminfo, "Mem"), 0u);  // a prefix of a name is no name
     EXPECT_EQ(kib_field(meminfo, "SwapFree"), 0u);
-    const std::string status = "Name:\tquorvel\nVmPeak:\t  120000 kB\nVmSize:\t   98304 kB\nVmData:\t   4096 kB\n";
+    const std::string status =
+        "Name:\tquorvel\nVmPeak:\t  120000 kB\nVmSize:\t   98304 kB\nVmData:\t   4096 kB\n";
     EXPECT_EQ(kib_field(status, "VmSize"), 98304ull * 1024);
     EXPECT_EQ(kib_field(status, "VmData"), 4096ull * 1024);
 }

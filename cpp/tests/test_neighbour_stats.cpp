@@ -12,18 +12,15 @@
 
 namespace {
 
-PointCloud on_x_axis(const std::vector<double>& xs)
-{
+PointCloud on_x_axis(const std::vector<double>& xs) {
     PointCloud cloud;
-    for (double x : xs)
-        cloud.push_back(Point(x, 0.0, 0.0));
+    for (double x : xs) cloud.push_back(Point(x, 0.0, 0.0));
     return cloud;
 }
 
 }  // namespace
 
-TEST(NeighbourStats, MeanSquareDistances)
-{
+TEST(NeighbourStats, MeanSquareDistances) {
     struct Case {
         std::vector<double> xs;
         std::int32_t k;
@@ -42,8 +39,7 @@ TEST(NeighbourStats, MeanSquareDistances)
     }
 }
 
-TEST(NeighbourStats, AppendsAndGivesNaNWithoutNeighbours)
-{
+TEST(NeighbourStats, AppendsAndGivesNaNWithoutNeighbours) {
     std::vector<double> msd = {42.0};
     compute_mean_square_distance(on_x_axis({0, 1}), msd, 0);
     ASSERT_EQ(msd.size(), 3u);
@@ -57,8 +53,7 @@ TEST(NeighbourStats, AppendsAndGivesNaNWithoutNeighbours)
     EXPECT_TRUE(std::isnan(msd[0]));
 }
 
-TEST(NeighbourStats, FirstQuartile)
-{
+TEST(NeighbourStats, FirstQuartile) {
     EXPECT_EQ(first_quartile(on_x_axis({0, 2, 5, 9})), 4.0);
     EXPECT_EQ(first_quartile(on_x_axis({0, 0, 1})), 0.0);
     EXPECT_EQ(first_quartile(on_x_axis({3, 3, 3, 3, 3})), 0.0);
@@ -67,8 +62,7 @@ TEST(NeighbourStats, FirstQuartile)
     EXPECT_EQ(first_quartile(on_x_axis({0, 1, 3, 6, 10, 15, 21, 28})), 4.0);
 }
 
-TEST(NeighbourStats, EmptyCloudIsRefusedByTheTree)
-{
+TEST(NeighbourStats, EmptyCloudIsRefusedByTheTree) {
     std::vector<double> msd;
     try {
         compute_mean_square_distance(PointCloud(), msd, 1);
@@ -80,8 +74,7 @@ TEST(NeighbourStats, EmptyCloudIsRefusedByTheTree)
 }
 
 // Against the tree's copying query: same values to the last bit on random clouds with ties.
-TEST(NeighbourStats, MatchesThePublicQuery)
-{
+TEST(NeighbourStats, MatchesThePublicQuery) {
     std::mt19937_64 rng(7);
     std::uniform_int_distribution<int> coord(0, 6);
     for (int round = 0; round < 20; ++round) {
@@ -99,12 +92,11 @@ TEST(NeighbourStats, MatchesThePublicQuery)
         for (std::size_t i = 0; i < cloud.size(); ++i) {
             std::vector<Kdtree::KdNode> result;
             std::vector<double> distances;
-            tree.k_nearest_neighbors(cloud[i].as_vector(), static_cast<std::size_t>(k) + 1,
-                                     &result, &distances, nullptr);
+            tree.k_nearest_neighbors(cloud[i].as_vector(), static_cast<std::size_t>(k) + 1, &result,
+                                     &distances, nullptr);
             distances.erase(distances.begin());
             double sum = 0.0;
-            for (double d : distances)
-                sum += d;
+            for (double d : distances) sum += d;
             ASSERT_EQ(msd[i], sum / static_cast<double>(distances.size())) << round << " " << i;
         }
     }

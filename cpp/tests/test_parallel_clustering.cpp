@@ -17,10 +17,10 @@
 #endif
 
 #include "hclust/condensed_matrix.h"
-#include "hclust/triplet_stage/distance_fill.h"
 #include "hclust/hclust.h"
 #include "hclust/memory/memory_limit.h"
 #include "hclust/single_linkage.h"
+#include "hclust/triplet_stage/distance_fill.h"
 #include "hclust/triplet_stage/triplet_clustering.h"
 #include "hclust/triplet_stage/triplet_single_linkage.h"
 
@@ -31,7 +31,7 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 
 // Runs the enclosed code with the given number of OpenMP threads.
 class Threads {
-public:
+  public:
     explicit Threads(int count) {
 #ifdef _OPENMP
         saved_ = omp_get_max_threads();
@@ -46,7 +46,7 @@ public:
 #endif
     }
 
-private:
+  private:
     int saved_ = 1;
 };
 
@@ -75,7 +75,8 @@ Point unit(double x, double y, double z) {
 // nan_every > 0 every so many centroids are NaN.
 std::vector<triplet> tied_triplets(std::size_t count, unsigned seed, std::size_t nan_every = 0) {
     std::mt19937 rng(seed);
-    const Point axes[] = {unit(1, 0, 0), unit(0, 1, 0), unit(1, 1, 0), unit(-1, 0, 0), unit(1, 2, 2)};
+    const Point axes[] = {unit(1, 0, 0), unit(0, 1, 0), unit(1, 1, 0), unit(-1, 0, 0),
+                          unit(1, 2, 2)};
     std::vector<triplet> ts;
     for (std::size_t i = 0; i < count; ++i) {
         const Point c(static_cast<double>(rng() % 4), static_cast<double>(rng() % 3), 0.0);
@@ -162,13 +163,15 @@ TEST(PackedMetric, SameBitsAsThePointArithmetic) {
 TEST(DistanceFill, SameBitsAsTheSerialFillForAnyThreadCount) {
     // 2999 triplets make more than one block, with a block boundary inside a row
     for (const std::size_t count : {2u, 3u, 130u, 2999u}) {
-        const std::vector<triplet> ts = count < 200 ? tied_triplets(count, 5, 9) : random_triplets(count, 5);
+        const std::vector<triplet> ts =
+            count < 200 ? tied_triplets(count, 5, 9) : random_triplets(count, 5);
         const std::vector<double> expected = serial_matrix(ts, 0.2);
         for (const int threads : thread_counts) {
             Threads use(threads);
             std::vector<double> matrix(expected.size());
             fill_distance_matrix(lines_of(ts), ScaleTripletMetric(0.2), matrix.data());
-            EXPECT_TRUE(same_bits(matrix, expected)) << count << " triplets, " << threads << " threads";
+            EXPECT_TRUE(same_bits(matrix, expected))
+                << count << " triplets, " << threads << " threads";
         }
     }
 }
@@ -190,9 +193,12 @@ TEST(SingleLinkageSteps, ParallelScansChooseAsTheSerialScan) {
             single_linkage(n, dist, parallel, 1);
             ASSERT_EQ(parallel.size(), serial.size());
             for (std::size_t s = 0; s < serial.size(); ++s) {
-                ASSERT_EQ(parallel[s].cluster_a, serial[s].cluster_a) << "trial " << trial << ", step " << s;
-                ASSERT_EQ(parallel[s].cluster_b, serial[s].cluster_b) << "trial " << trial << ", step " << s;
-                ASSERT_EQ(parallel[s].distance, serial[s].distance) << "trial " << trial << ", step " << s;
+                ASSERT_EQ(parallel[s].cluster_a, serial[s].cluster_a)
+                    << "trial " << trial << ", step " << s;
+                ASSERT_EQ(parallel[s].cluster_b, serial[s].cluster_b)
+                    << "trial " << trial << ", step " << s;
+                ASSERT_EQ(parallel[s].distance, serial[s].distance)
+                    << "trial " << trial << ", step " << s;
             }
         }
     }
@@ -218,7 +224,8 @@ TEST(TripletSingleLinkage, SameDendrogramAsTheMatrixPath) {
             triplet_single_linkage(lines_of(c.triplets), ScaleTripletMetric(0.05), got.merge.data(),
                                    got.height.data());
             EXPECT_EQ(got.merge, expected.merge) << c.what << ", " << threads << " threads";
-            EXPECT_TRUE(same_bits(got.height, expected.height)) << c.what << ", " << threads << " threads";
+            EXPECT_TRUE(same_bits(got.height, expected.height))
+                << c.what << ", " << threads << " threads";
         }
     }
 }
@@ -230,7 +237,8 @@ std::pair<std::size_t, double> transcribed_automatic_cut(const std::vector<doubl
     for (std::size_t i = m / 2; i < m; ++i) {
         if (i == 0) continue;
         const double s = sd(h.data(), i + 1);
-        if ((h[i - 1] > 0 || h[i] > 1e-8) && h[i] > h[i - 1] + (s + s)) return {m + 1 - i, (h[i - 1] + h[i]) * 0.5};
+        if ((h[i - 1] > 0 || h[i] > 1e-8) && h[i] > h[i - 1] + (s + s))
+            return {m + 1 - i, (h[i - 1] + h[i]) * 0.5};
     }
     return {1, h[m - 1]};
 }
@@ -244,8 +252,8 @@ TEST(ComputeHc, SameResultForAnyThreadCount) {
     for (int line = 0; line < 4; ++line) {
         for (int i = 0; i < 150; ++i) {
             const double s = along(rng);
-            cloud.push_back(Point(s + noise(rng), 0.5 * line + s * (line - 1.5) * 0.2 + noise(rng), 0.0,
-                                  cloud.size()));
+            cloud.push_back(Point(s + noise(rng), 0.5 * line + s * (line - 1.5) * 0.2 + noise(rng),
+                                  0.0, cloud.size()));
         }
     }
     std::vector<triplet> ts;
@@ -273,9 +281,11 @@ TEST(ComputeHc, SameResultForAnyThreadCount) {
                     EXPECT_TRUE(same_bits(cdist, matrix_single_linkage(ts, 0.03).height));
                 }
             } else {
-                EXPECT_EQ(clusters, first_clusters) << "linkage " << linkage << ", " << threads << " threads";
+                EXPECT_EQ(clusters, first_clusters)
+                    << "linkage " << linkage << ", " << threads << " threads";
                 EXPECT_EQ(t, first_t) << "linkage " << linkage << ", " << threads << " threads";
-                EXPECT_TRUE(same_bits(cdist, first_cdist)) << "linkage " << linkage << ", " << threads << " threads";
+                EXPECT_TRUE(same_bits(cdist, first_cdist))
+                    << "linkage " << linkage << ", " << threads << " threads";
             }
         }
         EXPECT_GT(first_clusters.size(), 1u) << "linkage " << linkage;
@@ -294,8 +304,8 @@ TEST(AutomaticCut, DeviationsOfPrefixesHaveTheBitsOfSd) {
         std::size_t first;
         std::size_t how_many;
     } cases[] = {
-        {&heights, 1, 1}, {&heights, 2, 3}, {&heights, 4500, 7}, {&heights, 4000, 256},
-        {&heights, 8000, 1000}, {&odd, 1, 9}, {&odd, 3, 2},
+        {&heights, 1, 1},       {&heights, 2, 3}, {&heights, 4500, 7}, {&heights, 4000, 256},
+        {&heights, 8000, 1000}, {&odd, 1, 9},     {&odd, 3, 2},
     };
     for (const auto& c : cases) {
         for (const int threads : thread_counts) {
@@ -333,7 +343,8 @@ TEST(MemoryLimit, MatrixBeyondTheAvailableMemoryIsRefusedBeforeAllocation) {
             EXPECT_EQ(std::string(e.what()),
                       std::string("[quorvel] clustering 1000 triplets with ") +
                           linkage_name(linkage) +
-                          " linkage needs 4.0 MB for the distance matrix; this machine has 1.0 MB available");
+                          " linkage needs 4.0 MB for the distance matrix; this machine has 1.0 MB "
+                          "available");
         }
         EXPECT_EQ(clusters, (Group{{9}}));
         EXPECT_EQ(t, -99.0);
@@ -351,8 +362,9 @@ TEST(MemoryLimit, NamesTheMemoryInGigabytes) {
         require_matrix_fits(150000, COMPLETE);
         ADD_FAILURE() << "no refusal";
     } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "[quorvel] clustering 150000 triplets with complete linkage needs 90.0 GB "
-                               "for the distance matrix; this machine has 23.4 GB available");
+        EXPECT_STREQ(e.what(),
+                     "[quorvel] clustering 150000 triplets with complete linkage needs 90.0 GB "
+                     "for the distance matrix; this machine has 23.4 GB available");
     }
     // exactly what is available still fits: 100 triplets are 39,600 bytes
     FakeMemory exact(39600);

@@ -15,15 +15,13 @@
 
 namespace {
 
-PointCloud one_point()
-{
+PointCloud one_point() {
     PointCloud cloud;
     cloud.push_back(Point(0.0, 0.0, 0.0));
     return cloud;
 }
 
-QuorvelParameters valid_record()
-{
+QuorvelParameters valid_record() {
     QuorvelParameters p;
     p.r = 2.0;
     p.k = 19;
@@ -44,8 +42,7 @@ Linkage stored_linkage(std::int32_t raw) { return static_cast<Linkage>(raw); }
 
 }  // namespace
 
-TEST(Parameters, FreshRecordHasItsInitialOutputs)
-{
+TEST(Parameters, FreshRecordHasItsInitialOutputs) {
     static_assert(sizeof(Linkage) == 4, "Linkage is stored in 32 bits");
     const QuorvelParameters p;
     EXPECT_EQ(p.linkage, SINGLE);
@@ -59,8 +56,7 @@ TEST(Parameters, FreshRecordHasItsInitialOutputs)
     EXPECT_EQ(AVERAGE, 2);
 }
 
-TEST(Parameters, EachRuleRefusesWithItsMessage)
-{
+TEST(Parameters, EachRuleRefusesWithItsMessage) {
     struct Case {
         const char* what;
         std::function<void(QuorvelParameters&)> change;
@@ -72,18 +68,38 @@ TEST(Parameters, EachRuleRefusesWithItsMessage)
         {"r < 0", [](auto& p) { p.r = -1; }, "[quorvel] radius (-r) must be > 0"},
         {"k = 0", [](auto& p) { p.k = 0; }, "[quorvel] k (-k) must be >= 1"},
         {"n = 0", [](auto& p) { p.n = 0; }, "[quorvel] n (-n) must be >= 1"},
-        {"k = n", [](auto& p) { p.k = 5; p.n = 5; }, nullptr},
-        {"k < n", [](auto& p) { p.k = 4; p.n = 5; }, "[quorvel] n (-n) cannot be larger than k (-k)"},
+        {"k = n",
+         [](auto& p) {
+             p.k = 5;
+             p.n = 5;
+         },
+         nullptr},
+        {"k < n",
+         [](auto& p) {
+             p.k = 4;
+             p.n = 5;
+         },
+         "[quorvel] n (-n) cannot be larger than k (-k)"},
         {"a = 0", [](auto& p) { p.a = 0; }, "[quorvel] cos(alpha) (-a) must be in (0, 1)"},
         {"a = 1", [](auto& p) { p.a = 1; }, "[quorvel] cos(alpha) (-a) must be in (0, 1)"},
         {"a = 0.999", [](auto& p) { p.a = 0.999; }, nullptr},
         {"s = 0", [](auto& p) { p.s = 0; }, "[quorvel] scale (-s) must be > 0"},
         {"t < 0 explicit", [](auto& p) { p.t = -1; },
          "[quorvel] explicit cluster distance (-t) must be >= 0"},
-        {"t < 0 automatic", [](auto& p) { p.t = -1; p.tauto = true; }, nullptr},
+        {"t < 0 automatic",
+         [](auto& p) {
+             p.t = -1;
+             p.tauto = true;
+         },
+         nullptr},
         {"dmax < 0 enabled", [](auto& p) { p.dmax = -1; },
          "[quorvel] dmax (-dmax) must be >= 0 when enabled"},
-        {"dmax < 0 disabled", [](auto& p) { p.dmax = -1; p.is_dmax = false; }, nullptr},
+        {"dmax < 0 disabled",
+         [](auto& p) {
+             p.dmax = -1;
+             p.is_dmax = false;
+         },
+         nullptr},
         {"linkage 3", [](auto& p) { p.linkage = stored_linkage(3); },
          "[quorvel] unknown linkage method (-link)"},
         {"linkage -1", [](auto& p) { p.linkage = stored_linkage(-1); },
@@ -92,17 +108,31 @@ TEST(Parameters, EachRuleRefusesWithItsMessage)
         {"m = 0", [](auto& p) { p.m = 0; }, "[quorvel] minimum cluster size (-m) must be >= 1"},
         {"verbosity < 0", [](auto& p) { p.verbosity = -1; },
          "[quorvel] verbosity level (-v / -vv) cannot be negative"},
-        {"first broken rule wins", [](auto& p) { p.r = 0; p.k = 0; },
+        {"first broken rule wins",
+         [](auto& p) {
+             p.r = 0;
+             p.k = 0;
+         },
          "[quorvel] radius (-r) must be > 0"},
         {"NaN r", [nan](auto& p) { p.r = nan; }, "[quorvel] radius (-r) must be > 0"},
         {"NaN a", [nan](auto& p) { p.a = nan; }, "[quorvel] cos(alpha) (-a) must be in (0, 1)"},
         {"NaN s", [nan](auto& p) { p.s = nan; }, "[quorvel] scale (-s) must be > 0"},
         {"NaN t explicit", [nan](auto& p) { p.t = nan; },
          "[quorvel] explicit cluster distance (-t) must be >= 0"},
-        {"NaN t automatic", [nan](auto& p) { p.t = nan; p.tauto = true; }, nullptr},
+        {"NaN t automatic",
+         [nan](auto& p) {
+             p.t = nan;
+             p.tauto = true;
+         },
+         nullptr},
         {"NaN dmax enabled", [nan](auto& p) { p.dmax = nan; },
          "[quorvel] dmax (-dmax) must be >= 0 when enabled"},
-        {"NaN dmax disabled", [nan](auto& p) { p.dmax = nan; p.is_dmax = false; }, nullptr},
+        {"NaN dmax disabled",
+         [nan](auto& p) {
+             p.dmax = nan;
+             p.is_dmax = false;
+         },
+         nullptr},
     };
     const PointCloud cloud = one_point();
     for (const Case& c : cases) {
@@ -120,8 +150,7 @@ TEST(Parameters, EachRuleRefusesWithItsMessage)
     }
 }
 
-TEST(Parameters, EmptyCloudIsRefusedBeforeAnyOtherRule)
-{
+TEST(Parameters, EmptyCloudIsRefusedBeforeAnyOtherRule) {
     QuorvelParameters p = valid_record();
     p.r = -1;
     p.k = 0;
@@ -130,8 +159,7 @@ TEST(Parameters, EmptyCloudIsRefusedBeforeAnyOtherRule)
     EXPECT_EQ(err, "[quorvel] input point cloud is empty");
 }
 
-TEST(Parameters, LargeRadiusWarnsInDefaultStreamFormat)
-{
+TEST(Parameters, LargeRadiusWarnsInDefaultStreamFormat) {
     struct Case {
         double r;
         const char* printed;  // nullptr: no warning
@@ -154,8 +182,7 @@ TEST(Parameters, LargeRadiusWarnsInDefaultStreamFormat)
     }
 }
 
-TEST(Parameters, RefusedRecordPrintsNoWarning)
-{
+TEST(Parameters, RefusedRecordPrintsNoWarning) {
     QuorvelParameters p = valid_record();
     p.r = 5e6;
     p.m = 0;

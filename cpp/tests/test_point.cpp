@@ -10,8 +10,8 @@
 #include "cloud/point.h"
 
 TEST(Point, VectorConstructorsNeedThreeValues) {
-    for (const std::vector<double>& v : {std::vector<double>{1, 2}, std::vector<double>{1, 2, 3, 4},
-                                         std::vector<double>{}}) {
+    for (const std::vector<double>& v :
+         {std::vector<double>{1, 2}, std::vector<double>{1, 2, 3, 4}, std::vector<double>{}}) {
         try {
             Point p(v);
             FAIL() << "accepted " << v.size() << " values";
@@ -49,7 +49,8 @@ TEST(Point, AssignmentCopiesCoordinatesOnly) {
 }
 
 TEST(Point, EqualityLooksAtCoordinatesOnly) {
-    EXPECT_TRUE(Point(1, 2, 3, std::set<std::size_t>{1}) == Point(1, 2, 3, std::set<std::size_t>{2}));
+    EXPECT_TRUE(Point(1, 2, 3, std::set<std::size_t>{1}) ==
+                Point(1, 2, 3, std::set<std::size_t>{2}));
     EXPECT_TRUE(Point(0.0, 0, 0) == Point(-0.0, 0, 0));
     const Point nan(std::nan(""), 0, 0);
     EXPECT_FALSE(nan == nan);

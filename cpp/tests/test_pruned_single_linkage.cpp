@@ -26,7 +26,7 @@ namespace {
 const double nan = std::numeric_limits<double>::quiet_NaN();
 
 class Threads {
-public:
+  public:
     explicit Threads(int count) {
 #ifdef _OPENMP
         saved_ = omp_get_max_threads();
@@ -41,7 +41,7 @@ public:
 #endif
     }
 
-private:
+  private:
     int saved_ = 1;
 };
 
@@ -53,25 +53,29 @@ struct Dendrogram {
 Dendrogram plain(const std::vector<TripletLine>& lines, double scale) {
     const std::size_t n = lines.size();
     Dendrogram d{std::vector<int>(2 * (n - 1)), std::vector<double>(n - 1)};
-    reference::plain_triplet_single_linkage(lines, ScaleTripletMetric(scale), d.merge.data(), d.height.data());
+    reference::plain_triplet_single_linkage(lines, ScaleTripletMetric(scale), d.merge.data(),
+                                            d.height.data());
     return d;
 }
 
-Dendrogram pruned(const std::vector<TripletLine>& lines, double scale, const PrunedLinkageOptions& options,
-                  PrunedLinkageStats* stats = nullptr) {
+Dendrogram pruned(const std::vector<TripletLine>& lines, double scale,
+                  const PrunedLinkageOptions& options, PrunedLinkageStats* stats = nullptr) {
     const std::size_t n = lines.size();
     Dendrogram d{std::vector<int>(2 * (n - 1)), std::vector<double>(n - 1)};
-    triplet_single_linkage(lines, ScaleTripletMetric(scale), d.merge.data(), d.height.data(), options, stats);
+    triplet_single_linkage(lines, ScaleTripletMetric(scale), d.merge.data(), d.height.data(),
+                           options, stats);
     return d;
 }
 
 bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0);
 }
 
 std::vector<FilterKernel> kernels_here() {
     std::vector<FilterKernel> ks;
-    for (const FilterKernel k : {FilterKernel::scalar, FilterKernel::sse2, FilterKernel::avx2, FilterKernel::avx512}) {
+    for (const FilterKernel k :
+         {FilterKernel::scalar, FilterKernel::sse2, FilterKernel::avx2, FilterKernel::avx512}) {
         if (filter_kernel_available(k)) ks.push_back(k);
     }
     return ks;
@@ -79,7 +83,8 @@ std::vector<FilterKernel> kernels_here() {
 
 // Every kernel, 1 and 2 threads, default chunking and chunks small enough that two threads
 // share every step of more than 64 live vertices.
-void expect_same_as_plain(const std::vector<TripletLine>& lines, double scale, const std::string& what) {
+void expect_same_as_plain(const std::vector<TripletLine>& lines, double scale,
+                          const std::string& what) {
     const Dendrogram expected = plain(lines, scale);
     for (const FilterKernel kernel : kernels_here()) {
         for (const int threads : {1, 2}) {
@@ -93,7 +98,8 @@ void expect_same_as_plain(const std::vector<TripletLine>& lines, double scale, c
                 }
                 const Dendrogram got = pruned(lines, scale, options);
                 const std::string where = what + ", " + filter_kernel_name(kernel) + ", " +
-                                          std::to_string(threads) + " threads" + (small_chunks ? ", small chunks" : "");
+                                          std::to_string(threads) + " threads" +
+                                          (small_chunks ? ", small chunks" : "");
                 EXPECT_EQ(got.merge, expected.merge) << where;
                 EXPECT_TRUE(same_bits(got.height, expected.height)) << where;
             }
@@ -101,7 +107,8 @@ void expect_same_as_plain(const std::vector<TripletLine>& lines, double scale, c
     }
 }
 
-TripletLine line(double cx, double cy, double cz, double ux, double uy, double uz, bool normalise = true) {
+TripletLine line(double cx, double cy, double cz, double ux, double uy, double uz,
+                 bool normalise = true) {
     if (normalise) {
         const double norm = std::sqrt(ux * ux + uy * uy + uz * uz);
         ux /= norm;
@@ -119,10 +126,11 @@ std::vector<TripletLine> cloud_triplets(std::size_t points, unsigned seed) {
     PointCloud cloud;
     for (std::size_t i = 0; i < points; ++i) {
         const double t = unit(rng);
-        const Point p = i % 10 == 9 ? Point(unit(rng), unit(rng), unit(rng))
+        const Point p = i % 10 == 9  ? Point(unit(rng), unit(rng), unit(rng))
                         : i % 3 == 0 ? Point(t, 0.3 + 0.1 * t, 0.5)
-                        : i % 3 == 1 ? Point(0.5 + 0.3 * std::cos(6 * t), 0.5 + 0.3 * std::sin(6 * t), t)
-                                     : Point(t, 0.8 - 0.5 * t * t, 0.2 + 0.05 * std::sin(9 * t));
+                        : i % 3 == 1
+                            ? Point(0.5 + 0.3 * std::cos(6 * t), 0.5 + 0.3 * std::sin(6 * t), t)
+                            : Point(t, 0.8 - 0.5 * t * t, 0.2 + 0.05 * std::sin(9 * t));
         cloud.push_back(Point(p.x + noise(rng), p.y + noise(rng), p.z + noise(rng), i));
     }
     std::vector<triplet> ts;
@@ -137,7 +145,8 @@ std::vector<TripletLine> random_lines(std::size_t count, unsigned seed) {
     std::normal_distribution<double> normal(0.0, 1.0);
     std::vector<TripletLine> lines;
     for (std::size_t i = 0; i < count; ++i) {
-        lines.push_back(line(normal(rng), normal(rng), normal(rng), normal(rng), normal(rng), normal(rng)));
+        lines.push_back(
+            line(normal(rng), normal(rng), normal(rng), normal(rng), normal(rng), normal(rng)));
     }
     return lines;
 }
@@ -160,7 +169,8 @@ TEST(PrunedSingleLinkage, SkipsAlmostEveryPairOfACloud) {
         PrunedLinkageStats stats;
         pruned(lines, 0.01, options, &stats);
         EXPECT_EQ(stats.pairs, lines.size() * (lines.size() - 1) / 2);
-        EXPECT_LT(static_cast<double>(stats.exact), 0.05 * static_cast<double>(stats.pairs)) << filter_kernel_name(kernel);
+        EXPECT_LT(static_cast<double>(stats.exact), 0.05 * static_cast<double>(stats.pairs))
+            << filter_kernel_name(kernel);
     }
 }
 
@@ -178,8 +188,9 @@ TEST(PrunedSingleLinkage, AdversarialCasesMatchThePlainScan) {
     std::vector<TripletLine> perpendicular;
     for (int i = 0; i < 400; ++i) {
         const double spread = i % 2 == 0 ? 1.0 : 1e7;
-        perpendicular.push_back(i % 4 < 2 ? line(spread * unit(rng), spread * unit(rng), 0, 1, 0, 0)
-                                          : line(spread * unit(rng), spread * unit(rng), 0, 0, 1, 0));
+        perpendicular.push_back(i % 4 < 2
+                                    ? line(spread * unit(rng), spread * unit(rng), 0, 1, 0, 0)
+                                    : line(spread * unit(rng), spread * unit(rng), 0, 0, 1, 0));
     }
     // NaN coordinates: no edge from those, the +inf heights, the first-live fallback
     std::vector<TripletLine> with_nan = random_lines(300, 13);
@@ -199,27 +210,34 @@ TEST(PrunedSingleLinkage, AdversarialCasesMatchThePlainScan) {
     // of the old ones on both sides
     std::vector<TripletLine> near_misses;
     for (int i = 0; i < 500; ++i) {
-        const double offset = static_cast<double>(i % 5) + 1e-12 * static_cast<double>(static_cast<int>(rng() % 5) - 2);
+        const double offset = static_cast<double>(i % 5) +
+                              1e-12 * static_cast<double>(static_cast<int>(rng() % 5) - 2);
         const double tilt = i % 3 == 0 ? 0.0 : 1e-12 * static_cast<double>(rng() % 7);
-        near_misses.push_back(line(10 * unit(rng), offset, 1e-13 * static_cast<double>(rng() % 3), 1, tilt, 0));
+        near_misses.push_back(
+            line(10 * unit(rng), offset, 1e-13 * static_cast<double>(rng() % 3), 1, tilt, 0));
     }
     // axes at |x| just around 1e-8: on either side of the cap
     std::vector<TripletLine> around_cap;
     for (int i = 0; i < 300; ++i) {
         const double x = 1e-8 * (1.0 + 1e-9 * static_cast<double>(static_cast<int>(rng() % 9) - 4));
-        around_cap.push_back(i % 2 == 0 ? line(unit(rng), unit(rng), unit(rng), 1, 0, 0)
-                                        : line(unit(rng), unit(rng), unit(rng), x, std::sqrt(1 - x * x), 0, false));
+        around_cap.push_back(
+            i % 2 == 0 ? line(unit(rng), unit(rng), unit(rng), 1, 0, 0)
+                       : line(unit(rng), unit(rng), unit(rng), x, std::sqrt(1 - x * x), 0, false));
     }
     const struct {
         const char* what;
         const std::vector<TripletLine>* lines;
         double scale;
     } cases[] = {
-        {"duplicates", &duplicates, 0.05},   {"perpendicular", &perpendicular, 0.05},
+        {"duplicates", &duplicates, 0.05},
+        {"perpendicular", &perpendicular, 0.05},
         {"perpendicular, small scale", &perpendicular, 1e-3},
-        {"NaN coordinates", &with_nan, 0.05}, {"all NaN", &all_nan, 0.05},
-        {"axes off unit norm", &not_unit, 0.05}, {"near misses", &near_misses, 1.0},
-        {"near misses, small scale", &near_misses, 1e-9}, {"around the cap", &around_cap, 0.3},
+        {"NaN coordinates", &with_nan, 0.05},
+        {"all NaN", &all_nan, 0.05},
+        {"axes off unit norm", &not_unit, 0.05},
+        {"near misses", &near_misses, 1.0},
+        {"near misses, small scale", &near_misses, 1e-9},
+        {"around the cap", &around_cap, 0.3},
     };
     for (const auto& c : cases) expect_same_as_plain(*c.lines, c.scale, c.what);
 }
@@ -239,7 +257,9 @@ TEST(FilterKernel, ForcedByTheEnvironment) {
         chosen_filter_kernel();
         ADD_FAILURE() << "no refusal";
     } catch (const std::invalid_argument& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("[quorvel] QUORVEL_KERNEL is 'avx1024'; this machine offers scalar", 0), 0u)
+        EXPECT_EQ(std::string(e.what()).rfind(
+                      "[quorvel] QUORVEL_KERNEL is 'avx1024'; this machine offers scalar", 0),
+                  0u)
             << e.what();
     }
     if (saved) {
@@ -261,9 +281,12 @@ TEST(LibmAccuracy, AcosAndTanWithinTheAssumedUlps) {
     std::mt19937_64 rng(21);
     double worst_acos = 0.0, worst_tan = 0.0;
     auto check = [&](double x) {
-        worst_acos = std::max(worst_acos, ulps(std::acos(x), std::acos(static_cast<long double>(x))));
+        worst_acos =
+            std::max(worst_acos, ulps(std::acos(x), std::acos(static_cast<long double>(x))));
         const double y = std::acos(x);
-        if (y != 0.0) worst_tan = std::max(worst_tan, ulps(std::tan(y), std::tan(static_cast<long double>(y))));
+        if (y != 0.0)
+            worst_tan =
+                std::max(worst_tan, ulps(std::tan(y), std::tan(static_cast<long double>(y))));
     };
     for (int i = 0; i < 200000; ++i) {
         const double k = static_cast<double>(rng() % 2000000);

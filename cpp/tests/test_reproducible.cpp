@@ -71,7 +71,8 @@ void expect_identical(const PipelineRun& a, const PipelineRun& b, const std::str
 
 PointCloud sample(const char* name) {
     PointCloud cloud;
-    load_csv_file((std::string(QUORVEL_SOURCE_DIR) + "/inst/extdata/" + name).c_str(), cloud, ',', 1);
+    load_csv_file((std::string(QUORVEL_SOURCE_DIR) + "/inst/extdata/" + name).c_str(), cloud, ',',
+                  1);
     return cloud;
 }
 
@@ -103,8 +104,9 @@ TEST(Reproducible, ThreadCountDoesNotChangeTheResult) {
         const PipelineRun one = run(cloud, linkage);
         for (int n : {2, 3, 4}) {
             omp_set_num_threads(n);
-            expect_identical(one, run(cloud, linkage),
-                             "linkage " + std::to_string(linkage) + ", " + std::to_string(n) + " threads");
+            expect_identical(
+                one, run(cloud, linkage),
+                "linkage " + std::to_string(linkage) + ", " + std::to_string(n) + " threads");
         }
     }
     omp_set_num_threads(threads);

@@ -13,36 +13,28 @@
 
 namespace {
 
-PointCloud on_x_axis(const std::vector<double>& xs)
-{
+PointCloud on_x_axis(const std::vector<double>& xs) {
     PointCloud cloud;
-    for (std::size_t i = 0; i < xs.size(); ++i)
-        cloud.push_back(Point(xs[i], 0.0, 0.0, 10 + i));
+    for (std::size_t i = 0; i < xs.size(); ++i) cloud.push_back(Point(xs[i], 0.0, 0.0, 10 + i));
     return cloud;
 }
 
-std::vector<double> xs_of(const PointCloud& cloud)
-{
+std::vector<double> xs_of(const PointCloud& cloud) {
     std::vector<double> xs;
-    for (const Point& p : cloud)
-        xs.push_back(p.x);
+    for (const Point& p : cloud) xs.push_back(p.x);
     return xs;
 }
 
 }  // namespace
 
-TEST(Smoothing, MovesPointsToTheirNeighbourhoodMean)
-{
+TEST(Smoothing, MovesPointsToTheirNeighbourhoodMean) {
     struct Case {
         double r;
         std::vector<double> expected;
     };
     const std::vector<Case> cases = {
-        {1.5, {0.5, 0.5, 10}},
-        {1.0, {0.5, 0.5, 10}},  // distance exactly r is inside
-        {-1.5, {0.5, 0.5, 10}},
-        {0.5, {0, 1, 10}},
-        {100, {11.0 / 3, 11.0 / 3, 11.0 / 3}},
+        {1.5, {0.5, 0.5, 10}},  {1.0, {0.5, 0.5, 10}},  // distance exactly r is inside
+        {-1.5, {0.5, 0.5, 10}}, {0.5, {0, 1, 10}},     {100, {11.0 / 3, 11.0 / 3, 11.0 / 3}},
     };
     for (const Case& c : cases) {
         PointCloud smoothed;
@@ -51,8 +43,7 @@ TEST(Smoothing, MovesPointsToTheirNeighbourhoodMean)
     }
 }
 
-TEST(Smoothing, SmoothedPointsKeepIndexAndOrderedFlagOnly)
-{
+TEST(Smoothing, SmoothedPointsKeepIndexAndOrderedFlagOnly) {
     PointCloud cloud = on_x_axis({0, 1, 10});
     cloud[0].cluster_ids = {3};
     cloud.setOrdered(true);
@@ -70,8 +61,7 @@ TEST(Smoothing, SmoothedPointsKeepIndexAndOrderedFlagOnly)
     EXPECT_FALSE(smoothed.is2d());
 }
 
-TEST(Smoothing, ZeroRadiusCopies)
-{
+TEST(Smoothing, ZeroRadiusCopies) {
     PointCloud cloud = on_x_axis({0, 1, 10});
     cloud[1].cluster_ids = {2, 5};
     cloud.setOrdered(true);
@@ -91,8 +81,7 @@ TEST(Smoothing, ZeroRadiusCopies)
     EXPECT_TRUE(empty.empty());
 }
 
-TEST(Smoothing, AppendsEvenIntoItsOwnInput)
-{
+TEST(Smoothing, AppendsEvenIntoItsOwnInput) {
     PointCloud smoothed = on_x_axis({7});
     smoothen_cloud(on_x_axis({0, 1}), smoothed, 2);
     EXPECT_EQ(xs_of(smoothed), (std::vector<double>{7, 0.5, 0.5}));
@@ -102,23 +91,20 @@ TEST(Smoothing, AppendsEvenIntoItsOwnInput)
     EXPECT_EQ(xs_of(cloud), (std::vector<double>{0, 1, 0.5, 0.5}));
 }
 
-TEST(Smoothing, NaNRadiusGivesNaNPoints)
-{
+TEST(Smoothing, NaNRadiusGivesNaNPoints) {
     PointCloud smoothed;
     smoothen_cloud(on_x_axis({0, 1}), smoothed, std::numeric_limits<double>::quiet_NaN());
     ASSERT_EQ(smoothed.size(), 2u);
     EXPECT_TRUE(std::isnan(smoothed[0].x) && std::isnan(smoothed[1].z));
 }
 
-TEST(Smoothing, EmptyCloudIsRefusedByTheTree)
-{
+TEST(Smoothing, EmptyCloudIsRefusedByTheTree) {
     PointCloud smoothed;
     EXPECT_THROW(smoothen_cloud(PointCloud(), smoothed, 1.0), std::invalid_argument);
 }
 
 // Against the tree's copying range query: the sums run in its order, to the last bit.
-TEST(Smoothing, MatchesThePublicRangeQuery)
-{
+TEST(Smoothing, MatchesThePublicRangeQuery) {
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> coord(-1.0, 1.0);
     for (int round = 0; round < 10; ++round) {

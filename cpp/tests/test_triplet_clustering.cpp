@@ -45,7 +45,8 @@ struct StageRun {
     std::vector<double> cdist{-99.0};
 };
 
-StageRun stage(const std::vector<triplet>& ts, double s, double t, bool tauto, Linkage linkage = SINGLE) {
+StageRun stage(const std::vector<triplet>& ts, double s, double t, bool tauto,
+               Linkage linkage = SINGLE) {
     StageRun r;
     compute_hc(PointCloud(), r.clusters, ts, s, t, tauto, 0.0, false, linkage, &r.t_out, &r.cdist);
     return r;
@@ -77,7 +78,8 @@ TEST(DistanceMatrix, WrittenRowByRowWithTheMetric) {
 TEST(ComputeHc, NoTripletsChangesNothing) {
     StageRun r;
     r.clusters = {{42}};
-    compute_hc(PointCloud(), r.clusters, {}, 1.0, 0.5, true, 0.0, false, SINGLE, &r.t_out, &r.cdist);
+    compute_hc(PointCloud(), r.clusters, {}, 1.0, 0.5, true, 0.0, false, SINGLE, &r.t_out,
+               &r.cdist);
     EXPECT_EQ(r.clusters, (Group{{42}}));
     EXPECT_EQ(r.t_out, -99.0);
     EXPECT_EQ(r.cdist, (std::vector<double>{-99.0}));
@@ -195,7 +197,8 @@ PointCloud crossing_lines(std::vector<int>& line_of) {
     return cloud;
 }
 
-Group cluster_cloud(const PointCloud& cloud, const std::vector<triplet>& triplets, Linkage linkage) {
+Group cluster_cloud(const PointCloud& cloud, const std::vector<triplet>& triplets,
+                    Linkage linkage) {
     Group clusters;
     compute_hc(cloud, clusters, triplets, 0.03, 0.0, true, 0.0, false, linkage, nullptr, nullptr);
     cleanup_cluster_group(clusters, 5);

@@ -207,8 +207,10 @@ TEST(TripletsProperty, RandomCloudsKeepTheInvariantsAndMatchThePlainVersion) {
         std::size_t k, n;
         double a;
     };
-    const Case cases[] = {{400, 1, false, false, 19, 2, 0.03}, {400, 2, true, false, 12, 3, 0.3},
-                          {300, 3, false, true, 10, 4, 0.2},   {300, 4, true, true, 15, 2, 0.5},
+    const Case cases[] = {{400, 1, false, false, 19, 2, 0.03},
+                          {400, 2, true, false, 12, 3, 0.3},
+                          {300, 3, false, true, 10, 4, 0.2},
+                          {300, 4, true, true, 15, 2, 0.5},
                           {5, 5, false, false, 19, 2, 0.9}};
     for (const Case& c : cases) {
         std::mt19937_64 rng(c.seed);

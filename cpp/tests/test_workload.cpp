@@ -25,7 +25,9 @@ TEST(Workload, TripletBoundCountsNeighbourPairsWithinTheCloud) {
 TEST(Workload, WarnsOnlyForManyTripletsPerPointAndALongClustering) {
     const std::string warning = workload_warning(350, with_kn(200, 200));
     EXPECT_EQ(warning.rfind("[quorvel] warning: n = 200 and k = 200 allow 70000 triplets on 350 "
-                            "points, 2.4e+09 pairs to measure (about ", 0), 0u)
+                            "points, 2.4e+09 pairs to measure (about ",
+                            0),
+              0u)
         << warning;
     EXPECT_NE(warning.find("so many give many spurious curves"), std::string::npos) << warning;
     EXPECT_NE(workload_warning(350, with_kn(1000, 1000)).find("about "), std::string::npos);
@@ -34,11 +36,11 @@ TEST(Workload, WarnsOnlyForManyTripletsPerPointAndALongClustering) {
         std::size_t points, k, n;
     };
     const Quiet quiet[] = {
-        {350, 19, 2},            // the defaults
-        {1000000, 19, 2},        // a large cloud that needs its triplets
-        {12, 1000, 1000},        // many per point, but few pairs
-        {350, 200, 10},          // ten per point is still ordinary
-        {100000, 19, 5},         // long but ordinary
+        {350, 19, 2},      // the defaults
+        {1000000, 19, 2},  // a large cloud that needs its triplets
+        {12, 1000, 1000},  // many per point, but few pairs
+        {350, 200, 10},    // ten per point is still ordinary
+        {100000, 19, 5},   // long but ordinary
     };
     for (const Quiet& q : quiet) {
         EXPECT_EQ(workload_warning(q.points, with_kn(q.k, q.n)), "")

@@ -2,13 +2,13 @@
 // handling of empty clouds, bad indices and files that cannot be written.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "console_capture.h"
@@ -19,16 +19,14 @@ namespace {
 
 using Group = std::vector<std::vector<std::size_t>>;
 
-std::string read_file(const std::string& path)
-{
+std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-std::string golden(const std::string& name)
-{
+std::string golden(const std::string& name) {
     return read_file(std::string(QUORVEL_TEST_DATA) + "/golden/" + name);
 }
 
@@ -38,28 +36,23 @@ bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 struct TempDir {
     std::string path;
     std::vector<std::string> files;
-    TempDir()
-    {
+    TempDir() {
         char name[] = "/tmp/quorvel_writers_XXXXXX";
         path = mkdtemp(name);
     }
-    std::string file(const std::string& name)
-    {
+    std::string file(const std::string& name) {
         files.push_back(path + "/" + name);
         return files.back();
     }
-    ~TempDir()
-    {
-        for (const auto& f : files)
-            std::remove(f.c_str());
+    ~TempDir() {
+        for (const auto& f : files) std::remove(f.c_str());
         rmdir(path.c_str());
     }
 };
 
 // Three points: noise, two clusters, three clusters; one coordinate with more than six
 // decimals and one too large for six significant digits.
-PointCloud labelled_cloud(bool is2d)
-{
+PointCloud labelled_cloud(bool is2d) {
     PointCloud cloud;
     cloud.push_back(Point(1.0, 2.0, 3.0));
     cloud.push_back(Point(0.5, 0.0, 1.0, {0, 4}));
@@ -68,15 +61,13 @@ PointCloud labelled_cloud(bool is2d)
     return cloud;
 }
 
-Point at(double x, double y, double z, std::set<std::size_t> ids = {})
-{
+Point at(double x, double y, double z, std::set<std::size_t> ids = {}) {
     return Point(x, y, z, ids);
 }
 
 }  // namespace
 
-TEST(CsvWriter, ClustersMatchGoldenFiles)
-{
+TEST(CsvWriter, ClustersMatchGoldenFiles) {
     for (bool is2d : {false, true}) {
         ConsoleCapture console;
         clusters_to_csv(labelled_cloud(is2d));
@@ -84,8 +75,7 @@ TEST(CsvWriter, ClustersMatchGoldenFiles)
     }
 }
 
-TEST(CsvWriter, ClustersLeaveTheConsoleFormatAlone)
-{
+TEST(CsvWriter, ClustersLeaveTheConsoleFormatAlone) {
     ConsoleCapture console;
     std::cout << std::scientific;
     std::cout.precision(3);
@@ -97,8 +87,7 @@ TEST(CsvWriter, ClustersLeaveTheConsoleFormatAlone)
     std::cout.precision(6);
 }
 
-TEST(CsvWriter, CloudMatchesGoldenFilesAndOverwrites)
-{
+TEST(CsvWriter, CloudMatchesGoldenFilesAndOverwrites) {
     TempDir dir;
     for (bool is2d : {false, true}) {
         const std::string path = dir.file(is2d ? "cloud_2d.csv" : "cloud_3d.csv");
@@ -111,8 +100,7 @@ TEST(CsvWriter, CloudMatchesGoldenFilesAndOverwrites)
     }
 }
 
-TEST(CsvWriter, EmptyCloudGivesHeadersOnly)
-{
+TEST(CsvWriter, EmptyCloudGivesHeadersOnly) {
     TempDir dir;
     const std::string path = dir.file("empty.csv");
     ConsoleCapture console;
@@ -122,8 +110,7 @@ TEST(CsvWriter, EmptyCloudGivesHeadersOnly)
     EXPECT_EQ(read_file(path), "# x,y,z\n");
 }
 
-TEST(Writers, UnwritableFilesAreReportedAsFailures)
-{
+TEST(Writers, UnwritableFilesAreReportedAsFailures) {
     PointCloud cloud = labelled_cloud(false);
     const std::string missing_dir = "/nonexistent_quorvel_dir/out.txt";
     // /dev/full opens but refuses every byte: the write failure must not pass as success.
@@ -142,8 +129,7 @@ TEST(Writers, UnwritableFilesAreReportedAsFailures)
     EXPECT_FALSE(exists(missing_dir));
 }
 
-TEST(Gnuplot, ClusterColours)
-{
+TEST(Gnuplot, ClusterColours) {
     const std::vector<std::uint32_t> expected = {0x000000, 0x3855ff, 0x71aa7f, 0xaaff00,
                                                  0xe22aff, 0x0e7f7f, 0x46d400, 0x7f00ff};
     for (std::size_t k = 0; k < expected.size(); ++k)
@@ -152,8 +138,7 @@ TEST(Gnuplot, ClusterColours)
     EXPECT_LE(compute_cluster_colour(~std::size_t{0}), 0xffffffu);
 }
 
-TEST(Gnuplot, BoundingBoxOverwritesCoordinatesOnly)
-{
+TEST(Gnuplot, BoundingBoxOverwritesCoordinatesOnly) {
     PointCloud cloud;
     cloud.push_back(at(1, 5, -1));
     cloud.push_back(at(-3, 7, 2));
@@ -168,8 +153,7 @@ TEST(Gnuplot, BoundingBoxOverwritesCoordinatesOnly)
     EXPECT_EQ(min.index, 12u);
 }
 
-TEST(Gnuplot, EmptyCloudIsRefusedBeforeAnythingIsWritten)
-{
+TEST(Gnuplot, EmptyCloudIsRefusedBeforeAnythingIsWritten) {
     TempDir dir;
     const std::string path = dir.file("empty.gnuplot");
     Point min(1, 2, 3), max(4, 5, 6);
@@ -185,8 +169,7 @@ TEST(Gnuplot, EmptyCloudIsRefusedBeforeAnythingIsWritten)
     EXPECT_FALSE(exists(path));
 }
 
-TEST(Gnuplot, ClustersMatchGoldenFiles)
-{
+TEST(Gnuplot, ClustersMatchGoldenFiles) {
     {
         // Noise first; the second cluster's first point lies on both curves.
         PointCloud cloud;
@@ -215,8 +198,7 @@ TEST(Gnuplot, ClustersMatchGoldenFiles)
     }
 }
 
-TEST(Gnuplot, EmptyGroupDrawsNoiseOnly)
-{
+TEST(Gnuplot, EmptyGroupDrawsNoiseOnly) {
     PointCloud cloud;
     cloud.push_back(at(1, 2, 0));
     cloud.set2d(true);
@@ -227,8 +209,7 @@ TEST(Gnuplot, EmptyGroupDrawsNoiseOnly)
               "pause mouse keypress\n");
 }
 
-TEST(Gnuplot, UnlabelledFirstPointIsTitledWithItsClusterNumber)
-{
+TEST(Gnuplot, UnlabelledFirstPointIsTitledWithItsClusterNumber) {
     PointCloud cloud;
     cloud.push_back(at(1, 2, 0));
     cloud.set2d(true);
@@ -239,16 +220,14 @@ TEST(Gnuplot, UnlabelledFirstPointIsTitledWithItsClusterNumber)
               "pause mouse keypress\n");
 }
 
-TEST(Gnuplot, IndexOutsideTheCloudIsRefusedBeforeAnythingIsWritten)
-{
+TEST(Gnuplot, IndexOutsideTheCloudIsRefusedBeforeAnythingIsWritten) {
     PointCloud cloud = labelled_cloud(false);
     ConsoleCapture console;
     EXPECT_THROW(clusters_to_gnuplot(cloud, {{0}, {1, 3}}), std::out_of_range);
     EXPECT_EQ(console.str(), "");
 }
 
-TEST(Gnuplot, DebugMatchesGoldenFiles)
-{
+TEST(Gnuplot, DebugMatchesGoldenFiles) {
     TempDir dir;
     for (bool is2d : {false, true}) {
         PointCloud cloud, smoothed;
@@ -266,8 +245,7 @@ TEST(Gnuplot, DebugMatchesGoldenFiles)
     }
 }
 
-TEST(Gnuplot, DebugWithEmptySmoothedCloud)
-{
+TEST(Gnuplot, DebugWithEmptySmoothedCloud) {
     TempDir dir;
     const std::string path = dir.file("debug.gnuplot");
     PointCloud cloud;

@@ -42,7 +42,8 @@ CutRule rule_from_name(const std::string& name) {
 Linkage linkage_of(const std::string& name) {
     Linkage linkage;
     if (!linkage_from_name(name, &linkage))
-        throw std::invalid_argument("[quorvel] linkage must be \"single\", \"complete\" or \"average\"");
+        throw std::invalid_argument(
+            "[quorvel] linkage must be \"single\", \"complete\" or \"average\"");
     return linkage;
 }
 
@@ -142,7 +143,8 @@ Rcpp::IntegerMatrix merge_matrix(const std::vector<int>& merge) {
     return out;
 }
 
-TripletDendrogram dendrogram_from(const Rcpp::IntegerMatrix& triplets, const Rcpp::IntegerMatrix& merge,
+TripletDendrogram dendrogram_from(const Rcpp::IntegerMatrix& triplets,
+                                  const Rcpp::IntegerMatrix& merge,
                                   const Rcpp::NumericVector& height) {
     TripletDendrogram d;
     const int n = triplets.nrow();
@@ -186,66 +188,67 @@ RcppExport SEXP _quorvel_curves_run(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SEXP
                                     SEXP aSEXP, SEXP sSEXP, SEXP s_dnnSEXP, SEXP ruleSEXP,
                                     SEXP tSEXP, SEXP dmaxSEXP, SEXP dmax_dnnSEXP, SEXP is_dmaxSEXP,
                                     SEXP linkageSEXP, SEXP mSEXP, SEXP orderedSEXP) {
-BEGIN_RCPP
+    BEGIN_RCPP
     return naming_memory_of(MSEXP, [&]() -> SEXP {
-    const CutRule rule = rule_from_name(Rcpp::as<std::string>(ruleSEXP));
-    PointCloud cloud = cloud_from_matrix(Rcpp::as<Rcpp::NumericMatrix>(MSEXP),
-                                         Rcpp::as<bool>(orderedSEXP));
-    QuorvelParameters params;
-    params.r = Rcpp::as<double>(rSEXP);
-    params.r_dnn = Rcpp::as<bool>(r_dnnSEXP);
-    params.k = count_from_int(Rcpp::as<int>(kSEXP));
-    params.n = count_from_int(Rcpp::as<int>(nSEXP));
-    params.a = Rcpp::as<double>(aSEXP);
-    params.s = Rcpp::as<double>(sSEXP);
-    params.s_dnn = Rcpp::as<bool>(s_dnnSEXP);
-    params.linkage = linkage_of(Rcpp::as<std::string>(linkageSEXP));
-    set_cut(params, rule, Rcpp::as<double>(tSEXP), Rcpp::as<double>(dmaxSEXP),
-            Rcpp::as<bool>(dmax_dnnSEXP), Rcpp::as<bool>(is_dmaxSEXP), Rcpp::as<int>(mSEXP));
-    params.verbosity = 0;
-    const QuorvelParameters given = params;
+        const CutRule rule = rule_from_name(Rcpp::as<std::string>(ruleSEXP));
+        PointCloud cloud =
+            cloud_from_matrix(Rcpp::as<Rcpp::NumericMatrix>(MSEXP), Rcpp::as<bool>(orderedSEXP));
+        QuorvelParameters params;
+        params.r = Rcpp::as<double>(rSEXP);
+        params.r_dnn = Rcpp::as<bool>(r_dnnSEXP);
+        params.k = count_from_int(Rcpp::as<int>(kSEXP));
+        params.n = count_from_int(Rcpp::as<int>(nSEXP));
+        params.a = Rcpp::as<double>(aSEXP);
+        params.s = Rcpp::as<double>(sSEXP);
+        params.s_dnn = Rcpp::as<bool>(s_dnnSEXP);
+        params.linkage = linkage_of(Rcpp::as<std::string>(linkageSEXP));
+        set_cut(params, rule, Rcpp::as<double>(tSEXP), Rcpp::as<double>(dmaxSEXP),
+                Rcpp::as<bool>(dmax_dnnSEXP), Rcpp::as<bool>(is_dmaxSEXP), Rcpp::as<int>(mSEXP));
+        params.verbosity = 0;
+        const QuorvelParameters given = params;
 
-    const TripletDendrogram dendrogram = build_triplet_dendrogram(cloud, params);
-    CoverResult cover;
-    std::vector<std::vector<std::size_t>> curves = cut_curves(cloud, dendrogram, rule, params, &cover);
+        const TripletDendrogram dendrogram = build_triplet_dendrogram(cloud, params);
+        CoverResult cover;
+        std::vector<std::vector<std::size_t>> curves =
+            cut_curves(cloud, dendrogram, rule, params, &cover);
 
-    return Rcpp::List::create(
-        Rcpp::Named("labels") = labels_of(cloud, curves),
-        Rcpp::Named("params") = run_report(given, params, rule),
-        Rcpp::Named("cdist") = Rcpp::NumericVector(dendrogram.height.begin(), dendrogram.height.end()),
-        Rcpp::Named("triplets") = triplet_matrix(dendrogram.triplets),
-        Rcpp::Named("merge") = merge_matrix(dendrogram.merge),
-        Rcpp::Named("cover") = cover_report(rule, cover));
+        return Rcpp::List::create(Rcpp::Named("labels") = labels_of(cloud, curves),
+                                  Rcpp::Named("params") = run_report(given, params, rule),
+                                  Rcpp::Named("cdist") = Rcpp::NumericVector(
+                                      dendrogram.height.begin(), dendrogram.height.end()),
+                                  Rcpp::Named("triplets") = triplet_matrix(dendrogram.triplets),
+                                  Rcpp::Named("merge") = merge_matrix(dendrogram.merge),
+                                  Rcpp::Named("cover") = cover_report(rule, cover));
     });
-END_RCPP
+    END_RCPP
 }
 
 RcppExport SEXP _quorvel_curves_recut(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeSEXP,
                                       SEXP heightSEXP, SEXP ruleSEXP, SEXP tSEXP, SEXP dmaxSEXP,
                                       SEXP dmax_dnnSEXP, SEXP is_dmaxSEXP, SEXP mSEXP, SEXP dnnSEXP,
                                       SEXP orderedSEXP) {
-BEGIN_RCPP
+    BEGIN_RCPP
     return naming_memory_of(MSEXP, [&]() -> SEXP {
-    const CutRule rule = rule_from_name(Rcpp::as<std::string>(ruleSEXP));
-    PointCloud cloud = cloud_from_matrix(Rcpp::as<Rcpp::NumericMatrix>(MSEXP),
-                                         Rcpp::as<bool>(orderedSEXP));
-    const TripletDendrogram dendrogram =
-        dendrogram_from(Rcpp::as<Rcpp::IntegerMatrix>(tripletsSEXP),
-                        Rcpp::as<Rcpp::IntegerMatrix>(mergeSEXP),
-                        Rcpp::as<Rcpp::NumericVector>(heightSEXP));
-    check_dendrogram(dendrogram, cloud.size());
+        const CutRule rule = rule_from_name(Rcpp::as<std::string>(ruleSEXP));
+        PointCloud cloud =
+            cloud_from_matrix(Rcpp::as<Rcpp::NumericMatrix>(MSEXP), Rcpp::as<bool>(orderedSEXP));
+        const TripletDendrogram dendrogram = dendrogram_from(
+            Rcpp::as<Rcpp::IntegerMatrix>(tripletsSEXP), Rcpp::as<Rcpp::IntegerMatrix>(mergeSEXP),
+            Rcpp::as<Rcpp::NumericVector>(heightSEXP));
+        check_dendrogram(dendrogram, cloud.size());
 
-    QuorvelParameters params;
-    set_cut(params, rule, Rcpp::as<double>(tSEXP), Rcpp::as<double>(dmaxSEXP),
-            Rcpp::as<bool>(dmax_dnnSEXP), Rcpp::as<bool>(is_dmaxSEXP), Rcpp::as<int>(mSEXP));
-    params.dnn = Rcpp::as<double>(dnnSEXP);
-    const QuorvelParameters given = params;
-    CoverResult cover;
-    std::vector<std::vector<std::size_t>> curves = cut_curves(cloud, dendrogram, rule, params, &cover);
+        QuorvelParameters params;
+        set_cut(params, rule, Rcpp::as<double>(tSEXP), Rcpp::as<double>(dmaxSEXP),
+                Rcpp::as<bool>(dmax_dnnSEXP), Rcpp::as<bool>(is_dmaxSEXP), Rcpp::as<int>(mSEXP));
+        params.dnn = Rcpp::as<double>(dnnSEXP);
+        const QuorvelParameters given = params;
+        CoverResult cover;
+        std::vector<std::vector<std::size_t>> curves =
+            cut_curves(cloud, dendrogram, rule, params, &cover);
 
-    return Rcpp::List::create(Rcpp::Named("labels") = labels_of(cloud, curves),
-                              Rcpp::Named("params") = cut_report(given, params, rule),
-                              Rcpp::Named("cover") = cover_report(rule, cover));
+        return Rcpp::List::create(Rcpp::Named("labels") = labels_of(cloud, curves),
+                                  Rcpp::Named("params") = cut_report(given, params, rule),
+                                  Rcpp::Named("cover") = cover_report(rule, cover));
     });
-END_RCPP
+    END_RCPP
 }

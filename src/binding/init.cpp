@@ -31,61 +31,62 @@ void refuse_missing_flag(SEXP x, const char* name) {
 
 RcppExport SEXP _quorvel_quorvel_rcpp(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SEXP kSEXP,
                                       SEXP nSEXP, SEXP aSEXP, SEXP sSEXP, SEXP s_dnnSEXP,
-                                      SEXP tSEXP, SEXP tautoSEXP, SEXP dmaxSEXP,
-                                      SEXP dmax_dnnSEXP, SEXP is_dmaxSEXP, SEXP linkageSEXP,
-                                      SEXP mSEXP, SEXP orderedSEXP) {
-BEGIN_RCPP
+                                      SEXP tSEXP, SEXP tautoSEXP, SEXP dmaxSEXP, SEXP dmax_dnnSEXP,
+                                      SEXP is_dmaxSEXP, SEXP linkageSEXP, SEXP mSEXP,
+                                      SEXP orderedSEXP) {
+    BEGIN_RCPP
     Rcpp::RObject rcpp_result_gen;
     Rcpp::RNGScope rcpp_rngScope_gen;
     // The parameters convert when read. Reading them into values one by one, last argument
     // first, fixes which bad argument is reported, whatever order a compiler gives call
     // arguments.
     refuse_missing_flag(orderedSEXP, "ordered");
-    Rcpp::traits::input_parameter< bool >::type ordered(orderedSEXP);
+    Rcpp::traits::input_parameter<bool>::type ordered(orderedSEXP);
     const bool ordered_value = ordered;
-    Rcpp::traits::input_parameter< int >::type m(mSEXP);
+    Rcpp::traits::input_parameter<int>::type m(mSEXP);
     const int m_value = m;
     if (is_missing_scalar(linkageSEXP))
-        throw std::invalid_argument("[quorvel] linkage must be \"single\", \"complete\" or \"average\", not NA");
-    Rcpp::traits::input_parameter< std::string >::type linkage(linkageSEXP);
+        throw std::invalid_argument(
+            "[quorvel] linkage must be \"single\", \"complete\" or \"average\", not NA");
+    Rcpp::traits::input_parameter<std::string>::type linkage(linkageSEXP);
     const std::string linkage_value = linkage;
     refuse_missing_flag(is_dmaxSEXP, "is_dmax");
-    Rcpp::traits::input_parameter< bool >::type is_dmax(is_dmaxSEXP);
+    Rcpp::traits::input_parameter<bool>::type is_dmax(is_dmaxSEXP);
     const bool is_dmax_value = is_dmax;
     refuse_missing_flag(dmax_dnnSEXP, "dmax_dnn");
-    Rcpp::traits::input_parameter< bool >::type dmax_dnn(dmax_dnnSEXP);
+    Rcpp::traits::input_parameter<bool>::type dmax_dnn(dmax_dnnSEXP);
     const bool dmax_dnn_value = dmax_dnn;
-    Rcpp::traits::input_parameter< double >::type dmax(dmaxSEXP);
+    Rcpp::traits::input_parameter<double>::type dmax(dmaxSEXP);
     const double dmax_value = dmax;
     refuse_missing_flag(tautoSEXP, "tauto");
-    Rcpp::traits::input_parameter< bool >::type tauto(tautoSEXP);
+    Rcpp::traits::input_parameter<bool>::type tauto(tautoSEXP);
     const bool tauto_value = tauto;
-    Rcpp::traits::input_parameter< double >::type t(tSEXP);
+    Rcpp::traits::input_parameter<double>::type t(tSEXP);
     const double t_value = t;
     refuse_missing_flag(s_dnnSEXP, "s_dnn");
-    Rcpp::traits::input_parameter< bool >::type s_dnn(s_dnnSEXP);
+    Rcpp::traits::input_parameter<bool>::type s_dnn(s_dnnSEXP);
     const bool s_dnn_value = s_dnn;
-    Rcpp::traits::input_parameter< double >::type s(sSEXP);
+    Rcpp::traits::input_parameter<double>::type s(sSEXP);
     const double s_value = s;
-    Rcpp::traits::input_parameter< double >::type a(aSEXP);
+    Rcpp::traits::input_parameter<double>::type a(aSEXP);
     const double a_value = a;
-    Rcpp::traits::input_parameter< int >::type n(nSEXP);
+    Rcpp::traits::input_parameter<int>::type n(nSEXP);
     const int n_value = n;
-    Rcpp::traits::input_parameter< int >::type k(kSEXP);
+    Rcpp::traits::input_parameter<int>::type k(kSEXP);
     const int k_value = k;
     refuse_missing_flag(r_dnnSEXP, "r_dnn");
-    Rcpp::traits::input_parameter< bool >::type r_dnn(r_dnnSEXP);
+    Rcpp::traits::input_parameter<bool>::type r_dnn(r_dnnSEXP);
     const bool r_dnn_value = r_dnn;
-    Rcpp::traits::input_parameter< double >::type r(rSEXP);
+    Rcpp::traits::input_parameter<double>::type r(rSEXP);
     const double r_value = r;
-    Rcpp::traits::input_parameter< Rcpp::NumericMatrix >::type M(MSEXP);
+    Rcpp::traits::input_parameter<Rcpp::NumericMatrix>::type M(MSEXP);
     const Rcpp::NumericMatrix M_value = M;
-    rcpp_result_gen = Rcpp::wrap(quorvel_rcpp(
-        M_value, r_value, r_dnn_value, k_value, n_value, a_value, s_value, s_dnn_value, t_value,
-        tauto_value, dmax_value, dmax_dnn_value, is_dmax_value, linkage_value, m_value,
-        ordered_value));
+    rcpp_result_gen =
+        Rcpp::wrap(quorvel_rcpp(M_value, r_value, r_dnn_value, k_value, n_value, a_value, s_value,
+                                s_dnn_value, t_value, tauto_value, dmax_value, dmax_dnn_value,
+                                is_dmax_value, linkage_value, m_value, ordered_value));
     return rcpp_result_gen;
-END_RCPP
+    END_RCPP
 }
 
 // The front end's routines, beside the one above: binding/curves_rcpp.cpp,

@@ -31,7 +31,7 @@ void progress(int done, int total, const char* next_stage) {
 // Installs `fn` (a function of done, total and the next stage's name, or NULL for none) and
 // returns the listener it replaces, so that the caller can put it back.
 RcppExport SEXP _quorvel_set_progress(SEXP fn) {
-BEGIN_RCPP
+    BEGIN_RCPP
     if (fn != R_NilValue && !Rf_isFunction(fn))
         throw std::invalid_argument("[quorvel] a progress listener must be a function or NULL");
     Rcpp::RObject previous(listener);
@@ -39,5 +39,5 @@ BEGIN_RCPP
     if (listener != R_NilValue) R_ReleaseObject(listener);
     listener = fn;
     return previous;
-END_RCPP
+    END_RCPP
 }

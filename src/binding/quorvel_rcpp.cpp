@@ -21,9 +21,7 @@ Linkage linkage_of(const std::string& name) {
 
 // A negative count would wrap to a huge unsigned value and make the run quadratic or cubic;
 // as 0 it meets the validation's own refusal ("must be >= 1") in its usual order.
-std::size_t count_from_int(int value) {
-    return value < 0 ? 0 : static_cast<std::size_t>(value);
-}
+std::size_t count_from_int(int value) { return value < 0 ? 0 : static_cast<std::size_t>(value); }
 
 PointCloud cloud_from_matrix(const Rcpp::NumericMatrix& M, bool ordered) {
     const int rows = M.nrow();
@@ -96,13 +94,14 @@ Rcpp::List quorvel_rcpp(Rcpp::NumericMatrix M, double r, bool r_dnn, int k, int 
     std::vector<std::vector<std::size_t>> clusters = quorvel(cloud, params, &cdist);
     add_clusters(cloud, clusters, false);
 
-    return Rcpp::List::create(Rcpp::Named("labels") = labels_of(cloud),
-                              Rcpp::Named("params") = report(given, params),
-                              Rcpp::Named("cdist") = Rcpp::NumericVector(cdist.begin(), cdist.end()));
+    return Rcpp::List::create(
+        Rcpp::Named("labels") = labels_of(cloud), Rcpp::Named("params") = report(given, params),
+        Rcpp::Named("cdist") = Rcpp::NumericVector(cdist.begin(), cdist.end()));
 } catch (const allocation_failure&) {
     throw;
 } catch (const std::bad_alloc&) {
     // R would show only "std::bad_alloc"
     throw allocation_failure("[quorvel] out of memory while finding the curves of " +
-                             std::to_string(M.nrow()) + " points (their copy, labels or result list)");
+                             std::to_string(M.nrow()) +
+                             " points (their copy, labels or result list)");
 }

@@ -5,7 +5,7 @@
 #include "hclust/triplet_stage/perpendicular_filter.h"
 
 RcppExport SEXP _quorvel_simd_kernel() {
-BEGIN_RCPP
+    BEGIN_RCPP
     return Rcpp::wrap(std::string(filter_kernel_name(chosen_filter_kernel())));
-END_RCPP
+    END_RCPP
 }

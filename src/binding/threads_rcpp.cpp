@@ -10,7 +10,7 @@
 // it first (so the value returned is the one replaced). Without OpenMP, or in a forked
 // child: always 1.
 RcppExport SEXP _quorvel_omp_threads(SEXP n) {
-BEGIN_RCPP
+    BEGIN_RCPP
     const int before = max_threads();
 #ifdef _OPENMP
     // A forked child runs on one thread whatever is asked (see hclust/parallel/threads.h).
@@ -23,5 +23,5 @@ BEGIN_RCPP
     (void)n;
 #endif
     return Rcpp::wrap(before);
-END_RCPP
+    END_RCPP
 }

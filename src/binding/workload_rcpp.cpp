@@ -8,10 +8,11 @@
 #include "pipeline/workload.h"
 
 RcppExport SEXP _quorvel_workload_warning(SEXP pointsSEXP, SEXP kSEXP, SEXP nSEXP) {
-BEGIN_RCPP
+    BEGIN_RCPP
     QuorvelParameters params;
     params.k = static_cast<std::size_t>(Rcpp::as<int>(kSEXP));
     params.n = static_cast<std::size_t>(Rcpp::as<int>(nSEXP));
-    return Rcpp::wrap(workload_warning(static_cast<std::size_t>(Rcpp::as<double>(pointsSEXP)), params));
-END_RCPP
+    return Rcpp::wrap(
+        workload_warning(static_cast<std::size_t>(Rcpp::as<double>(pointsSEXP)), params));
+    END_RCPP
 }

@@ -88,7 +88,8 @@ void load_csv_file(const char* filename, PointCloud& cloud, char delimiter, std:
     } while (!in.eof());
 
     if (two_column_lines > 0) {
-        if (two_column_lines != cloud.size()) throw std::invalid_argument("Mixed 2d and 3d points.");
+        if (two_column_lines != cloud.size())
+            throw std::invalid_argument("Mixed 2d and 3d points.");
         cloud.set2d(true);
     }
 }

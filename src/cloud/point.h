@@ -10,7 +10,7 @@
 static_assert(sizeof(std::size_t) == 8, "quorvel needs 64-bit indices");
 
 class Point {
-public:
+  public:
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
@@ -54,7 +54,7 @@ inline Point operator*(double c, const Point& p) { return Point(p.x * c, p.y * c
 std::ostream& operator<<(std::ostream& os, const Point& p);
 
 class PointCloud : public std::vector<Point> {
-public:
+  public:
     PointCloud() = default;
 
     // Whole-cloud assignment follows Point assignment where both clouds hold a point.
@@ -67,7 +67,7 @@ public:
     void setOrdered(bool ordered) { ordered_ = ordered; }
     bool isOrdered() const { return ordered_; }
 
-private:
+  private:
     bool is2d_ = false;
     bool ordered_ = false;
 };

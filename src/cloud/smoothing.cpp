@@ -4,19 +4,16 @@
 
 #include "kdtree/kdtree.h"
 
-void smoothen_cloud(const PointCloud& cloud, PointCloud& smoothed, double r)
-{
+void smoothen_cloud(const PointCloud& cloud, PointCloud& smoothed, double r) {
     if (r == 0) {
-        if (&smoothed != &cloud)
-            smoothed = cloud;
+        if (&smoothed != &cloud) smoothed = cloud;
         return;
     }
 
     // The tree holds the input positions only: every neighbourhood is one of the input.
     std::vector<Kdtree::KdNode> entries;
     entries.reserve(cloud.size());
-    for (const Point& p : cloud)
-        entries.emplace_back(p.as_vector());
+    for (const Point& p : cloud) entries.emplace_back(p.as_vector());
     Kdtree::KdTree tree(&entries, 2);
 
     // Appending to the same object would move its storage under our feet.
@@ -38,7 +35,6 @@ void smoothen_cloud(const PointCloud& cloud, PointCloud& smoothed, double r)
         const auto count = static_cast<double>(positions.size());
         target.push_back(Point(sx / count, sy / count, sz / count, p.index));
     }
-    if (&target == &result)
-        smoothed.insert(smoothed.end(), result.begin(), result.end());
+    if (&target == &result) smoothed.insert(smoothed.end(), result.begin(), result.end());
     smoothed.setOrdered(cloud.isOrdered());
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 class ActiveIndices {
-public:
+  public:
     // All of 0 ... n-1 active.
     explicit ActiveIndices(std::int32_t n) : indices_(static_cast<std::size_t>(n)) {
         for (std::int32_t i = 0; i < n; ++i) indices_[static_cast<std::size_t>(i)] = i;
@@ -29,6 +29,6 @@ public:
     std::size_t size() const { return indices_.size(); }
     std::int32_t operator[](std::size_t k) const { return indices_[k]; }
 
-private:
+  private:
     std::vector<std::int32_t> indices_;
 };

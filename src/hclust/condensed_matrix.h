@@ -17,5 +17,7 @@ struct CondensedDistance {
     const double* values;
     std::size_t n;
 
-    double operator()(std::size_t i, std::size_t j) const { return values[condensed_index(n, i, j)]; }
+    double operator()(std::size_t i, std::size_t j) const {
+        return values[condensed_index(n, i, j)];
+    }
 };

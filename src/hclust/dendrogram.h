@@ -18,7 +18,7 @@ inline bool operator<(const merge_step& a, const merge_step& b) { return a.dista
 // Room for n - 1 steps, filled from the front. A negative room (n <= 0) throws
 // std::bad_array_new_length.
 class cluster_result {
-public:
+  public:
     explicit cluster_result(std::int32_t n)
         : steps_(new merge_step[static_cast<std::int64_t>(n) - 1]) {}
 
@@ -32,7 +32,7 @@ public:
     merge_step* begin() { return steps_.get(); }
     merge_step* end() { return steps_.get() + count_; }
 
-private:
+  private:
     std::unique_ptr<merge_step[]> steps_;
     std::size_t count_ = 0;
 };

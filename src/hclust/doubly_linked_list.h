@@ -6,7 +6,7 @@
 #include <memory>
 
 class doubly_linked_list {
-public:
+  public:
     // All of 0 ... n-1 active; forward[n-1] = n is the end mark.
     explicit doubly_linked_list(std::int32_t n)
         : forward(new std::int32_t[static_cast<std::size_t>(n) + 1]),

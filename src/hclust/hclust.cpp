@@ -32,7 +32,9 @@ struct CondensedMatrix {
     double* values;
     std::size_t n;
 
-    double& operator()(std::size_t i, std::size_t j) const { return values[condensed_index(n, i, j)]; }
+    double& operator()(std::size_t i, std::size_t j) const {
+        return values[condensed_index(n, i, j)];
+    }
 };
 
 enum class ChainLinkage { complete, average };
@@ -62,8 +64,8 @@ inline void scan_column(const CondensedMatrix& D, const index_t* a, std::size_t 
 }
 
 // D(q, i) for the active i = a[begin ... end - 1], all above q: one stretch of q's row.
-inline void scan_row(const CondensedMatrix& D, const index_t* a, std::size_t begin,
-                     std::size_t end, index_t q, Nearest& best) {
+inline void scan_row(const CondensedMatrix& D, const index_t* a, std::size_t begin, std::size_t end,
+                     index_t q, Nearest& best) {
     for (std::size_t k = begin; k < end; ++k) {
         const double d = D(q, a[k]);
         if (d < best.distance) {
@@ -160,7 +162,7 @@ template <ChainLinkage linkage>
 
 // Array-based min-heap over the rows 0 ... size-1, keyed by an external array.
 class RowHeap {
-public:
+  public:
     RowHeap(index_t size, const double* key)
         : key_(key), size_(size), row_at_(new index_t[size]), position_of_(new index_t[size]) {
         for (index_t k = 0; k < size; ++k) {
@@ -183,7 +185,7 @@ public:
     void sift_up(index_t row) { sift_up_from(position_of_[row]); }
     void sift_down(index_t row) { sift_down_from(position_of_[row]); }
 
-private:
+  private:
     void place(index_t position, index_t row) {
         row_at_[position] = row;
         position_of_[row] = position;
@@ -223,8 +225,7 @@ private:
 
 // Median linkage (WPGMC). Row bounds are lower bounds that are refreshed only when they
 // reach the top of the heap. Clears the invalid flag itself once the heap is built.
-[[gnu::noinline]] void generic_median_linkage(index_t n, double* matrix,
-                                                      cluster_result& steps) {
+[[gnu::noinline]] void generic_median_linkage(index_t n, double* matrix, cluster_result& steps) {
     const CondensedMatrix D{matrix, static_cast<std::size_t>(n)};
     doubly_linked_list active(n);
     const index_t* const forward = active.forward.get();

@@ -57,7 +57,7 @@ Nearest relax(const Distance& dist, const std::int32_t* a, std::size_t begin, st
 // Waits that stay cheap whether the thread being waited for runs on another core or has
 // been put aside by the system: a short spin, then giving the core away.
 class Backoff {
-public:
+  public:
     void pause() {
         if (++spins_ > 1000) {
             std::this_thread::yield();
@@ -68,7 +68,7 @@ public:
         }
     }
 
-private:
+  private:
     int spins_ = 0;
 };
 
@@ -79,7 +79,7 @@ private:
 // whole tree many times slower than one thread.
 template <typename Distance>
 class ScanBoard {
-public:
+  public:
     ScanBoard(const Distance& dist, double* d, std::size_t max_chunks)
         : dist_(dist), d_(d), best_(max_chunks) {}
 
@@ -95,8 +95,7 @@ public:
         ++generation_;
         ticket_.store(std::uint64_t(generation_) << 32 | std::uint64_t(chunks) << 16,
                       std::memory_order_release);
-        while (work_once()) {
-        }
+        while (work_once()) {}
         Backoff backoff;
         while (done_.load(std::memory_order_acquire) != chunks) backoff.pause();
         for (std::uint32_t k = 0; k < chunks; ++k) {
@@ -119,7 +118,7 @@ public:
 
     void finish() { finished_.store(true, std::memory_order_release); }
 
-private:
+  private:
     // Claims one chunk of the current scan and does it; false when none is left.
     bool work_once() {
         std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
@@ -209,10 +208,13 @@ void single_linkage(std::int32_t n, const Distance& dist, cluster_result& steps,
             const std::size_t count = size - 1;
             Nearest chosen{a[1], d[a[1]]};
             if (shared && count >= parallel_from) {
-                const std::size_t chunks = std::clamp<std::size_t>(count / min_chunk, 1, max_chunks);
-                chosen = board.scan(a, count, split, last, static_cast<std::uint32_t>(chunks), chosen);
+                const std::size_t chunks =
+                    std::clamp<std::size_t>(count / min_chunk, 1, max_chunks);
+                chosen =
+                    board.scan(a, count, split, last, static_cast<std::uint32_t>(chunks), chosen);
             } else {
-                const Nearest part = single_linkage_detail::relax(dist, a, 1, size, split, last, d.get());
+                const Nearest part =
+                    single_linkage_detail::relax(dist, a, 1, size, split, last, d.get());
                 if (part.distance < chosen.distance) chosen = part;
             }
             next = chosen.index;

@@ -20,8 +20,7 @@ inline double l2_coordinate(double x, double y, std::size_t i, const double* wei
     return weights ? t * weights[i] : t;
 }
 
-inline double l0_distance(const double* p, const double* q, std::size_t n,
-                          const double* weights) {
+inline double l0_distance(const double* p, const double* q, std::size_t n, const double* weights) {
     // The maximum of no terms would read a coordinate that is not there.
     if (n == 0) return 0.0;
     double m = l0_coordinate(p[0], q[0], 0, weights);
@@ -32,15 +31,13 @@ inline double l0_distance(const double* p, const double* q, std::size_t n,
     return m;
 }
 
-inline double l1_distance(const double* p, const double* q, std::size_t n,
-                          const double* weights) {
+inline double l1_distance(const double* p, const double* q, std::size_t n, const double* weights) {
     double s = 0.0;
     for (std::size_t i = 0; i < n; ++i) s += l0_coordinate(p[i], q[i], i, weights);
     return s;
 }
 
-inline double l2_distance(const double* p, const double* q, std::size_t n,
-                          const double* weights) {
+inline double l2_distance(const double* p, const double* q, std::size_t n, const double* weights) {
     double s = 0.0;
     for (std::size_t i = 0; i < n; ++i) s += l2_coordinate(p[i], q[i], i, weights);
     return s;

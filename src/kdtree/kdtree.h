@@ -12,7 +12,7 @@ namespace Kdtree {
 // An entry that callers put in and get back; the tree carries payload and ordinal untouched.
 struct KdNode {
     std::vector<double> coords;
-    void* payload;          // not owned
+    void* payload;  // not owned
     std::int32_t ordinal;
 
     explicit KdNode(const std::vector<double>& coords, void* payload = nullptr,
@@ -46,7 +46,7 @@ struct compare_dimension {
 };
 
 class DistanceMeasure {
-public:
+  public:
     virtual ~DistanceMeasure() {}
     virtual double distance(const std::vector<double>& p, const std::vector<double>& q) = 0;
     virtual double coordinate_distance(double x, double y, std::size_t i) = 0;
@@ -54,40 +54,40 @@ public:
 
 // Kind 0: maximum of the coordinate differences.
 class DistanceL0 : virtual public DistanceMeasure {
-public:
+  public:
     explicit DistanceL0(const std::vector<double>* weights = nullptr);
     double distance(const std::vector<double>& p, const std::vector<double>& q) override;
     double coordinate_distance(double x, double y, std::size_t i) override;
 
-private:
+  private:
     std::unique_ptr<std::vector<double>> weights;
 };
 
 // Kind 1: sum of the coordinate differences.
 class DistanceL1 : virtual public DistanceMeasure {
-public:
+  public:
     explicit DistanceL1(const std::vector<double>* weights = nullptr);
     double distance(const std::vector<double>& p, const std::vector<double>& q) override;
     double coordinate_distance(double x, double y, std::size_t i) override;
 
-private:
+  private:
     std::unique_ptr<std::vector<double>> weights;
 };
 
 // Kind 2 and every other kind: squared Euclidean distance, no square root.
 class DistanceL2 : virtual public DistanceMeasure {
-public:
+  public:
     explicit DistanceL2(const std::vector<double>* weights = nullptr);
     double distance(const std::vector<double>& p, const std::vector<double>& q) override;
     double coordinate_distance(double x, double y, std::size_t i) override;
 
-private:
+  private:
     std::unique_ptr<std::vector<double>> weights;
 };
 
 // Filter of the k-nearest query; the base class lets every entry pass.
 class KdNodePredicate {
-public:
+  public:
     virtual ~KdNodePredicate() {}
     virtual bool operator()(const KdNode&) const { return true; }
 };
@@ -95,7 +95,7 @@ public:
 // Not to be queried from two threads at once: a query reuses the tree's buffers and stores its
 // filter in the tree.
 class KdTree {
-public:
+  public:
     // Builds over a copy of *entries; every entry must have as many coordinates as the first.
     KdTree(const std::vector<KdNode>* entries, int kind);
     ~KdTree();
@@ -125,7 +125,7 @@ public:
 
     std::size_t size() const { return nodes.size(); }
 
-private:
+  private:
     void build_tree(std::size_t depth, std::size_t a, std::size_t b);
     void nearest_positions(const double* point, std::size_t point_dims, std::size_t k,
                            const KdNodePredicate* pass, std::vector<std::size_t>& positions,

@@ -102,10 +102,8 @@ struct AnyDistance {
 // algorithms that std::priority_queue is defined by, so equal distances come out in the order
 // that popping a priority queue gives.
 class HeapCandidates {
-public:
-    HeapCandidates(std::vector<nn4heap>& store, std::size_t k) : heap(store), k(k) {
-        heap.clear();
-    }
+  public:
+    HeapCandidates(std::vector<nn4heap>& store, std::size_t k) : heap(store), k(k) { heap.clear(); }
     bool full() const { return heap.size() == k; }
     double farthest() const { return heap.front().dist; }
     bool offer(std::size_t node, double d) {
@@ -128,7 +126,7 @@ public:
         return heap.size();
     }
 
-private:
+  private:
     std::vector<nn4heap>& heap;
     const std::size_t k;
 };
@@ -139,7 +137,7 @@ private:
 // give up at the first tie or NaN (offer or finish answers false) and the caller repeats the
 // query with HeapCandidates; without one they hold exactly what the heap would.
 class SortedCandidates {
-public:
+  public:
     SortedCandidates(std::vector<nn4heap>& store, std::size_t k) : k(k) {
         if (store.size() < k) store.resize(k);
         c = store.data();
@@ -169,7 +167,7 @@ public:
     }
     std::size_t size() const { return count; }
 
-private:
+  private:
     bool give_up() {
         gave_up = true;
         return false;
@@ -185,7 +183,7 @@ private:
 // subtrees may hold entries that pass.
 template <class Candidates>
 class FilteredCandidates {
-public:
+  public:
     FilteredCandidates(Candidates& inner, const KdNodePredicate& pass,
                        const std::vector<KdNode>& nodes, const std::size_t* entry_position)
         : inner(inner), pass(pass), nodes(nodes), entry_position(entry_position) {}
@@ -195,7 +193,7 @@ public:
         return !pass(nodes[entry_position[node]]) || inner.offer(node, d);
     }
 
-private:
+  private:
     Candidates& inner;
     const KdNodePredicate& pass;
     const std::vector<KdNode>& nodes;
@@ -206,7 +204,7 @@ private:
 // the node being visited in lo and hi, cut on the way down and restored on the way up.
 template <class Geometry>
 class Search {
-public:
+  public:
     Search(const Geometry& geometry, const double* coords, const double* point, double* lo,
            double* hi)
         : g(geometry), coords(coords), point(point), lo(lo), hi(hi) {}
@@ -215,8 +213,7 @@ public:
     // node's box, so no other part of the tree can hold a nearer entry; or the candidates gave
     // up.
     template <class Candidates>
-    bool neighbor_search(std::size_t begin, std::size_t end, std::size_t split,
-                         Candidates& cands) {
+    bool neighbor_search(std::size_t begin, std::size_t end, std::size_t split, Candidates& cands) {
         const std::size_t node = (begin + end) / 2;
         const double* c = coords + node * g.dims;
         // both children are likely visited next: fetch their coordinates meanwhile
@@ -300,7 +297,7 @@ public:
         }
     }
 
-private:
+  private:
     const Geometry g;
     const double* const coords;
     const double* const point;
@@ -380,8 +377,8 @@ void KdTree::nearest_positions(const double* point, std::size_t point_dims, std:
     if (k == 0) return;
     check_dimension(point_dims);
 
-    const Tree t{node_coords.data(), nodes.size(), bounds_low, bounds_high,
-                 entry_position.data(), nodes};
+    const Tree t{node_coords.data(), nodes.size(),          bounds_low,
+                 bounds_high,        entry_position.data(), nodes};
     if (distance_kind == 2 && !weighted && dims == 3) {
         double box[6];
         search_nearest(SquaredEuclidean3(), t, box, point, k, pass, candidates, positions,
@@ -404,8 +401,8 @@ void KdTree::range_positions(const double* point, std::size_t point_dims, double
     check_dimension(point_dims);
     if (distance_kind == 2) r = r * r;
 
-    const Tree t{node_coords.data(), nodes.size(), bounds_low, bounds_high,
-                 entry_position.data(), nodes};
+    const Tree t{node_coords.data(), nodes.size(),          bounds_low,
+                 bounds_high,        entry_position.data(), nodes};
     if (distance_kind == 2 && !weighted && dims == 3) {
         double box[6];
         search_range(SquaredEuclidean3(), t, box, point, r, positions);

@@ -9,7 +9,7 @@ namespace {
 
 // The console is shared with other modules: leave its number format as it was found.
 class FormatGuard {
-public:
+  public:
     explicit FormatGuard(std::ostream& os)
         : os_(os), flags_(os.flags()), precision_(os.precision()) {}
     ~FormatGuard() {
@@ -19,7 +19,7 @@ public:
     FormatGuard(const FormatGuard&) = delete;
     FormatGuard& operator=(const FormatGuard&) = delete;
 
-private:
+  private:
     std::ostream& os_;
     std::ios_base::fmtflags flags_;
     std::streamsize precision_;
@@ -27,8 +27,7 @@ private:
 
 }  // namespace
 
-void clusters_to_csv(const PointCloud& cloud)
-{
+void clusters_to_csv(const PointCloud& cloud) {
     std::ostream& out = host::console();
     FormatGuard guard(out);
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
@@ -38,8 +37,7 @@ void clusters_to_csv(const PointCloud& cloud)
     const bool is2d = cloud.is2d();
     for (const Point& p : cloud) {
         out << p.x << "," << p.y << ",";
-        if (!is2d)
-            out << p.z << ",";
+        if (!is2d) out << p.z << ",";
         if (p.cluster_ids.empty()) {
             out << "-1\n";
             continue;
@@ -53,8 +51,7 @@ void clusters_to_csv(const PointCloud& cloud)
     }
 }
 
-bool cloud_to_csv(const PointCloud& cloud, const char* fname)
-{
+bool cloud_to_csv(const PointCloud& cloud, const char* fname) {
     std::ofstream out(fname);
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
     if (!out.is_open()) {
@@ -65,8 +62,7 @@ bool cloud_to_csv(const PointCloud& cloud, const char* fname)
     const bool is2d = cloud.is2d();
     for (const Point& p : cloud) {
         out << p.x << "," << p.y;
-        if (!is2d)
-            out << "," << p.z;
+        if (!is2d) out << "," << p.z;
         out << "\n";
     }
     // A full disk or a failing close must not pass for a saved file.

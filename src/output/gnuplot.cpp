@@ -10,17 +10,14 @@
 
 namespace {
 
-void write_data_line(std::ostream& out, const Point& p, bool is2d)
-{
+void write_data_line(std::ostream& out, const Point& p, bool is2d) {
     out << p.x << " " << p.y;
-    if (!is2d)
-        out << " " << p.z;
+    if (!is2d) out << " " << p.z;
     out << "\n";
 }
 
 // A flat axis gets one unit of room on either side, or gnuplot refuses the range.
-void write_range(std::ostream& out, char axis, double lo, double hi, const char* tail)
-{
+void write_range(std::ostream& out, char axis, double lo, double hi, const char* tail) {
     out << "set " << axis << "range [";
     if (hi > lo)
         out << lo << ":" << hi;
@@ -29,30 +26,25 @@ void write_range(std::ostream& out, char axis, double lo, double hi, const char*
     out << tail;
 }
 
-void write_ranges(std::ostream& out, const Point& min, const Point& max, const char* z_tail)
-{
+void write_ranges(std::ostream& out, const Point& min, const Point& max, const char* z_tail) {
     write_range(out, 'x', min.x, max.x, "]\n");
     write_range(out, 'y', min.y, max.y, "]\n");
     write_range(out, 'z', min.z, max.z, z_tail);
 }
 
-std::string colour_text(std::size_t k)
-{
+std::string colour_text(std::size_t k) {
     char text[8];
     std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(compute_cluster_colour(k)));
     return text;
 }
 
-void require_points(const PointCloud& cloud, const char* who)
-{
-    if (cloud.empty())
-        throw std::invalid_argument(std::string(who) + ": cloud must not be empty");
+void require_points(const PointCloud& cloud, const char* who) {
+    if (cloud.empty()) throw std::invalid_argument(std::string(who) + ": cloud must not be empty");
 }
 
 }  // namespace
 
-std::uint32_t compute_cluster_colour(std::size_t k)
-{
+std::uint32_t compute_cluster_colour(std::size_t k) {
     const std::size_t a = 23 * k;
     const auto red = static_cast<std::uint32_t>((static_cast<double>(a % 19) / 18.0) * 255.0);
     const auto green = static_cast<std::uint32_t>((static_cast<double>(a % 7) / 6.0) * 255.0);
@@ -60,8 +52,7 @@ std::uint32_t compute_cluster_colour(std::size_t k)
     return red * 65536 + green * 256 + blue;
 }
 
-void find_min_max_point(const PointCloud& cloud, Point& min, Point& max)
-{
+void find_min_max_point(const PointCloud& cloud, Point& min, Point& max) {
     require_points(cloud, "find_min_max_point()");
     min = cloud.front();
     max = cloud.front();
@@ -82,15 +73,13 @@ void find_min_max_point(const PointCloud& cloud, Point& min, Point& max)
 }
 
 void clusters_to_gnuplot(const PointCloud& cloud,
-                         const std::vector<std::vector<std::size_t>>& groups)
-{
+                         const std::vector<std::vector<std::size_t>>& groups) {
     require_points(cloud, "clusters_to_gnuplot()");
     const bool is2d = cloud.is2d();
 
     // Positions of the points not yet drawn by a curve; what is left at the end is noise.
     std::vector<std::size_t> noise_candidates(cloud.size());
-    for (std::size_t i = 0; i < cloud.size(); ++i)
-        noise_candidates[i] = i;
+    for (std::size_t i = 0; i < cloud.size(); ++i) noise_candidates[i] = i;
 
     Point min, max;
     find_min_max_point(cloud, min, max);
@@ -106,8 +95,7 @@ void clusters_to_gnuplot(const PointCloud& cloud,
 
     for (std::size_t k = 0; k < groups.size(); ++k) {
         const auto& cluster = groups[k];
-        if (cluster.empty())
-            continue;
+        if (cluster.empty()) continue;
         entries << " '-' with points lc '" << colour_text(k);
         const auto& first_ids = cloud.at(cluster.front()).cluster_ids;
         if (first_ids.size() > 1) {
@@ -141,8 +129,7 @@ void clusters_to_gnuplot(const PointCloud& cloud,
     const char* noise_entry = "";
     if (!noise_candidates.empty()) {
         noise_entry = " '-' with points lc 'red' title 'noise',";
-        for (std::size_t i : noise_candidates)
-            write_data_line(noise_data, cloud[i], is2d);
+        for (std::size_t i : noise_candidates) write_data_line(noise_data, cloud[i], is2d);
         noise_data << "e\n";
     }
 
@@ -151,8 +138,7 @@ void clusters_to_gnuplot(const PointCloud& cloud,
                     << curve_data.str() << "pause mouse keypress\n";
 }
 
-bool debug_gnuplot(const PointCloud& cloud, const PointCloud& smoothed, const char* fname)
-{
+bool debug_gnuplot(const PointCloud& cloud, const PointCloud& smoothed, const char* fname) {
     require_points(cloud, "debug_gnuplot()");
     std::ofstream out(fname);
     out.setf(std::ios_base::fixed, std::ios_base::floatfield);
@@ -172,11 +158,9 @@ bool debug_gnuplot(const PointCloud& cloud, const PointCloud& smoothed, const ch
     }
     out << "'-' with points lc 'black' title 'original', '-' with points lc 'red' title "
            "'smoothed'\n";
-    for (const Point& p : cloud)
-        write_data_line(out, p, is2d);
+    for (const Point& p : cloud) write_data_line(out, p, is2d);
     out << "e\n";
-    for (const Point& p : smoothed)
-        write_data_line(out, p, is2d);
+    for (const Point& p : smoothed) write_data_line(out, p, is2d);
     out << "e\npause mouse keypress\n";
 
     // A full disk or a failing close must not pass for a saved file.

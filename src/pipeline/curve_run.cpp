@@ -70,7 +70,8 @@ ClusterGroup cut_curves(const PointCloud& cloud, const TripletDendrogram& dendro
     used.tauto = rule != CutRule::given;
     if (rule == CutRule::given && !(used.t >= 0))
         throw std::invalid_argument("[quorvel] explicit cluster distance (-t) must be >= 0");
-    if (used.m == 0) throw std::invalid_argument("[quorvel] minimum cluster size (-m) must be >= 1");
+    if (used.m == 0)
+        throw std::invalid_argument("[quorvel] minimum cluster size (-m) must be >= 1");
     if (used.is_dmax) {
         if (!(used.dmax >= 0))
             throw std::invalid_argument("[quorvel] dmax (-dmax) must be >= 0 when enabled");
@@ -103,15 +104,16 @@ ClusterGroup cut_curves(const PointCloud& cloud, const TripletDendrogram& dendro
         }
     } else {
         used.t_used = std::numeric_limits<double>::quiet_NaN();
-        cut_dendrogram(count, dendrogram.merge.data(), dendrogram.height.data(), used.t,
-                       used.tauto, &used.t_used, result);
+        cut_dendrogram(count, dendrogram.merge.data(), dendrogram.height.data(), used.t, used.tauto,
+                       &used.t_used, result);
         // small clusters go before the mapping, so m counts triplets, not points
         used.removed_clusters = cleanup_cluster_group(result, used.m);
         for (auto& cluster : result) {
             std::vector<std::size_t> points;
             points.reserve(3 * cluster.size());
             for (std::size_t t : cluster)
-                points.insert(points.end(), dendrogram.triplets[t].begin(), dendrogram.triplets[t].end());
+                points.insert(points.end(), dendrogram.triplets[t].begin(),
+                              dendrogram.triplets[t].end());
             std::sort(points.begin(), points.end());
             points.erase(std::unique(points.begin(), points.end()), points.end());
             cluster.swap(points);
@@ -119,7 +121,8 @@ ClusterGroup cut_curves(const PointCloud& cloud, const TripletDendrogram& dendro
         if (used.is_dmax) {
             // gaps are measured on the input cloud, as the specified driver does
             ClusterGroup pieces;
-            for (const auto& cluster : result) max_step(pieces, cluster, cloud, used.dmax, used.m + 2);
+            for (const auto& cluster : result)
+                max_step(pieces, cluster, cloud, used.dmax, used.m + 2);
             result = std::move(pieces);
         }
     }

@@ -16,9 +16,9 @@ enum class CutRule { cover, jump, given };
 const char* cut_rule_name(CutRule rule);
 
 struct TripletDendrogram {
-    TripletPoints triplets;     // cloud positions of each triplet's three points
-    std::vector<int> merge;     // R's hclust layout, 2(N - 1) ints, column by column
-    std::vector<double> height; // N - 1, ascending
+    TripletPoints triplets;      // cloud positions of each triplet's three points
+    std::vector<int> merge;      // R's hclust layout, 2(N - 1) ints, column by column
+    std::vector<double> height;  // N - 1, ascending
 };
 
 // Everything before the cut: validation, dNN scaling, smoothing, triplets and clustering,

@@ -17,8 +17,7 @@ namespace {
 const double coordinate_limit = 1e150;
 
 // Empty when every coordinate is usable; otherwise the message naming the first bad point.
-std::string check_coordinates(const PointCloud& cloud)
-{
+std::string check_coordinates(const PointCloud& cloud) {
     for (std::size_t i = 0; i < cloud.size(); ++i) {
         const Point& p = cloud[i];
         const bool finite = std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -47,8 +46,7 @@ const double smallest_squarable = std::sqrt(std::numeric_limits<double>::min());
 
 // Empty when the points' spacing (dNN) squares to a normal number, or when a quarter of the
 // points coincide (duplicates, refused elsewhere where they matter); otherwise the message.
-std::string check_spacing(const PointCloud& cloud)
-{
+std::string check_spacing(const PointCloud& cloud) {
     if (cloud.size() < 2) return std::string();
     double extent = 0.0;
     for (double Point::*axis : {&Point::x, &Point::y, &Point::z}) {
@@ -76,16 +74,14 @@ std::string check_spacing(const PointCloud& cloud)
     text << "[quorvel] the points lie too close together for double precision: their spacing "
             "(dNN) is "
          << std::ldexp(spacing, exponent) << ", whose square underflows below 1e-308; multiply the "
-         << "coordinates by 1e" << -static_cast<int>(std::floor(std::log10(extent)))
-         << " or so";
+         << "coordinates by 1e" << -static_cast<int>(std::floor(std::log10(extent))) << " or so";
     return text.str();
 }
 
 }  // namespace
 
 bool validate_parameters(const PointCloud& cloud, const QuorvelParameters& params,
-                         std::string& err)
-{
+                         std::string& err) {
     // Each rule is written so that NaN breaks it: a NaN length would turn the smoothed cloud
     // or the triplet distances into NaN, which no later stage can make sense of.
     const char* broken = nullptr;

@@ -10,7 +10,6 @@
 #include "cloud/point.h"
 #include "hclust/linkage.h"
 
-
 struct QuorvelParameters {
     double r = 0.0;
     bool r_dnn = false;

@@ -5,8 +5,9 @@
 std::size_t cleanup_cluster_group(std::vector<std::vector<std::size_t>>& groups, std::size_t m) {
     const std::size_t before = groups.size();
     // one pass that moves survivors forward; same result as erasing at each position
-    const auto kept = std::remove_if(groups.begin(), groups.end(),
-                                     [m](const std::vector<std::size_t>& c) { return c.size() < m; });
+    const auto kept =
+        std::remove_if(groups.begin(), groups.end(),
+                       [m](const std::vector<std::size_t>& c) { return c.size() < m; });
     groups.erase(kept, groups.end());
     return before - groups.size();
 }

@@ -22,7 +22,7 @@ constexpr double max_turn_degrees = 60.0;
 constexpr double share_of_best = 0.98;
 // ordered points this far (in median tree edges) from both order neighbours are strays
 constexpr double stray_factor = 3.0;
-constexpr double height_cap = 1e8;     // the metric's value for perpendicular triplets
+constexpr double height_cap = 1e8;  // the metric's value for perpendicular triplets
 constexpr double height_floor = 1e-12;
 constexpr double pi = 3.14159265358979323846;
 
@@ -65,7 +65,8 @@ Vec along(const std::vector<Vec>& line, const std::vector<double>& arc, double s
 
 // Farthest vertex from start along the tree, with the parent of every vertex reached.
 std::size_t farthest(const std::vector<std::vector<std::pair<std::size_t, double>>>& adj,
-                     std::size_t start, std::vector<double>& dist, std::vector<std::size_t>& parent) {
+                     std::size_t start, std::vector<double>& dist,
+                     std::vector<std::size_t>& parent) {
     const std::size_t none = std::numeric_limits<std::size_t>::max();
     std::fill(dist.begin(), dist.end(), -1.0);
     std::fill(parent.begin(), parent.end(), none);
@@ -212,8 +213,8 @@ std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
         for (std::size_t i = 0; i < tree.size(); ++i) lengths[i] = tree[i].length;
         gap = gap_factor * median(std::move(lengths));
     }
-    const bool split = std::any_of(tree.begin(), tree.end(),
-                                   [gap](const TreeEdge& e) { return e.length > gap; });
+    const bool split =
+        std::any_of(tree.begin(), tree.end(), [gap](const TreeEdge& e) { return e.length > gap; });
     if (!split) return {judged_piece(points, tree, cloud)};
 
     std::vector<std::size_t> parent(n);
@@ -244,7 +245,8 @@ std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
     for (std::size_t p = 0; p < members.size(); ++p) {
         if (members[p].size() < options.m + 2) continue;
         std::vector<std::size_t> cloud_positions(members[p].size());
-        for (std::size_t i = 0; i < members[p].size(); ++i) cloud_positions[i] = points[members[p][i]];
+        for (std::size_t i = 0; i < members[p].size(); ++i)
+            cloud_positions[i] = points[members[p][i]];
         out.push_back(judged_piece(std::move(cloud_positions), piece_edges[p], cloud));
     }
     return out;
@@ -266,8 +268,10 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     };
     if (count == 0) return result;
     if (count == 1) {
-        if (options.m <= 1) result.curves.push_back(points_of({0}));
-        else result.removed_clusters = 1;
+        if (options.m <= 1)
+            result.curves.push_back(points_of({0}));
+        else
+            result.removed_clusters = 1;
         return result;
     }
 
@@ -310,7 +314,8 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     // Union-find over triplets; each root keeps its members as a linked list and the pieces
     // judged when it last changed.
     const std::size_t none = std::numeric_limits<std::size_t>::max();
-    std::vector<std::size_t> parent(count), size(count, 1), next(count, none), head(count), tail(count);
+    std::vector<std::size_t> parent(count), size(count, 1), next(count, none), head(count),
+        tail(count);
     std::iota(parent.begin(), parent.end(), std::size_t{0});
     std::iota(head.begin(), head.end(), std::size_t{0});
     std::iota(tail.begin(), tail.end(), std::size_t{0});
@@ -383,7 +388,8 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
 
     std::size_t chosen = 0;
     for (std::size_t j = 0; j < result.coverage.size(); ++j)
-        if (static_cast<double>(result.coverage[j]) >= share_of_best * static_cast<double>(best)) chosen = j;
+        if (static_cast<double>(result.coverage[j]) >= share_of_best * static_cast<double>(best))
+            chosen = j;
     result.t = result.candidates[chosen];
     result.removed_clusters = small[chosen];
     for (const Pieces& cluster : kept[chosen])

@@ -12,8 +12,8 @@
 using TripletPoints = std::vector<std::array<std::size_t, 3>>;
 
 struct CoverOptions {
-    std::size_t m = 5;      // fewest triplets of a cluster
-    bool gap_given = false; // split at gap instead of 12 times a cluster's median tree edge
+    std::size_t m = 5;       // fewest triplets of a cluster
+    bool gap_given = false;  // split at gap instead of 12 times a cluster's median tree edge
     double gap = 0.0;
 };
 

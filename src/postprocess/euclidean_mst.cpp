@@ -12,8 +12,8 @@ namespace {
 double squared_distance(double dx, double dy, double dz) { return dx * dx + dy * dy + dz * dz; }
 
 // Coordinates of the cluster's points side by side, by position.
-std::vector<double> cluster_coords(const std::vector<std::size_t>& cluster, const PointCloud& cloud)
-{
+std::vector<double> cluster_coords(const std::vector<std::size_t>& cluster,
+                                   const PointCloud& cloud) {
     std::vector<double> coords(3 * cluster.size());
     for (std::size_t i = 0; i < cluster.size(); ++i) {
         const Point& p = cloud[cluster[i]];
@@ -25,8 +25,7 @@ std::vector<double> cluster_coords(const std::vector<std::size_t>& cluster, cons
 }
 
 // The weight of the edge between positions lo < hi, with create_edges' operand order.
-inline double weight(const double* c, std::size_t lo, std::size_t hi)
-{
+inline double weight(const double* c, std::size_t lo, std::size_t hi) {
     return squared_distance(c[3 * hi] - c[3 * lo], c[3 * hi + 1] - c[3 * lo + 1],
                             c[3 * hi + 2] - c[3 * lo + 2]);
 }
@@ -39,18 +38,16 @@ struct Candidate {
     std::size_t u = none;
     std::size_t v = none;
 
-    bool improved_by(double w2, std::size_t u2, std::size_t v2) const
-    {
+    bool improved_by(double w2, std::size_t u2, std::size_t v2) const {
         return u == none || edge_before(w2, u2, v2, w, u, v);
     }
 };
 
 class UnionFind {
-public:
+  public:
     explicit UnionFind(std::size_t n) : parent_(n) { std::iota(parent_.begin(), parent_.end(), 0); }
 
-    std::size_t find(std::size_t i)
-    {
+    std::size_t find(std::size_t i) {
         while (parent_[i] != i) {
             parent_[i] = parent_[parent_[i]];
             i = parent_[i];
@@ -58,41 +55,37 @@ public:
         return i;
     }
 
-    bool join(std::size_t a, std::size_t b)
-    {
+    bool join(std::size_t a, std::size_t b) {
         a = find(a);
         b = find(b);
-        if (a == b)
-            return false;
+        if (a == b) return false;
         parent_[std::max(a, b)] = std::min(a, b);
         return true;
     }
 
-private:
+  private:
     std::vector<std::size_t> parent_;
 };
 
 // A kd-tree over the positions with a bounding box per node and, per Boruvka round, the
 // component all its points belong to (none when they are mixed).
 class ComponentTree {
-public:
-    explicit ComponentTree(const std::vector<double>& coords) : c_(coords), order_(coords.size() / 3)
-    {
+  public:
+    explicit ComponentTree(const std::vector<double>& coords)
+        : c_(coords), order_(coords.size() / 3) {
         std::iota(order_.begin(), order_.end(), 0);
         nodes_.reserve(2 * order_.size() / leaf_size + 2);
         build(0, order_.size());
     }
 
     // Each node's component from the points' components.
-    void label(const std::vector<std::size_t>& component)
-    {
+    void label(const std::vector<std::size_t>& component) {
         for (std::size_t k = nodes_.size(); k-- > 0;) {
             Node& node = nodes_[k];
             if (node.low == none) {
                 node.component = component[order_[node.begin]];
                 for (std::size_t j = node.begin + 1; j < node.end && node.component != none; ++j) {
-                    if (component[order_[j]] != node.component)
-                        node.component = none;
+                    if (component[order_[j]] != node.component) node.component = none;
                 }
             } else {
                 const std::size_t a = nodes_[node.low].component;
@@ -102,12 +95,12 @@ public:
     }
 
     // Lowers best to the lightest edge from position p to a point of another component.
-    void lightest_out(std::size_t p, const std::vector<std::size_t>& component, Candidate& best) const
-    {
+    void lightest_out(std::size_t p, const std::vector<std::size_t>& component,
+                      Candidate& best) const {
         search(0, p, component[p], component, best);
     }
 
-private:
+  private:
     struct Node {
         std::size_t begin, end;
         std::size_t low = none, high = none;  // children: none for a leaf
@@ -115,8 +108,7 @@ private:
         std::size_t component = none;
     };
 
-    std::size_t build(std::size_t begin, std::size_t end)
-    {
+    std::size_t build(std::size_t begin, std::size_t end) {
         const std::size_t k = nodes_.size();
         nodes_.push_back(Node{begin, end});
         Node box = nodes_[k];
@@ -133,14 +125,14 @@ private:
         if (end - begin > leaf_size) {
             int axis = 0;
             for (int a = 1; a < 3; ++a) {
-                if (box.hi[a] - box.lo[a] > box.hi[axis] - box.lo[axis])
-                    axis = a;
+                if (box.hi[a] - box.lo[a] > box.hi[axis] - box.lo[axis]) axis = a;
             }
             const std::size_t mid = begin + (end - begin) / 2;
-            std::nth_element(order_.begin() + static_cast<std::ptrdiff_t>(begin),
-                             order_.begin() + static_cast<std::ptrdiff_t>(mid),
-                             order_.begin() + static_cast<std::ptrdiff_t>(end),
-                             [&](std::size_t x, std::size_t y) { return c_[3 * x + axis] < c_[3 * y + axis]; });
+            std::nth_element(
+                order_.begin() + static_cast<std::ptrdiff_t>(begin),
+                order_.begin() + static_cast<std::ptrdiff_t>(mid),
+                order_.begin() + static_cast<std::ptrdiff_t>(end),
+                [&](std::size_t x, std::size_t y) { return c_[3 * x + axis] < c_[3 * y + axis]; });
             box.low = build(begin, mid);
             box.high = build(mid, end);
         }
@@ -150,34 +142,30 @@ private:
 
     // A lower bound of the weight from p to any point in the node: the per-axis gaps are no
     // larger than the differences, and rounding keeps that order.
-    double bound(const Node& node, const double* q) const
-    {
+    double bound(const Node& node, const double* q) const {
         double g[3];
         for (int a = 0; a < 3; ++a)
-            g[a] = q[a] < node.lo[a] ? node.lo[a] - q[a] : q[a] > node.hi[a] ? q[a] - node.hi[a] : 0.0;
+            g[a] = q[a] < node.lo[a]   ? node.lo[a] - q[a]
+                   : q[a] > node.hi[a] ? q[a] - node.hi[a]
+                                       : 0.0;
         return squared_distance(g[0], g[1], g[2]);
     }
 
-    void search(std::size_t k, std::size_t p, std::size_t own, const std::vector<std::size_t>& component,
-                Candidate& best) const
-    {
+    void search(std::size_t k, std::size_t p, std::size_t own,
+                const std::vector<std::size_t>& component, Candidate& best) const {
         const Node& node = nodes_[k];
-        if (node.component == own)
-            return;
+        if (node.component == own) return;
         const double* q = &c_[3 * p];
         // a margin so that no rounding or contraction can prune an equal weight with a
         // smaller pair of positions
-        if (bound(node, q) * (1.0 - 0x1p-40) > best.w)
-            return;
+        if (bound(node, q) * (1.0 - 0x1p-40) > best.w) return;
         if (node.low == none) {
             for (std::size_t j = node.begin; j < node.end; ++j) {
                 const std::size_t r = order_[j];
-                if (component[r] == own)
-                    continue;
+                if (component[r] == own) continue;
                 const std::size_t lo = std::min(p, r), hi = std::max(p, r);
                 const double w = weight(c_.data(), lo, hi);
-                if (best.improved_by(w, lo, hi))
-                    best = Candidate{w, lo, hi};
+                if (best.improved_by(w, lo, hi)) best = Candidate{w, lo, hi};
             }
             return;
         }
@@ -197,22 +185,19 @@ private:
     std::vector<Node> nodes_;
 };
 
-bool kd_tree_applies(const std::vector<double>& coords)
-{
+bool kd_tree_applies(const std::vector<double>& coords) {
     for (const double v : coords) {
-        if (!(std::fabs(v) <= 1e150))
-            return false;
+        if (!(std::fabs(v) <= 1e150)) return false;
     }
     return true;
 }
 
 }  // namespace
 
-void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster, const PointCloud& cloud)
-{
+void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
+                   const PointCloud& cloud) {
     const std::size_t n = cluster.size();
-    if (n < 2)
-        return;
+    if (n < 2) return;
     const std::vector<double> coords = cluster_coords(cluster, cloud);
     if (!kd_tree_applies(coords)) {
         euclidean_mst_prim(tree, cluster, cloud);
@@ -226,19 +211,16 @@ void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& clus
     std::vector<Candidate> best(n);
     std::size_t edges = 0;
     while (edges < n - 1) {
-        for (std::size_t i = 0; i < n; ++i)
-            component[i] = sets.find(i);
+        for (std::size_t i = 0; i < n; ++i) component[i] = sets.find(i);
         kd.label(component);
         std::fill(best.begin(), best.end(), Candidate());
         // each point's search starts from its component's best so far, which prunes most of it
-        for (std::size_t i = 0; i < n; ++i)
-            kd.lightest_out(i, component, best[component[i]]);
+        for (std::size_t i = 0; i < n; ++i) kd.lightest_out(i, component, best[component[i]]);
         // under a strict order the lightest edges out form a forest; an edge chosen by both of
         // its components is taken once
         const std::size_t before = edges;
         for (std::size_t r = 0; r < n; ++r) {
-            if (component[r] != r || best[r].u == none)
-                continue;
+            if (component[r] != r || best[r].u == none) continue;
             if (sets.join(best[r].u, best[r].v)) {
                 tree.push_back({best[r].u, best[r].v, best[r].w});
                 ++edges;
@@ -255,11 +237,9 @@ void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& clus
 }
 
 void euclidean_mst_prim(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
-                        const PointCloud& cloud)
-{
+                        const PointCloud& cloud) {
     const std::size_t n = cluster.size();
-    if (n < 2)
-        return;
+    if (n < 2) return;
     const std::vector<double> coords = cluster_coords(cluster, cloud);
 
     // Vertices outside the tree sit in outside[0, remaining); best edge of each to the tree.

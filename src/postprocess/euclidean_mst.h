@@ -13,21 +13,16 @@
 // The strict total order on edges. Quiet comparisons keep the floating-point flags clean for
 // NaN weights.
 inline bool edge_before(double wa, std::size_t ua, std::size_t va, double wb, std::size_t ub,
-                        std::size_t vb)
-{
-    if (std::isless(wa, wb))
-        return true;
-    if (std::isless(wb, wa))
-        return false;
+                        std::size_t vb) {
+    if (std::isless(wa, wb)) return true;
+    if (std::isless(wb, wa)) return false;
     const bool a_nan = std::isnan(wa);
     const bool b_nan = std::isnan(wb);
-    if (a_nan != b_nan)
-        return b_nan;
+    if (a_nan != b_nan) return b_nan;
     return ua != ub ? ua < ub : va < vb;
 }
 
-inline bool edge_less(const Edge& a, const Edge& b)
-{
+inline bool edge_less(const Edge& a, const Edge& b) {
     return edge_before(a.weight, a.u, a.v, b.weight, b.u, b.v);
 }
 

@@ -14,8 +14,7 @@ double squared_distance(double dx, double dy, double dz) { return dx * dx + dy *
 }  // namespace
 
 void max_step(std::vector<std::vector<std::size_t>>& out, const std::vector<std::size_t>& cluster,
-              const PointCloud& cloud, double dmax, std::size_t min_size)
-{
+              const PointCloud& cloud, double dmax, std::size_t min_size) {
     const std::size_t n = cluster.size();
     std::vector<std::vector<std::size_t>> adj(n);
     std::vector<bool> visited(n, false);
@@ -31,18 +30,15 @@ void max_step(std::vector<std::vector<std::size_t>>& out, const std::vector<std:
     create_adj(adj, std::move(tree));
 
     for (std::size_t i = 0; i < n; ++i) {
-        if (visited[i])
-            continue;
+        if (visited[i]) continue;
         std::vector<std::size_t> component;
         dfs_util(component, i, visited, cluster, adj);
-        if (component.size() >= min_size || none_removed)
-            out.push_back(std::move(component));
+        if (component.size() >= min_size || none_removed) out.push_back(std::move(component));
     }
 }
 
 void create_edges(std::vector<Edge>& edges, const PointCloud& cloud,
-                  const std::vector<std::size_t>& cluster)
-{
+                  const std::vector<std::size_t>& cluster) {
     const std::size_t n = cluster.size();
     for (std::size_t i = 0; i + 1 < n; ++i) {
         const Point& a = cloud[cluster[i]];
@@ -55,33 +51,27 @@ void create_edges(std::vector<Edge>& edges, const PointCloud& cloud,
     std::sort(edges.begin(), edges.end(), edge_less);
 }
 
-void mst(const std::vector<Edge>& edges, std::vector<Edge>& out, std::size_t n)
-{
+void mst(const std::vector<Edge>& edges, std::vector<Edge>& out, std::size_t n) {
     std::vector<std::size_t> label(n);
-    for (std::size_t i = 0; i < n; ++i)
-        label[i] = i;
+    for (std::size_t i = 0; i < n; ++i) label[i] = i;
     for (const Edge& e : edges) {
         const std::size_t a = label[e.u];
         const std::size_t b = label[e.v];
-        if (a == b)
-            continue;
+        if (a == b) continue;
         for (std::size_t& l : label)
-            if (l == b)
-                l = a;
+            if (l == b) l = a;
         out.push_back(e);
     }
 }
 
-void remove_edge(std::vector<Edge>& edges, double dmax)
-{
+void remove_edge(std::vector<Edge>& edges, double dmax) {
     const double t = dmax * dmax;
     edges.erase(std::remove_if(edges.begin(), edges.end(),
                                [t](const Edge& e) { return std::isgreater(e.weight, t); }),
                 edges.end());
 }
 
-void create_adj(std::vector<std::vector<std::size_t>>& adj, std::vector<Edge> edges)
-{
+void create_adj(std::vector<std::vector<std::size_t>>& adj, std::vector<Edge> edges) {
     for (const Edge& e : edges) {
         adj[e.u].push_back(e.v);
         adj[e.v].push_back(e.u);
@@ -90,8 +80,7 @@ void create_adj(std::vector<std::vector<std::size_t>>& adj, std::vector<Edge> ed
 
 void dfs_util(std::vector<std::size_t>& component, std::size_t start, std::vector<bool>& visited,
               const std::vector<std::size_t>& cluster,
-              const std::vector<std::vector<std::size_t>>& adj)
-{
+              const std::vector<std::vector<std::size_t>>& adj) {
     std::deque<std::size_t> stack;
     stack.push_back(start);
     while (!stack.empty()) {
@@ -100,7 +89,6 @@ void dfs_util(std::vector<std::size_t>& component, std::size_t start, std::vecto
         visited[p] = true;
         component.push_back(cluster[p]);
         for (std::size_t neighbour : adj[p])
-            if (!visited[neighbour])
-                stack.push_back(neighbour);
+            if (!visited[neighbour]) stack.push_back(neighbour);
     }
 }

@@ -19,7 +19,7 @@ inline TripletLine triplet_line(const triplet& t) {
 }
 
 class ScaleTripletMetric {
-public:
+  public:
     explicit ScaleTripletMetric(double s) : scale(s) {}
 
     double operator()(const triplet& t1, const triplet& t2) const {
@@ -39,7 +39,8 @@ public:
         const double e1y = (t2.cy - t1.cy) + t1.uy * f1;
         const double e1z = (t2.cz - t1.cz) + t1.uz * f1;
         const double q1 = (e1x * e1x + e1y * e1y) + e1z * e1z;
-        const double f2 = t2.ux * (t2.cx - t1.cx) + t2.uy * (t2.cy - t1.cy) + t2.uz * (t2.cz - t1.cz);
+        const double f2 =
+            t2.ux * (t2.cx - t1.cx) + t2.uy * (t2.cy - t1.cy) + t2.uz * (t2.cz - t1.cz);
         const double e2x = dx + t2.ux * f2;
         const double e2y = dy + t2.uy * f2;
         const double e2z = dz + t2.uz * f2;

@@ -10,8 +10,7 @@
 
 inline void max_step_all_pairs(std::vector<std::vector<std::size_t>>& out,
                                const std::vector<std::size_t>& cluster, const PointCloud& cloud,
-                               double dmax, std::size_t min_size)
-{
+                               double dmax, std::size_t min_size) {
     const std::size_t n = cluster.size();
     std::vector<std::vector<std::size_t>> adj(n);
     std::vector<bool> visited(n, false);
@@ -24,11 +23,9 @@ inline void max_step_all_pairs(std::vector<std::vector<std::size_t>>& out,
     const bool none_removed = tree.size() == tree_size;
     create_adj(adj, tree);
     for (std::size_t i = 0; i < n; ++i) {
-        if (visited[i])
-            continue;
+        if (visited[i]) continue;
         std::vector<std::size_t> component;
         dfs_util(component, i, visited, cluster, adj);
-        if (component.size() >= min_size || none_removed)
-            out.push_back(std::move(component));
+        if (component.size() >= min_size || none_removed) out.push_back(std::move(component));
     }
 }

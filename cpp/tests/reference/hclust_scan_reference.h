@@ -19,7 +19,8 @@ struct ScanRules {
     std::vector<int> backward;
     int head = 0;
 
-    ScanRules(int n_, std::vector<double> matrix) : n(n_), d(std::move(matrix)), forward(n + 1), backward(n + 1) {
+    ScanRules(int n_, std::vector<double> matrix)
+        : n(n_), d(std::move(matrix)), forward(n + 1), backward(n + 1) {
         for (int i = 0; i < n; ++i) {
             forward[i] = i + 1;
             backward[i + 1] = i;

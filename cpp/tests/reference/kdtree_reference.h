@@ -17,7 +17,7 @@ namespace reference {
 using Kdtree::KdNode;
 
 class KdTree {
-public:
+  public:
     KdTree(const std::vector<KdNode>& entries, int kind)
         : nodes(entries), dims(entries.front().coords.size()) {
         set_distance(kind, nullptr);
@@ -73,7 +73,7 @@ public:
         for (std::size_t p : positions) result.push_back(nodes[p]);
     }
 
-private:
+  private:
     struct Node {
         std::size_t node_pos = 0;
         std::size_t split_dim = 0;
@@ -83,8 +83,8 @@ private:
         std::vector<double> box_low;
         std::vector<double> box_high;
     };
-    using Heap = std::priority_queue<Kdtree::nn4heap, std::vector<Kdtree::nn4heap>,
-                                     Kdtree::compare_nn4heap>;
+    using Heap =
+        std::priority_queue<Kdtree::nn4heap, std::vector<Kdtree::nn4heap>, Kdtree::compare_nn4heap>;
 
     std::unique_ptr<Node> build_tree(std::size_t depth, std::size_t a, std::size_t b) {
         auto node = std::make_unique<Node>();

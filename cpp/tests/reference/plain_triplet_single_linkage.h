@@ -18,15 +18,19 @@ struct PlainTripletDistance {
     const TripletLine* lines;
     const ScaleTripletMetric* metric;
 
-    double operator()(std::int32_t i, std::int32_t j) const { return (*metric)(lines[i], lines[j]); }
+    double operator()(std::int32_t i, std::int32_t j) const {
+        return (*metric)(lines[i], lines[j]);
+    }
 };
 
 inline void plain_triplet_single_linkage(const std::vector<TripletLine>& lines,
-                                         const ScaleTripletMetric& metric, int* merge, double* height) {
+                                         const ScaleTripletMetric& metric, int* merge,
+                                         double* height) {
     const int n = static_cast<int>(lines.size());
     cluster_result steps(n);
     if (n > 1) {
-        single_linkage(n, PlainTripletDistance{lines.data(), &metric}, steps, 256, std::size_t(1) << 21);
+        single_linkage(n, PlainTripletDistance{lines.data(), &metric}, steps, 256,
+                       std::size_t(1) << 21);
     }
     std::unique_ptr<int[]> order(new int[n]);
     generate_R_dendrogram<false>(merge, height, order.get(), steps, n);

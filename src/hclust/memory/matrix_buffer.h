@@ -7,7 +7,7 @@
 #include <memory>
 
 class MatrixBuffer {
-public:
+  public:
     // Room for `count` doubles, uninitialised. Throws std::bad_alloc when the system refuses.
     explicit MatrixBuffer(std::size_t count);
 
@@ -20,7 +20,7 @@ public:
         count_ = 0;
     }
 
-private:
+  private:
     struct Free {
         void operator()(double* p) const;
     };

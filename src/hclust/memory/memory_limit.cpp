@@ -84,19 +84,18 @@ std::uint64_t cgroup_room() {
     if (!v2.empty()) {
         for (const char* mount : {"/sys/fs/cgroup", "/sys/fs/cgroup/unified"}) {
             if (!file_exists(std::string(mount) + "/cgroup.controllers")) continue;
-            room = std::min(room, cgroup_room(cgroup_dirs(mount, v2), "memory.max", "memory.current",
-                                              "inactive_file"));
+            room = std::min(room, cgroup_room(cgroup_dirs(mount, v2), "memory.max",
+                                              "memory.current", "inactive_file"));
         }
     }
     const std::string v1 = cgroup_v1_memory_path(self);
     if (!v1.empty()) {
-        room = std::min(room, cgroup_room(cgroup_dirs("/sys/fs/cgroup/memory", v1),
-                                          "memory.limit_in_bytes", "memory.usage_in_bytes",
-                                          "total_inactive_file"));
+        room = std::min(
+            room, cgroup_room(cgroup_dirs("/sys/fs/cgroup/memory", v1), "memory.limit_in_bytes",
+                              "memory.usage_in_bytes", "total_inactive_file"));
     }
     return room;
 }
-
 
 // The refusal can meet a code the pipeline does not offer (median, from the tests).
 std::string method_text(Linkage linkage) {
@@ -214,8 +213,8 @@ void require_matrix_fits(std::size_t count, Linkage linkage) {
     // in floating point: for absurd counts the byte count overflows 64 bits
     const double needed = static_cast<double>(condensed_size(count)) * sizeof(double);
     if (needed <= static_cast<double>(room.bytes)) return;
-    throw std::invalid_argument("[quorvel] clustering " + std::to_string(count) + " triplets with " +
-                                method_text(linkage) + " linkage needs " + readable_bytes(needed) +
-                                " for the distance matrix; " + room.source + " " +
-                                readable_bytes(static_cast<double>(room.bytes)) + " available");
+    throw std::invalid_argument(
+        "[quorvel] clustering " + std::to_string(count) + " triplets with " + method_text(linkage) +
+        " linkage needs " + readable_bytes(needed) + " for the distance matrix; " + room.source +
+        " " + readable_bytes(static_cast<double>(room.bytes)) + " available");
 }

@@ -55,11 +55,11 @@ void require_matrix_fits(std::size_t count, Linkage linkage);
 // An allocation that failed, with one sentence saying what was being allocated and how much.
 // A std::bad_alloc, so every handler of those still catches it.
 class allocation_failure : public std::bad_alloc {
-public:
+  public:
     explicit allocation_failure(std::string message) : message_(std::move(message)) {}
     const char* what() const noexcept override { return message_.c_str(); }
 
-private:
+  private:
     std::string message_;
 };
 

@@ -8,7 +8,7 @@
 #include "host.h"
 
 class InterruptPacer {
-public:
+  public:
     // One check per `quantum` units of work (pairs or matrix elements).
     explicit InterruptPacer(std::size_t quantum) : quantum_(quantum) {}
 
@@ -30,7 +30,7 @@ public:
         std::fesetexceptflag(&flags, FE_INVALID);
     }
 
-private:
+  private:
     std::size_t quantum_;
     std::size_t done_ = 0;
 };

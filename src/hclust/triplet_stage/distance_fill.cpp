@@ -22,8 +22,8 @@ constexpr std::size_t runs_per_block = 32;
 std::size_t row_start(std::size_t n, std::size_t i) { return condensed_index(n, i, i + 1); }
 
 // Elements begin ... end - 1 of the matrix.
-void fill_run(const std::vector<TripletLine>& lines, const ScaleTripletMetric& metric,
-              double* out, std::size_t begin, std::size_t end) {
+void fill_run(const std::vector<TripletLine>& lines, const ScaleTripletMetric& metric, double* out,
+              std::size_t begin, std::size_t end) {
     if (begin >= end) return;
     const std::size_t n = lines.size();
     // the last row that starts at or before begin

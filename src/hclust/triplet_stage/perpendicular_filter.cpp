@@ -79,15 +79,19 @@ ChunkScan scan_sse2(const StepView& v, std::size_t begin, std::size_t end) {
         const __m128d dx = _mm_sub_pd(_mm_loadu_pd(a.cx + s), lx);
         const __m128d dy = _mm_sub_pd(_mm_loadu_pd(a.cy + s), ly);
         const __m128d dz = _mm_sub_pd(_mm_loadu_pd(a.cz + s), lz);
-        const __m128d dd = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+        const __m128d dd =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
         const __m128d g1 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_loadu_pd(a.ux + s), dx),
                                                  _mm_mul_pd(_mm_loadu_pd(a.uy + s), dy)),
                                       _mm_mul_pd(_mm_loadu_pd(a.uz + s), dz));
-        const __m128d g2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(lux, dx), _mm_mul_pd(luy, dy)), _mm_mul_pd(luz, dz));
+        const __m128d g2 =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(lux, dx), _mm_mul_pd(luy, dy)), _mm_mul_pd(luz, dz));
         const __m128d m = _mm_min_pd(_mm_mul_pd(g1, g1), _mm_mul_pd(g2, g2));
         const __m128d w = _mm_sub_pd(_mm_mul_pd(dd, shrink), m);
-        const unsigned closed = static_cast<unsigned>(_mm_movemask_pd(_mm_cmpge_pd(w, _mm_loadu_pd(a.t2 + s))));
-        const unsigned lower = static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(a.d + s), best)));
+        const unsigned closed =
+            static_cast<unsigned>(_mm_movemask_pd(_mm_cmpge_pd(w, _mm_loadu_pd(a.t2 + s))));
+        const unsigned lower =
+            static_cast<unsigned>(_mm_movemask_pd(_mm_cmplt_pd(_mm_loadu_pd(a.d + s), best)));
         if ((closed ^ 3u) | lower) {
             settle_block(v, s, 2, closed, r);
             best = _mm_set1_pd(r.value);
@@ -97,7 +101,8 @@ ChunkScan scan_sse2(const StepView& v, std::size_t begin, std::size_t end) {
     return r;
 }
 
-__attribute__((target("avx2"))) ChunkScan scan_avx2(const StepView& v, std::size_t begin, std::size_t end) {
+__attribute__((target("avx2"))) ChunkScan scan_avx2(const StepView& v, std::size_t begin,
+                                                    std::size_t end) {
     ChunkScan r{__builtin_inf(), -1, 0};
     const SlotArrays& a = v.slots;
     const __m256d lx = _mm256_set1_pd(v.newcomer.cx), ly = _mm256_set1_pd(v.newcomer.cy),
@@ -111,13 +116,14 @@ __attribute__((target("avx2"))) ChunkScan scan_avx2(const StepView& v, std::size
         const __m256d dx = _mm256_sub_pd(_mm256_loadu_pd(a.cx + s), lx);
         const __m256d dy = _mm256_sub_pd(_mm256_loadu_pd(a.cy + s), ly);
         const __m256d dz = _mm256_sub_pd(_mm256_loadu_pd(a.cz + s), lz);
-        const __m256d dd = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)),
-                                         _mm256_mul_pd(dz, dz));
-        const __m256d g1 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(a.ux + s), dx),
-                                                       _mm256_mul_pd(_mm256_loadu_pd(a.uy + s), dy)),
-                                         _mm256_mul_pd(_mm256_loadu_pd(a.uz + s), dz));
-        const __m256d g2 = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(lux, dx), _mm256_mul_pd(luy, dy)),
-                                         _mm256_mul_pd(luz, dz));
+        const __m256d dd = _mm256_add_pd(
+            _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)), _mm256_mul_pd(dz, dz));
+        const __m256d g1 =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(a.ux + s), dx),
+                                        _mm256_mul_pd(_mm256_loadu_pd(a.uy + s), dy)),
+                          _mm256_mul_pd(_mm256_loadu_pd(a.uz + s), dz));
+        const __m256d g2 = _mm256_add_pd(
+            _mm256_add_pd(_mm256_mul_pd(lux, dx), _mm256_mul_pd(luy, dy)), _mm256_mul_pd(luz, dz));
         const __m256d m = _mm256_min_pd(_mm256_mul_pd(g1, g1), _mm256_mul_pd(g2, g2));
         const __m256d w = _mm256_sub_pd(_mm256_mul_pd(dd, shrink), m);
         const unsigned closed = static_cast<unsigned>(
@@ -133,7 +139,8 @@ __attribute__((target("avx2"))) ChunkScan scan_avx2(const StepView& v, std::size
     return r;
 }
 
-__attribute__((target("avx512f"))) ChunkScan scan_avx512(const StepView& v, std::size_t begin, std::size_t end) {
+__attribute__((target("avx512f"))) ChunkScan scan_avx512(const StepView& v, std::size_t begin,
+                                                         std::size_t end) {
     ChunkScan r{__builtin_inf(), -1, 0};
     const SlotArrays& a = v.slots;
     const __m512d lx = _mm512_set1_pd(v.newcomer.cx), ly = _mm512_set1_pd(v.newcomer.cy),
@@ -147,13 +154,14 @@ __attribute__((target("avx512f"))) ChunkScan scan_avx512(const StepView& v, std:
         const __m512d dx = _mm512_sub_pd(_mm512_loadu_pd(a.cx + s), lx);
         const __m512d dy = _mm512_sub_pd(_mm512_loadu_pd(a.cy + s), ly);
         const __m512d dz = _mm512_sub_pd(_mm512_loadu_pd(a.cz + s), lz);
-        const __m512d dd = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy)),
-                                         _mm512_mul_pd(dz, dz));
-        const __m512d g1 = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_loadu_pd(a.ux + s), dx),
-                                                       _mm512_mul_pd(_mm512_loadu_pd(a.uy + s), dy)),
-                                         _mm512_mul_pd(_mm512_loadu_pd(a.uz + s), dz));
-        const __m512d g2 = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(lux, dx), _mm512_mul_pd(luy, dy)),
-                                         _mm512_mul_pd(luz, dz));
+        const __m512d dd = _mm512_add_pd(
+            _mm512_add_pd(_mm512_mul_pd(dx, dx), _mm512_mul_pd(dy, dy)), _mm512_mul_pd(dz, dz));
+        const __m512d g1 =
+            _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_loadu_pd(a.ux + s), dx),
+                                        _mm512_mul_pd(_mm512_loadu_pd(a.uy + s), dy)),
+                          _mm512_mul_pd(_mm512_loadu_pd(a.uz + s), dz));
+        const __m512d g2 = _mm512_add_pd(
+            _mm512_add_pd(_mm512_mul_pd(lux, dx), _mm512_mul_pd(luy, dy)), _mm512_mul_pd(luz, dz));
         // the masked form: GCC 12 warns about the undefined source of the plain one
         const __m512d s1 = _mm512_mul_pd(g1, g1);
         const __m512d m = _mm512_mask_min_pd(s1, 0xff, s1, _mm512_mul_pd(g2, g2));

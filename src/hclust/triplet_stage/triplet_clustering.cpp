@@ -9,11 +9,11 @@
 
 #include "hclust/condensed_matrix.h"
 #include "hclust/cutree.h"
-#include "hclust/triplet_stage/distance_fill.h"
 #include "hclust/hclust.h"
 #include "hclust/memory/matrix_buffer.h"
 #include "hclust/memory/memory_limit.h"
 #include "hclust/parallel/threads.h"
+#include "hclust/triplet_stage/distance_fill.h"
 #include "hclust/triplet_stage/triplet_single_linkage.h"
 
 double mean(const double* values, std::size_t count) {
@@ -182,8 +182,8 @@ void triplet_dendrogram(const std::vector<triplet>& triplets, double s, Linkage 
     height.swap(heights);
 }
 
-void cut_dendrogram(std::size_t count, const int* merge, const double* height, double t,
-                    bool tauto, double* t_out, std::vector<std::vector<std::size_t>>& result) {
+void cut_dendrogram(std::size_t count, const int* merge, const double* height, double t, bool tauto,
+                    double* t_out, std::vector<std::vector<std::size_t>>& result) {
     if (count == 0) return;
     const int n = static_cast<int>(count);
     std::unique_ptr<int[]> labels(new int[count]);

@@ -37,9 +37,8 @@ void calculate_distance_matrix(const std::vector<triplet>& triplets, const Point
 // std::invalid_argument for a linkage the clustering core does not know, and whatever
 // host::check_interrupt() throws when the user interrupts.
 void compute_hc(const PointCloud& cloud, std::vector<std::vector<std::size_t>>& result,
-                const std::vector<triplet>& triplets, double s, double t, bool tauto,
-                double dmax, bool is_dmax, Linkage linkage, double* t_out,
-                std::vector<double>* cdist);
+                const std::vector<triplet>& triplets, double s, double t, bool tauto, double dmax,
+                bool is_dmax, Linkage linkage, double* t_out, std::vector<double>* cdist);
 
 // The dendrogram of the triplets in R's hclust layout: merge (2(N-1) ints, column by column)
 // and height (N-1), both empty for no triplets. Memory, threads and errors as compute_hc.
@@ -48,5 +47,5 @@ void triplet_dendrogram(const std::vector<triplet>& triplets, double s, Linkage 
 
 // The cut compute_hc makes of a dendrogram over count triplets (at t, or at the jump when
 // tauto is set): appends the clusters of triplet positions to result, the cut to *t_out.
-void cut_dendrogram(std::size_t count, const int* merge, const double* height, double t,
-                    bool tauto, double* t_out, std::vector<std::vector<std::size_t>>& result);
+void cut_dendrogram(std::size_t count, const int* merge, const double* height, double t, bool tauto,
+                    double* t_out, std::vector<std::vector<std::size_t>>& result);

@@ -30,8 +30,9 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 // The metric for i < j, never inlined: it runs in the code the compiler makes for the
 // baseline target, whichever kernel called for it, so its bits are those of every other
 // evaluation of the metric.
-__attribute__((noinline)) double exact_distance(const TripletLine* lines, const ScaleTripletMetric& metric,
-                                                std::int32_t i, std::int32_t j) {
+__attribute__((noinline)) double exact_distance(const TripletLine* lines,
+                                                const ScaleTripletMetric& metric, std::int32_t i,
+                                                std::int32_t j) {
     return metric(lines[i], lines[j]);
 }
 
@@ -93,7 +94,7 @@ ChunkScan scan_all_open(const StepView& v, std::size_t begin, std::size_t end) {
 // Waits that stay cheap whether the thread waited for runs on another core or has been put
 // aside by the system: a short spin, then giving the core away.
 class Backoff {
-public:
+  public:
     void pause() {
         if (++spins_ > 1000) {
             std::this_thread::yield();
@@ -104,7 +105,7 @@ public:
         }
     }
 
-private:
+  private:
     int spins_ = 0;
 };
 
@@ -112,10 +113,11 @@ private:
 // step is over when all its chunks are done (the calling thread alone can always finish it,
 // so a helper the system has set aside holds up nothing).
 class ChunkBoard {
-public:
+  public:
     explicit ChunkBoard(std::size_t max_chunks) : results_(max_chunks) {}
 
-    ChunkScan scan(const StepView& step, ScanFunction kernel, std::size_t count, std::uint32_t chunks) {
+    ChunkScan scan(const StepView& step, ScanFunction kernel, std::size_t count,
+                   std::uint32_t chunks) {
         step_ = &step;
         kernel_ = kernel;
         count_ = count;
@@ -123,8 +125,7 @@ public:
         ++generation_;
         ticket_.store(std::uint64_t(generation_) << 32 | std::uint64_t(chunks) << 16,
                       std::memory_order_release);
-        while (work_once()) {
-        }
+        while (work_once()) {}
         Backoff backoff;
         while (done_.load(std::memory_order_acquire) != chunks) backoff.pause();
         // chunks in slot order, strictly smaller only: the serial scan's first minimum
@@ -152,7 +153,7 @@ public:
 
     void finish() { finished_.store(true, std::memory_order_release); }
 
-private:
+  private:
     bool work_once() {
         std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
         for (;;) {
@@ -186,17 +187,26 @@ private:
 // The live vertices in ascending order, as arrays side by side; dead slots are squeezed out
 // when they exceed 1/32 of the live ones.
 class Slots {
-public:
+  public:
     explicit Slots(std::size_t capacity)
-        : cx_(capacity), cy_(capacity), cz_(capacity), ux_(capacity), uy_(capacity), uz_(capacity),
-          d_(capacity), t2_(capacity), vertex_(capacity), unsafe_(capacity) {}
+        : cx_(capacity),
+          cy_(capacity),
+          cz_(capacity),
+          ux_(capacity),
+          uy_(capacity),
+          uz_(capacity),
+          d_(capacity),
+          t2_(capacity),
+          vertex_(capacity),
+          unsafe_(capacity) {}
 
     SlotArrays arrays() {
-        return SlotArrays{cx_.data(), cy_.data(), cz_.data(), ux_.data(), uy_.data(), uz_.data(),
-                          d_.data(),  t2_.data(), vertex_.data(), unsafe_.data()};
+        return SlotArrays{cx_.data(), cy_.data(), cz_.data(), ux_.data(),     uy_.data(),
+                          uz_.data(), d_.data(),  t2_.data(), vertex_.data(), unsafe_.data()};
     }
 
-    void set(std::size_t s, std::int32_t vertex, const TripletLine& line, bool unsafe, double d, double scale) {
+    void set(std::size_t s, std::int32_t vertex, const TripletLine& line, bool unsafe, double d,
+             double scale) {
         vertex_[s] = vertex;
         unsafe_[s] = unsafe;
         // the filter of an unsafe slot sees zeros, never a NaN, and a threshold it never reaches
@@ -249,7 +259,7 @@ public:
         return s;
     }
 
-private:
+  private:
     std::vector<double> cx_, cy_, cz_, ux_, uy_, uz_, d_, t2_;
     std::vector<std::int32_t> vertex_;
     std::vector<unsigned char> unsafe_;
@@ -261,7 +271,8 @@ private:
 constexpr std::size_t check_every = std::size_t(1) << 24;
 
 void grow_tree(const std::vector<TripletLine>& lines, const ScaleTripletMetric& metric,
-               cluster_result& steps, const PrunedLinkageOptions& options, PrunedLinkageStats& stats) {
+               cluster_result& steps, const PrunedLinkageOptions& options,
+               PrunedLinkageStats& stats) {
     const auto n = static_cast<std::int32_t>(lines.size());
     const double scale = metric.scale;
     const bool prunable = scale > 0.0 && scale < inf;
@@ -301,13 +312,15 @@ void grow_tree(const std::vector<TripletLine>& lines, const ScaleTripletMetric& 
             const std::int32_t last = next;
             slots.kill(next_slot);
             slots.compact_if_sparse();
-            const StepView view{slots.arrays(), lines.data(), &metric, last, lines[last], unsafe[last] != 0};
+            const StepView view{slots.arrays(), lines.data(), &metric,
+                                last,           lines[last],  unsafe[last] != 0};
             const std::size_t count = slots.count();
             ChunkScan chosen;
             if (view.newcomer_unsafe) {
                 chosen = scan_all_open(view, 0, count);
             } else if (shared && slots.live() >= options.parallel_from) {
-                const std::size_t chunks = std::clamp<std::size_t>(count / min_chunk, 1, max_chunks);
+                const std::size_t chunks =
+                    std::clamp<std::size_t>(count / min_chunk, 1, max_chunks);
                 chosen = board.scan(view, kernel, count, static_cast<std::uint32_t>(chunks));
             } else {
                 chosen = kernel(view, 0, count);
@@ -359,7 +372,8 @@ std::uint64_t settle_open(const StepView& step, std::size_t slot) {
     const std::int32_t i = a.vertex[slot];
     const double D = a.d[slot];
     const double s = step.metric->scale;
-    if (!step.newcomer_unsafe && !a.unsafe[slot] && sum_bound_skips(step.lines[i], step.newcomer, D, s)) {
+    if (!step.newcomer_unsafe && !a.unsafe[slot] &&
+        sum_bound_skips(step.lines[i], step.newcomer, D, s)) {
         return 0;
     }
     const double t = i < step.last ? exact_distance(step.lines, *step.metric, i, step.last)
@@ -377,7 +391,8 @@ void triplet_single_linkage(const std::vector<TripletLine>& lines, const ScaleTr
     const int n = static_cast<int>(lines.size());
     cluster_result steps(n);
     PrunedLinkageStats counted;
-    counted.pairs = static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n > 0 ? n - 1 : 0) / 2;
+    counted.pairs =
+        static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n > 0 ? n - 1 : 0) / 2;
     if (n > 1) grow_tree(lines, metric, steps, options, counted);
     if (stats != nullptr) *stats = counted;
     // the leaf order is part of the conversion but not of this function's result
