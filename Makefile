@@ -113,7 +113,7 @@ check: tarball
 	$(CHECK_ENV) R CMD check --as-cran --no-manual $(TARBALL) | tee $(BUILD)-check.log
 	! grep -E '^Status: .*(ERROR|WARNING|NOTE)' $(BUILD)-check.log
 
-test: sources ctest sanitize fuzz-ci rtest check
+test: sources format-check ctest sanitize fuzz-ci rtest check
 
 bench: cmake install
 	./tools/run-benchmarks.sh $(BUILD)
