@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/matrix_cloud.h"
 #include "cloud/point.h"
 #include "hclust/memory/memory_limit.h"
 #include "pipeline/curve_run.h"
@@ -16,21 +17,6 @@
 #include "postprocess/labelling.h"
 
 namespace {
-
-PointCloud cloud_from_matrix(const Rcpp::NumericMatrix& M, bool ordered) {
-    const int rows = M.nrow();
-    if (rows > 0 && M.ncol() < 3)
-        throw std::invalid_argument(
-            "[quorvel] the point matrix needs three columns (x, y, z); pass z = 0 for 2-D points");
-    const std::size_t n = static_cast<std::size_t>(rows);
-    PointCloud cloud;
-    cloud.setOrdered(ordered);
-    cloud.reserve(n);
-    const double* values = M.begin();
-    for (std::size_t i = 0; i < n; ++i)
-        cloud.push_back(Point(values[i], values[i + n], values[i + 2 * n], i));
-    return cloud;
-}
 
 CutRule rule_from_name(const std::string& name) {
     if (name == "cover") return CutRule::cover;

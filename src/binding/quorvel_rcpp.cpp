@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "binding/matrix_cloud.h"
 #include "cloud/point.h"
 #include "hclust/memory/memory_limit.h"
 #include "pipeline/parameters.h"
@@ -22,22 +23,6 @@ Linkage linkage_of(const std::string& name) {
 // A negative count would wrap to a huge unsigned value and make the run quadratic or cubic;
 // as 0 it meets the validation's own refusal ("must be >= 1") in its usual order.
 std::size_t count_from_int(int value) { return value < 0 ? 0 : static_cast<std::size_t>(value); }
-
-PointCloud cloud_from_matrix(const Rcpp::NumericMatrix& M, bool ordered) {
-    const int rows = M.nrow();
-    if (rows > 0 && M.ncol() < 3)
-        throw std::invalid_argument(
-            "[quorvel] the point matrix needs three columns (x, y, z); pass z = 0 for 2-D points");
-    const std::size_t n = static_cast<std::size_t>(rows);
-    PointCloud cloud;
-    cloud.setOrdered(ordered);
-    cloud.reserve(n);
-    // Column-major storage: x, y and z of row i lie one column length apart.
-    const double* values = M.begin();
-    for (std::size_t i = 0; i < n; ++i)
-        cloud.push_back(Point(values[i], values[i + n], values[i + 2 * n], i));
-    return cloud;
-}
 
 Rcpp::List report(const QuorvelParameters& given, const QuorvelParameters& used) {
     using Rcpp::Named;
