@@ -17,6 +17,7 @@
 
 #include "hclust/active_indices.h"
 #include "hclust/dendrogram.h"
+#include "hclust/parallel/backoff.h"
 #include "hclust/parallel/interrupt_pacer.h"
 #include "hclust/parallel/threads.h"
 
@@ -53,24 +54,6 @@ Nearest relax(const Distance& dist, const std::int32_t* a, std::size_t begin, st
     }
     return best;
 }
-
-// Waits that stay cheap whether the thread being waited for runs on another core or has
-// been put aside by the system: a short spin, then giving the core away.
-class Backoff {
-  public:
-    void pause() {
-        if (++spins_ > 1000) {
-            std::this_thread::yield();
-        } else {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-    }
-
-  private:
-    int spins_ = 0;
-};
 
 // The scan of one step cut into chunks that any thread of the team may claim. A step is
 // over when all its chunks are done, not when every thread has come by: a thread the system

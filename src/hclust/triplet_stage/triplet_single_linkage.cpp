@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "hclust/dendrogram.h"
+#include "hclust/parallel/backoff.h"
 #include "hclust/parallel/interrupt_pacer.h"
 #include "hclust/parallel/threads.h"
 
@@ -90,24 +91,6 @@ ChunkScan scan_all_open(const StepView& v, std::size_t begin, std::size_t end) {
     }
     return r;
 }
-
-// Waits that stay cheap whether the thread waited for runs on another core or has been put
-// aside by the system: a short spin, then giving the core away.
-class Backoff {
-  public:
-    void pause() {
-        if (++spins_ > 1000) {
-            std::this_thread::yield();
-        } else {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-    }
-
-  private:
-    int spins_ = 0;
-};
 
 // The scan of one step cut into chunks of slots that any thread of the team may claim; the
 // step is over when all its chunks are done (the calling thread alone can always finish it,
