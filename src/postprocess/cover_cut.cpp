@@ -12,6 +12,7 @@
 
 #include "host.h"
 #include "postprocess/euclidean_mst.h"
+#include "postprocess/piece_joining.h"
 
 namespace {
 
@@ -113,9 +114,12 @@ bool gentle(const std::vector<Vec>& line, const std::vector<double>& arc, double
 // more than the limit over chords of turn_chord_factor spacings. local holds the piece's
 // cloud positions, edges its tree over positions in local.
 bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdge>& edges,
-                const PointCloud& cloud) {
+                const PointCloud& cloud, std::vector<std::size_t>& path, double& spacing) {
     const std::size_t n = local.size();
-    if (n < 3) return true;
+    if (n < 3) {
+        path = local;
+        return true;
+    }
     double total = 0.0;
     std::vector<double> lengths;
     lengths.reserve(edges.size());
@@ -136,12 +140,15 @@ bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdg
 
     std::vector<Vec> line;
     std::vector<double> arc;
+    path.clear();
     for (std::size_t v = b;; v = parent[v]) {
         line.push_back(at(cloud, local[v]));
         arc.push_back(diameter - dist[v]);
+        path.push_back(local[v]);
         if (v == a) break;
     }
-    return gentle(line, arc, turn_chord_factor * median(std::move(lengths)));
+    spacing = median(std::move(lengths));
+    return gentle(line, arc, turn_chord_factor * spacing);
 }
 
 double distance(const PointCloud& cloud, std::size_t i, std::size_t j) {
@@ -157,9 +164,10 @@ double distance(const PointCloud& cloud, std::size_t i, std::size_t j) {
 CoverPiece ordered_piece(const std::vector<std::size_t>& local, const std::vector<TreeEdge>& edges,
                          const PointCloud& cloud) {
     const std::size_t n = local.size();
-    CoverPiece piece{local, false};
+    CoverPiece piece{local, false, {}, 0.0};
     if (n < 3) {
         piece.curve_like = true;
+        piece.path = local;
         return piece;
     }
     double total = 0.0;
@@ -189,15 +197,18 @@ CoverPiece ordered_piece(const std::vector<std::size_t>& local, const std::vecto
     }
     if (!(run > 0) || !(total / run >= min_ratio)) return piece;
     if (!gentle(line, arc, turn_chord_factor * spacing)) return piece;
-    return CoverPiece{std::move(path), true};
+    CoverPiece out{path, true, path, spacing};
+    std::sort(out.points.begin(), out.points.end());
+    return out;
 }
 
 // Judges a piece: by its order when the cloud has one, else by its tree.
 CoverPiece judged_piece(std::vector<std::size_t> local, const std::vector<TreeEdge>& edges,
                         const PointCloud& cloud) {
     if (cloud.isOrdered()) return ordered_piece(local, edges, cloud);
-    const bool like = curve_like(local, edges, cloud);
-    return CoverPiece{std::move(local), like};
+    CoverPiece piece{std::move(local), false, {}, 0.0};
+    piece.curve_like = curve_like(piece.points, edges, cloud, piece.path, piece.spacing);
+    return piece;
 }
 
 }  // namespace
@@ -205,7 +216,7 @@ CoverPiece judged_piece(std::vector<std::size_t> local, const std::vector<TreeEd
 std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
                                         const PointCloud& cloud, const CoverOptions& options) {
     const std::size_t n = points.size();
-    if (n < 3) return {CoverPiece{points, true}};
+    if (n < 3) return {CoverPiece{points, true, points, 0.0}};
     const std::vector<TreeEdge> tree = euclidean_mst(points, cloud);
     double gap = options.gap;
     if (!options.gap_given) {
@@ -392,8 +403,11 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
             chosen = j;
     result.t = result.candidates[chosen];
     result.removed_clusters = small[chosen];
+    std::vector<CoverPiece> chosen_pieces;
     for (const Pieces& cluster : kept[chosen])
         for (const CoverPiece& piece : *cluster)
-            if (piece.curve_like) result.curves.push_back(piece.points);
+            if (piece.curve_like) chosen_pieces.push_back(piece);
+    for (CoverPiece& piece : join_pieces(std::move(chosen_pieces), cloud, options))
+        result.curves.push_back(std::move(piece.points));
     return result;
 }

@@ -29,6 +29,8 @@ struct CoverResult {
 struct CoverPiece {
     std::vector<std::size_t> points;  // ascending cloud positions
     bool curve_like;
+    std::vector<std::size_t> path;  // of a curve-like piece: its points along the curve
+    double spacing = 0.0;           // median edge of the piece's tree
 };
 
 // Splits the point set at gaps (edges of its Euclidean tree longer than the gap, pieces of
@@ -37,7 +39,8 @@ std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
                                         const PointCloud& cloud, const CoverOptions& options);
 
 // The cut of the dendrogram over triplet_points.size() triplets, given as R's merge table
-// (2(N - 1) ints, column by column) and its heights, chosen by the cover rule. The points
-// named by the triplets must be positions in cloud.
+// (2(N - 1) ints, column by column) and its heights, chosen by the cover rule; the pieces at
+// that cut that continue one another end to end are joined. The points named by the triplets
+// must be positions in cloud.
 CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, const double* height,
                       const PointCloud& cloud, const CoverOptions& options);

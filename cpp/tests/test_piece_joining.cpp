@@ -1,0 +1,107 @@
+// Tests of joining curve pieces end to end: a curve broken in two is mended, across a stretch
+// another curve occupies too, while corners, empty gaps and tracks leaving a common vertex
+// stay apart.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "postprocess/cover_cut.h"
+#include "postprocess/piece_joining.h"
+
+namespace {
+
+struct Scene {
+    PointCloud cloud;
+    std::vector<std::vector<std::size_t>> pieces;  // cloud positions of each piece
+
+    // Evenly spaced points from a to b (end excluded) with a small zigzag, as one new piece
+    // unless it only fills the cloud.
+    void segment(double ax, double ay, double bx, double by, int n, bool piece = true) {
+        std::vector<std::size_t> positions;
+        for (int i = 0; i < n; ++i) {
+            const double f = static_cast<double>(i) / n;
+            const double wiggle = (i % 2 ? 0.05 : -0.05);
+            positions.push_back(cloud.size());
+            cloud.push_back(Point(ax + f * (bx - ax) - wiggle * (by - ay) / n,
+                                  ay + f * (by - ay) + wiggle * (bx - ax) / n, 0.0, cloud.size()));
+        }
+        if (piece) pieces.push_back(positions);
+    }
+
+    void arc(double radius, double from, double to, int n) {
+        std::vector<std::size_t> positions;
+        for (int i = 0; i < n; ++i) {
+            const double phi = from + (to - from) * i / (n - 1);
+            positions.push_back(cloud.size());
+            cloud.push_back(
+                Point(radius * std::cos(phi), radius * std::sin(phi), 0.0, cloud.size()));
+        }
+        pieces.push_back(positions);
+    }
+
+    std::vector<CoverPiece> judged() const {
+        std::vector<CoverPiece> out;
+        for (const auto& p : pieces) {
+            auto split = split_and_judge(p, cloud, CoverOptions{});
+            EXPECT_EQ(split.size(), 1u);
+            EXPECT_TRUE(split[0].curve_like);
+            out.push_back(split[0]);
+        }
+        return out;
+    }
+
+    std::size_t joined_count() const { return join_pieces(judged(), cloud, CoverOptions{}).size(); }
+};
+
+TEST(PieceJoining, MendsALineBrokenInTwo) {
+    Scene s;
+    s.segment(0, 0, 40, 0, 40);
+    s.segment(43, 0, 83, 0, 40);
+    const auto joined = join_pieces(s.judged(), s.cloud, CoverOptions{});
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].points.size(), 80u);
+    EXPECT_TRUE(joined[0].curve_like);
+}
+
+TEST(PieceJoining, FollowsTheTurnOfAnArcAcrossAnOccupiedStretch) {
+    // a circle of radius 20 with a 10-spacing stretch taken by a line touching it there
+    Scene s;
+    const double pi = 3.14159265358979323846;
+    const double gap = 10.0 / 20.0;  // radians
+    s.arc(20, pi / 2 + gap / 2, pi / 2 + pi, 64);
+    s.arc(20, pi / 2 + pi + 0.05, pi / 2 + 2 * pi - gap / 2, 58);
+    s.segment(-30, 20, 30, 20, 60, false);
+    EXPECT_EQ(s.joined_count(), 1u);
+}
+
+TEST(PieceJoining, KeepsApartWhatIsNotOneCurve) {
+    struct Case {
+        const char* name;
+        Scene scene;
+    };
+    std::vector<Case> cases;
+    {
+        Scene corner;  // a right angle
+        corner.segment(0, 0, 30, 0, 30);
+        corner.segment(31, 1, 31, 31, 30);
+        cases.push_back({"corner", corner});
+    }
+    {
+        Scene gap;  // collinear, but 15 empty spacings apart
+        gap.segment(0, 0, 30, 0, 30);
+        gap.segment(45, 0, 75, 0, 30);
+        cases.push_back({"empty gap", gap});
+    }
+    {
+        Scene vertex;  // five tracks from one vertex, two of them in line
+        const double pi = 3.14159265358979323846;
+        for (double a : {0.0, pi, 1.5, 2.6, 4.4}) {
+            vertex.segment(std::cos(a), std::sin(a), 31 * std::cos(a), 31 * std::sin(a), 30);
+        }
+        cases.push_back({"vertex", vertex});
+    }
+    for (const Case& c : cases) EXPECT_EQ(c.scene.joined_count(), c.scene.pieces.size()) << c.name;
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// Pieces of one curve meet end to end: the cut broke the curve where its triplets turned
+// fastest, or where another curve took the points of a stretch. Two ends are joined when they
+// are near, the second continues the first's direction (allowing for the turn the curves
+// already have there), the stretch between them is not empty, no third end is near (where
+// tracks leave a common vertex, many ends meet), and the union still looks like one curve.
+#include "postprocess/piece_joining.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <memory>
+#include <queue>
+#include <utility>
+
+#include "kdtree/kdtree.h"
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double chord_factor = 8.0;       // spacings over which an end's direction is measured
+constexpr double min_length = 4.0;         // spacings; shorter pieces have no direction to follow
+constexpr double reach = 20.0;             // spacings between joined ends at most
+constexpr double lateral_limit = 5.0;      // spacings off each end's line at most
+constexpr double max_bend_degrees = 20.0;  // beyond the turn the curvature explains
+constexpr double occupied_within = 2.0;    // spacings from every step of the stretch to a point
+constexpr double junction_radius = 6.0;    // spacings around each end
+constexpr std::size_t junction_ends = 3;   // other ends that make a junction
+
+struct Vec {
+    double x, y, z;
+};
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec operator-(Vec a) { return {-a.x, -a.y, -a.z}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double norm(Vec a) { return std::sqrt(dot(a, a)); }
+Vec unit(Vec v) {
+    const double n = norm(v);
+    return n > 0 ? Vec{v.x / n, v.y / n, v.z / n} : Vec{0, 0, 0};
+}
+double angle(Vec a, Vec b) { return std::acos(std::max(-1.0, std::min(1.0, dot(a, b)))); }
+Vec at(const PointCloud& cloud, std::size_t i) { return {cloud[i].x, cloud[i].y, cloud[i].z}; }
+
+struct End {
+    std::size_t piece;
+    Vec p;
+    Vec out;           // unit direction leaving the piece, over the last chord
+    double chord;      // that chord's length along the path
+    double curvature;  // turn per length between the last two chords
+};
+
+// The two ends of a piece's path, the directions in which they leave it and how fast the path
+// turns there; none for pieces too short to tell a direction.
+void add_ends(const CoverPiece& piece, std::size_t id, const PointCloud& cloud,
+              std::vector<End>& ends) {
+    const auto& path = piece.path;
+    if (path.size() < 3 || !(piece.spacing > 0)) return;
+    std::vector<Vec> line(path.size());
+    for (std::size_t k = 0; k < path.size(); ++k) line[k] = at(cloud, path[k]);
+    std::vector<double> arc(path.size(), 0.0);
+    for (std::size_t k = 1; k < path.size(); ++k) arc[k] = arc[k - 1] + norm(line[k] - line[k - 1]);
+    const double run = arc.back();
+    if (!(run >= min_length * piece.spacing)) return;
+    const double chord = std::min(chord_factor * piece.spacing, run / 2);
+    // the vertex nearest arc length s from the start
+    auto vertex = [&](double s) {
+        const auto it = std::lower_bound(arc.begin(), arc.end(), s);
+        if (it == arc.end()) return path.size() - 1;
+        std::size_t k = static_cast<std::size_t>(it - arc.begin());
+        if (k > 0 && s - arc[k - 1] < arc[k] - s) --k;
+        return k;
+    };
+    for (int side = 0; side < 2; ++side) {
+        auto from_end = [&](double s) { return line[side == 0 ? vertex(s) : vertex(run - s)]; };
+        const Vec p0 = from_end(0), p1 = from_end(chord);
+        const Vec out = unit(p0 - p1);
+        const double curvature =
+            run >= 2 * chord ? angle(unit(p1 - from_end(2 * chord)), out) / chord : 0.0;
+        ends.push_back({id, p0, out, chord, curvature});
+    }
+}
+
+// Whether the stretch between two ends is occupied: every step of about one spacing along it
+// has a point of the cloud (of any curve) near it. A true gap is empty.
+class Stretch {
+  public:
+    explicit Stretch(const PointCloud& cloud) : cloud_(cloud) {}
+    bool occupied(Vec a, Vec b, double step, double within) {
+        const Vec link = b - a;
+        const double len = norm(link);
+        if (!(len > 2 * within)) return true;
+        if (!tree_) build();
+        const int steps = static_cast<int>(std::ceil(len / step));
+        for (int k = 1; k < steps; ++k) {
+            const double f = static_cast<double>(k) / steps;
+            const double q[3] = {a.x + f * link.x, a.y + f * link.y, a.z + f * link.z};
+            tree_->range_positions(q, 3, within, found_);
+            if (found_.empty()) return false;
+        }
+        return true;
+    }
+
+  private:
+    void build() {
+        entries_.reserve(cloud_.size());
+        for (std::size_t i = 0; i < cloud_.size(); ++i)
+            entries_.emplace_back(std::vector<double>{cloud_[i].x, cloud_[i].y, cloud_[i].z});
+        tree_ = std::make_unique<Kdtree::KdTree>(&entries_, 2);
+    }
+    const PointCloud& cloud_;
+    std::vector<Kdtree::KdNode> entries_;
+    std::unique_ptr<Kdtree::KdTree> tree_;
+    std::vector<std::size_t> found_;
+};
+
+}  // namespace
+
+std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointCloud& cloud,
+                                    const CoverOptions& options) {
+    if (pieces.size() < 2) return pieces;
+    std::vector<char> alive(pieces.size(), 1);
+    std::vector<End> ends;
+    std::vector<char> open;  // of each end: its piece is alive and it was not joined
+
+    struct Pair {
+        double bend;  // radians beyond the turn the curvature explains
+        std::size_t e, f;
+        bool operator>(const Pair& o) const {
+            return bend != o.bend ? bend > o.bend : (e != o.e ? e > o.e : f > o.f);
+        }
+    };
+    std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> pairs;
+    // Pairs of end e with the open ends from `from` on, of other pieces, that it could
+    // continue into.
+    auto pair_up = [&](std::size_t e, std::size_t from) {
+        for (std::size_t f = from; f < ends.size(); ++f) {
+            if (!open[f] || f == e) continue;
+            const End& a = ends[e];
+            const End& b = ends[f];
+            if (a.piece == b.piece) continue;
+            const double spacing = std::max(pieces[a.piece].spacing, pieces[b.piece].spacing);
+            const Vec link = b.p - a.p;
+            const double d = norm(link);
+            if (!(d <= reach * spacing)) continue;
+            auto lateral = [&](Vec dir) {
+                const double ahead = dot(link, dir);
+                return std::sqrt(std::max(0.0, d * d - ahead * ahead));
+            };
+            if (std::max(lateral(a.out), lateral(b.out)) > lateral_limit * spacing) continue;
+            const double expected = (a.curvature + b.curvature) / 2 * (d + (a.chord + b.chord) / 2);
+            const double bend = std::max(0.0, angle(a.out, -b.out) - expected);
+            if (!(bend <= max_bend_degrees * pi / 180.0)) continue;
+            const double around = std::max(junction_radius * spacing, d);
+            std::size_t others = 0;
+            for (std::size_t g = 0; g < ends.size(); ++g) {
+                if (!open[g] || ends[g].piece == a.piece || ends[g].piece == b.piece) continue;
+                if (norm(ends[g].p - a.p) <= around || norm(ends[g].p - b.p) <= around) ++others;
+            }
+            if (others >= junction_ends) continue;
+            pairs.push({bend, std::min(e, f), std::max(e, f)});
+        }
+    };
+    auto add_piece_ends = [&](std::size_t i) {
+        const std::size_t first = ends.size();
+        add_ends(pieces[i], i, cloud, ends);
+        open.resize(ends.size(), 1);
+        return first;
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) add_piece_ends(i);
+    for (std::size_t e = 0; e < ends.size(); ++e) pair_up(e, e + 1);
+
+    Stretch stretch(cloud);
+    while (!pairs.empty()) {
+        const Pair pair = pairs.top();
+        pairs.pop();
+        if (!open[pair.e] || !open[pair.f]) continue;
+        const std::size_t a = ends[pair.e].piece, b = ends[pair.f].piece;
+        const double spacing = std::max(pieces[a].spacing, pieces[b].spacing);
+        if (!stretch.occupied(ends[pair.e].p, ends[pair.f].p, spacing, occupied_within * spacing))
+            continue;
+        std::vector<std::size_t> both;
+        std::set_union(pieces[a].points.begin(), pieces[a].points.end(), pieces[b].points.begin(),
+                       pieces[b].points.end(), std::back_inserter(both));
+        std::vector<CoverPiece> judged = split_and_judge(both, cloud, options);
+        if (judged.size() != 1 || !judged[0].curve_like) continue;
+        alive[a] = alive[b] = 0;
+        for (std::size_t g = 0; g < ends.size(); ++g)
+            if (ends[g].piece == a || ends[g].piece == b) open[g] = 0;
+        pieces.push_back(std::move(judged[0]));
+        alive.push_back(1);
+        const std::size_t first = add_piece_ends(pieces.size() - 1);
+        for (std::size_t e = first; e < ends.size(); ++e) pair_up(e, 0);
+    }
+    std::vector<CoverPiece> out;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (alive[i]) out.push_back(std::move(pieces[i]));
+    return out;
+}

@@ -1,0 +1,12 @@
+// Curve-like pieces that continue one another end to end, joined into one curve.
+#pragma once
+
+#include <vector>
+
+#include "cloud/point.h"
+#include "postprocess/cover_cut.h"
+
+// Joins pieces whose ends meet and point the same way, as long as no other end is near the
+// joint and the union is still judged one curve; repeats until no pair joins.
+std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointCloud& cloud,
+                                    const CoverOptions& options);
