@@ -11,6 +11,7 @@
 #include <numeric>
 
 #include "host.h"
+#include "postprocess/curve_band.h"
 #include "postprocess/euclidean_mst.h"
 #include "postprocess/piece_joining.h"
 
@@ -407,7 +408,8 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     for (const Pieces& cluster : kept[chosen])
         for (const CoverPiece& piece : *cluster)
             if (piece.curve_like) chosen_pieces.push_back(piece);
-    for (CoverPiece& piece : join_pieces(std::move(chosen_pieces), cloud, options))
-        result.curves.push_back(std::move(piece.points));
+    CloudIndex index(cloud);
+    result.curves =
+        curve_bands(join_pieces(std::move(chosen_pieces), cloud, options), cloud, index);
     return result;
 }

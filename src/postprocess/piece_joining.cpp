@@ -8,11 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <memory>
 #include <queue>
 #include <utility>
 
-#include "kdtree/kdtree.h"
+#include "postprocess/cloud_index.h"
 
 namespace {
 
@@ -81,36 +80,18 @@ void add_ends(const CoverPiece& piece, std::size_t id, const PointCloud& cloud,
 
 // Whether the stretch between two ends is occupied: every step of about one spacing along it
 // has a point of the cloud (of any curve) near it. A true gap is empty.
-class Stretch {
-  public:
-    explicit Stretch(const PointCloud& cloud) : cloud_(cloud) {}
-    bool occupied(Vec a, Vec b, double step, double within) {
-        const Vec link = b - a;
-        const double len = norm(link);
-        if (!(len > 2 * within)) return true;
-        if (!tree_) build();
-        const int steps = static_cast<int>(std::ceil(len / step));
-        for (int k = 1; k < steps; ++k) {
-            const double f = static_cast<double>(k) / steps;
-            const double q[3] = {a.x + f * link.x, a.y + f * link.y, a.z + f * link.z};
-            tree_->range_positions(q, 3, within, found_);
-            if (found_.empty()) return false;
-        }
-        return true;
+bool occupied(CloudIndex& index, Vec a, Vec b, double step, double within) {
+    const Vec link = b - a;
+    const double len = norm(link);
+    if (!(len > 2 * within)) return true;
+    const int steps = static_cast<int>(std::ceil(len / step));
+    for (int k = 1; k < steps; ++k) {
+        const double f = static_cast<double>(k) / steps;
+        if (index.within(a.x + f * link.x, a.y + f * link.y, a.z + f * link.z, within).empty())
+            return false;
     }
-
-  private:
-    void build() {
-        entries_.reserve(cloud_.size());
-        for (std::size_t i = 0; i < cloud_.size(); ++i)
-            entries_.emplace_back(std::vector<double>{cloud_[i].x, cloud_[i].y, cloud_[i].z});
-        tree_ = std::make_unique<Kdtree::KdTree>(&entries_, 2);
-    }
-    const PointCloud& cloud_;
-    std::vector<Kdtree::KdNode> entries_;
-    std::unique_ptr<Kdtree::KdTree> tree_;
-    std::vector<std::size_t> found_;
-};
+    return true;
+}
 
 }  // namespace
 
@@ -168,14 +149,14 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
     for (std::size_t i = 0; i < pieces.size(); ++i) add_piece_ends(i);
     for (std::size_t e = 0; e < ends.size(); ++e) pair_up(e, e + 1);
 
-    Stretch stretch(cloud);
+    CloudIndex index(cloud);
     while (!pairs.empty()) {
         const Pair pair = pairs.top();
         pairs.pop();
         if (!open[pair.e] || !open[pair.f]) continue;
         const std::size_t a = ends[pair.e].piece, b = ends[pair.f].piece;
         const double spacing = std::max(pieces[a].spacing, pieces[b].spacing);
-        if (!stretch.occupied(ends[pair.e].p, ends[pair.f].p, spacing, occupied_within * spacing))
+        if (!occupied(index, ends[pair.e].p, ends[pair.f].p, spacing, occupied_within * spacing))
             continue;
         std::vector<std::size_t> both;
         std::set_union(pieces[a].points.begin(), pieces[a].points.end(), pieces[b].points.begin(),

@@ -1,0 +1,114 @@
+#include "postprocess/curve_band.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double smooth_factor = 3.0;  // spacings on either side of a path vertex
+// The band's half-width in the typical distance of the piece's own points to its path: about
+// four standard deviations of jitter across the curve.
+constexpr double band_factor = 6.0;
+constexpr double reach_factor = 6.0;  // spacings; the band is never wider
+constexpr double floor_factor = 0.5;  // spacings; the band is never narrower
+
+struct Vec {
+    double x, y, z;
+};
+
+double median(std::vector<double> v) {
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+
+// The path averaged over a window of about `half` on either side along it; the window
+// narrows towards the ends, which stay where they are.
+std::vector<Vec> smoothed(const std::vector<Vec>& line, double half) {
+    const std::size_t n = line.size();
+    std::vector<double> arc(n, 0.0);
+    for (std::size_t k = 1; k < n; ++k) {
+        const double dx = line[k].x - line[k - 1].x, dy = line[k].y - line[k - 1].y,
+                     dz = line[k].z - line[k - 1].z;
+        arc[k] = arc[k - 1] + std::sqrt(dx * dx + dy * dy + dz * dz);
+    }
+    std::vector<Vec> out(n);
+    std::size_t lo = 0, hi = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double h = std::min({half, arc[i], arc[n - 1] - arc[i]});
+        while (lo < i && arc[lo] < arc[i] - h) ++lo;
+        while (lo > 0 && arc[lo - 1] >= arc[i] - h) --lo;
+        hi = std::max(hi, i);
+        while (hi + 1 < n && arc[hi + 1] <= arc[i] + h) ++hi;
+        while (hi > i && arc[hi] > arc[i] + h) --hi;
+        Vec sum{0, 0, 0};
+        for (std::size_t j = lo; j <= hi; ++j) {
+            sum.x += line[j].x;
+            sum.y += line[j].y;
+            sum.z += line[j].z;
+        }
+        const double count = static_cast<double>(hi - lo + 1);
+        out[i] = {sum.x / count, sum.y / count, sum.z / count};
+    }
+    return out;
+}
+
+double segment_distance(Vec p, Vec a, Vec b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    const double len2 = dx * dx + dy * dy + dz * dz;
+    double f = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy + (p.z - a.z) * dz) / len2 : 0.0;
+    f = std::max(0.0, std::min(1.0, f));
+    const double ex = p.x - a.x - f * dx, ey = p.y - a.y - f * dy, ez = p.z - a.z - f * dz;
+    return std::sqrt(ex * ex + ey * ey + ez * ez);
+}
+
+}  // namespace
+
+std::vector<std::vector<std::size_t>> curve_bands(const std::vector<CoverPiece>& pieces,
+                                                  const PointCloud& cloud, CloudIndex& index) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::vector<std::size_t>> out;
+    std::vector<double> nearest(cloud.size(), inf);
+    std::vector<std::size_t> touched;
+    for (const CoverPiece& piece : pieces) {
+        if (piece.path.size() < 3 || !(piece.spacing > 0)) {
+            out.push_back(piece.points);
+            continue;
+        }
+        std::vector<Vec> line(piece.path.size());
+        for (std::size_t k = 0; k < line.size(); ++k)
+            line[k] = {cloud[piece.path[k]].x, cloud[piece.path[k]].y, cloud[piece.path[k]].z};
+        const std::vector<Vec> path = smoothed(line, smooth_factor * piece.spacing);
+        const double reach = reach_factor * piece.spacing;
+        for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+            const Vec a = path[k], b = path[k + 1];
+            const Vec mid{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+            const double half = segment_distance(a, mid, mid);
+            for (std::size_t p : index.within(mid.x, mid.y, mid.z, half + reach)) {
+                const double d = segment_distance({cloud[p].x, cloud[p].y, cloud[p].z}, a, b);
+                if (nearest[p] == inf) touched.push_back(p);
+                nearest[p] = std::min(nearest[p], d);
+            }
+        }
+        std::vector<double> own(piece.points.size());
+        for (std::size_t i = 0; i < own.size(); ++i) own[i] = nearest[piece.points[i]];
+        const double typical = median(own);
+        std::vector<std::size_t> band;
+        if (std::isfinite(typical)) {
+            // a floor for curves without jitter, whose points are off the smoothed path only
+            // by rounding
+            const double floor = floor_factor * piece.spacing;
+            const double width = std::min(reach, std::max(floor, band_factor * typical));
+            for (std::size_t p : touched)
+                if (nearest[p] <= width) band.push_back(p);
+            std::sort(band.begin(), band.end());
+        } else {
+            band = piece.points;
+        }
+        for (std::size_t p : touched) nearest[p] = inf;
+        touched.clear();
+        out.push_back(std::move(band));
+    }
+    return out;
+}

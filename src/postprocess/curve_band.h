@@ -1,0 +1,15 @@
+// The points of a curve: those that lie as near its smoothed path as the curve's own points
+// typically do. Where curves cross or touch a point lies on several; a branch a piece took
+// from another curve falls outside.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "cloud/point.h"
+#include "postprocess/cloud_index.h"
+#include "postprocess/cover_cut.h"
+
+// The points of each piece's band, ascending; a piece without a path keeps its points.
+std::vector<std::vector<std::size_t>> curve_bands(const std::vector<CoverPiece>& pieces,
+                                                  const PointCloud& cloud, CloudIndex& index);
