@@ -3,7 +3,7 @@
 # The run keeps the triplet dendrogram, so that update() can cut it again without the
 # distances or the clustering.
 
-quorvel <- function(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
+quorvel <- function(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
                     t = "cover", dmax = NULL, dmax_dnn = TRUE, m = 5,
                     linkage = c("single", "complete", "average"), ordered = FALSE,
                     threads = NULL, progress = interactive()) {

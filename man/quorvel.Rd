@@ -6,7 +6,7 @@ Finds the curves in a two- or three-dimensional point cloud and tells, for every
 curves it lies on: none for noise, several where curves cross or touch.
 }
 \usage{
-quorvel(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
+quorvel(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
         t = "cover", dmax = NULL, dmax_dnn = TRUE, m = 5,
         linkage = c("single", "complete", "average"), ordered = FALSE,
         threads = NULL, progress = interactive())
@@ -21,7 +21,9 @@ quorvel(x, r = 2, r_dnn = TRUE, k = 19, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
     the units of the coordinates.}
   \item{r_dnn}{\code{TRUE}: \code{r} is a multiple of dNN. \code{FALSE}: \code{r} is an
     absolute length.}
-  \item{k}{number of nearest neighbours looked at for every point when triplets are formed.}
+  \item{k}{number of nearest neighbours looked at for every point when triplets are formed.
+    The default, 13, found the most curves on the quality benchmark (\code{make quality});
+    more neighbours let triplets reach across curves that run close together.}
   \item{n}{most triplets kept per point (the straightest ones); at most \code{k}.}
   \item{a}{largest bend of a triplet, \eqn{1 - \cos\phi}{1 - cos(phi)} of the angle between
     its two legs; between 0 and 1 (exclusive). Larger values accept more bent triplets.}
@@ -95,7 +97,7 @@ Every error of \code{quorvel()} is a condition of class \code{"quorvel_error"} t
 the call. Refusals of an argument (of the wrong kind, missing, non-finite, out of range as
 \code{r <= 0} or \code{n > k}, an unknown linkage name) have the class
 \code{"quorvel_argument_error"} beneath it and a message that names the argument, for
-instance "\code{`n` cannot be larger than `k` (n = 20, k = 19)}". Refusals found by the native
+instance "\code{`n` cannot be larger than `k` (n = 20, k = 13)}". Refusals found by the native
 code are signalled the same way, in the words of this function's arguments; the native
 condition is kept as the element \code{parent} of the error. Catch them all with
 \code{tryCatch(..., quorvel_error = function(e) ...)}.

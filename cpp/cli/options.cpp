@@ -71,7 +71,7 @@ QuorvelParameters default_parameters() {
     QuorvelParameters p;
     p.r = 2.0;
     p.r_dnn = true;
-    p.k = 19;
+    p.k = 13;
     p.n = 2;
     p.a = 0.03;
     p.s = 0.3;
@@ -203,7 +203,7 @@ Input:
   -ordered      the points come in a meaningful order, for instance in time
 Curve finding:
   -r LENGTH     radius of the smoothing of the positions (default 2dnn)
-  -k N          nearest neighbours looked at per point (default 19)
+  -k N          nearest neighbours looked at per point (default 13)
   -n N          triplets kept per point, at most k (default 2)
   -a X          largest bend of a triplet, 1 - cos of the angle between its two legs,
                 in (0, 1) (default 0.03)

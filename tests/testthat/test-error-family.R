@@ -11,7 +11,7 @@ test_that("refusals are quorvel errors with the call, naming arguments, never to
         list(quote(quorvel(x, k = 0)), argument, "`k` must be a single whole number >= 1, not 0"),
         list(quote(quorvel(x, r = -1)), argument, "`r` must be > 0, not -1"),
         list(quote(quorvel(x, k = 10, n = 12)), argument, "`n` cannot be larger than `k` (n = 12, k = 10)"),
-        list(quote(quorvel(x, n = 20)), argument, "`n` cannot be larger than `k` (n = 20, k = 19)"),
+        list(quote(quorvel(x, n = 20)), argument, "`n` cannot be larger than `k` (n = 20, k = 13)"),
         list(quote(quorvel(x, a = 1)), argument, "`a` must lie between 0 and 1 (both excluded), not 1"),
         list(quote(quorvel(x, s = 0)), argument, "`s` must be > 0, not 0"),
         list(quote(quorvel(x, t = -1)), argument, "`t` must be >= 0, not -1"),

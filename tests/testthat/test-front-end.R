@@ -45,7 +45,7 @@ test_that("the defaults are relative lengths, the cover cut and no given gap spl
     p <- quorvel(x)$params
     expect_identical(p[c("r", "r_dnn", "s", "s_dnn", "k", "n", "a", "tauto", "rule", "is_dmax",
                          "linkage", "m")],
-                     list(r = 2, r_dnn = TRUE, s = 0.3, s_dnn = TRUE, k = 19L, n = 2L,
+                     list(r = 2, r_dnn = TRUE, s = 0.3, s_dnn = TRUE, k = 13L, n = 2L,
                           a = 0.03, tauto = TRUE, rule = "cover", is_dmax = FALSE,
                           linkage = "single", m = 5L))
     expect_equal(p$r_real, 2 * unname(reference_dnn(x)))
