@@ -20,8 +20,8 @@ constexpr double chord_factor = 8.0;       // spacings over which an end's direc
 constexpr double min_length = 4.0;         // spacings; shorter pieces have no direction to follow
 constexpr double reach = 20.0;             // spacings between joined ends at most
 constexpr double lateral_limit = 5.0;      // spacings off each end's line at most
-constexpr double max_bend_degrees = 20.0;  // beyond the turn the curvature explains
-constexpr double occupied_within = 2.0;    // spacings from every step of the stretch to a point
+constexpr double max_bend_degrees = 30.0;  // beyond the turn the curvature explains
+constexpr double occupied_within = 3.0;    // spacings from every step of the stretch to a point
 constexpr double junction_radius = 6.0;    // spacings around each end
 constexpr std::size_t junction_ends = 3;   // other ends that make a junction
 
