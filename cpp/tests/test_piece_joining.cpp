@@ -3,6 +3,7 @@
 // stay apart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -102,6 +103,47 @@ TEST(PieceJoining, KeepsApartWhatIsNotOneCurve) {
         cases.push_back({"vertex", vertex});
     }
     for (const Case& c : cases) EXPECT_EQ(c.scene.joined_count(), c.scene.pieces.size()) << c.name;
+}
+
+}  // namespace
+
+namespace {
+
+// A line crossing another, whose piece took a stretch of the crossing line as a branch: the
+// finished curves give the stretch back to the crossing line, which comes out whole.
+TEST(FinishCurves, AStretchHeldAsABranchGoesBackToItsCurve) {
+    Scene s;
+    s.segment(-60, 0, 60, 0, 120, false);  // the line whose piece takes the branch
+    const double c = std::cos(0.7), d = std::sin(0.7);
+    auto along = [&](double t0, double t1) {  // the crossing line from t0 to t1
+        s.segment(t0 * c, t0 * d, t1 * c, t1 * d, static_cast<int>(t1 - t0), false);
+        std::vector<std::size_t> last;
+        for (std::size_t i = s.cloud.size() - static_cast<std::size_t>(t1 - t0); i < s.cloud.size();
+             ++i)
+            last.push_back(i);
+        return last;
+    };
+    std::vector<std::size_t> first(121);
+    for (std::size_t i = 0; i < first.size(); ++i) first[i] = i;
+    const auto before = along(-50, -1);
+    const auto branch = along(1, 14);
+    const auto after = along(15, 50);
+    std::vector<std::size_t> line_piece = first;
+    line_piece.insert(line_piece.end(), branch.begin(), branch.end());
+    s.pieces = {line_piece, before, after};
+    std::vector<CoverPiece> pieces;
+    for (const auto& p : s.pieces) pieces.push_back(split_and_judge(p, s.cloud, CoverOptions{})[0]);
+    ASSERT_TRUE(pieces[0].curve_like);
+    const auto curves = finish_curves(pieces, s.cloud, CoverOptions{});
+    ASSERT_EQ(curves.size(), 2u);
+    std::vector<std::size_t> crossing = before;
+    crossing.insert(crossing.end(), branch.begin(), branch.end());
+    crossing.insert(crossing.end(), after.begin(), after.end());
+    bool whole = false;
+    for (const auto& curve : curves)
+        whole =
+            whole || std::includes(curve.begin(), curve.end(), crossing.begin(), crossing.end());
+    EXPECT_TRUE(whole);
 }
 
 }  // namespace

@@ -264,6 +264,31 @@ std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
     return out;
 }
 
+namespace {
+
+// A piece can hold a stretch of another curve as a branch off its path; its band leaves that
+// stretch out. The points the bands leave out are judged on their own, and the curve-like
+// pieces among them join the others, so the curve they belong to can take them back.
+void add_left_out_pieces(std::vector<CoverPiece>& pieces,
+                         const std::vector<std::vector<std::size_t>>& bands,
+                         const PointCloud& cloud, const CoverOptions& options) {
+    std::vector<char> in_band(cloud.size(), 0);
+    for (const auto& band : bands)
+        for (std::size_t p : band) in_band[p] = 1;
+    std::vector<std::size_t> left;
+    for (const CoverPiece& piece : pieces)
+        for (std::size_t p : piece.points)
+            if (!in_band[p]) left.push_back(p);
+    std::sort(left.begin(), left.end());
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    if (left.size() < options.m + 2) return;
+    for (CoverPiece& piece : split_and_judge(left, cloud, options))
+        if (piece.curve_like && piece.points.size() >= options.m + 2)
+            pieces.push_back(std::move(piece));
+}
+
+}  // namespace
+
 CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, const double* height,
                       const PointCloud& cloud, const CoverOptions& options) {
     CoverResult result;
@@ -408,8 +433,14 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     for (const Pieces& cluster : kept[chosen])
         for (const CoverPiece& piece : *cluster)
             if (piece.curve_like) chosen_pieces.push_back(piece);
-    CloudIndex index(cloud);
-    result.curves =
-        curve_bands(join_pieces(std::move(chosen_pieces), cloud, options), cloud, index);
+    result.curves = finish_curves(std::move(chosen_pieces), cloud, options);
     return result;
+}
+
+std::vector<std::vector<std::size_t>> finish_curves(std::vector<CoverPiece> pieces,
+                                                    const PointCloud& cloud,
+                                                    const CoverOptions& options) {
+    CloudIndex index(cloud);
+    add_left_out_pieces(pieces, curve_bands(pieces, cloud, index), cloud, options);
+    return curve_bands(join_pieces(std::move(pieces), cloud, options), cloud, index);
 }

@@ -39,8 +39,15 @@ std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
                                         const PointCloud& cloud, const CoverOptions& options);
 
 // The cut of the dendrogram over triplet_points.size() triplets, given as R's merge table
-// (2(N - 1) ints, column by column) and its heights, chosen by the cover rule; the pieces at
-// that cut that continue one another end to end are joined. The points named by the triplets
-// must be positions in cloud.
+// (2(N - 1) ints, column by column) and its heights, chosen by the cover rule, with the
+// curves finished as finish_curves does. The points named by the triplets must be positions
+// in cloud.
 CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, const double* height,
                       const PointCloud& cloud, const CoverOptions& options);
+
+// The curves made of the curve-like pieces of the chosen cut: the stretches the pieces' bands
+// leave out are judged on their own, pieces that continue one another are joined, and each
+// curve takes the points of its band.
+std::vector<std::vector<std::size_t>> finish_curves(std::vector<CoverPiece> pieces,
+                                                    const PointCloud& cloud,
+                                                    const CoverOptions& options);
