@@ -80,8 +80,15 @@ tree's length and turns by at most 60 degrees over chords of 8 median edges. Wit
 that crosses itself stays one: points farther than 3 median edges from both of their order
 neighbours are left out as strays, and the piece is curve-like when the others are at least
 80 \% of it, the tree's length is at least 80 \% of their path's and that path turns by at
-most 60 degrees over chords of 8 median edges. The result is
-the curve-like pieces at the chosen cut; the others become noise. Every quantity is a ratio,
+most 60 degrees over chords of 8 median edges. The curve-like pieces at the chosen cut are
+then finished; the others become noise. Points a piece holds off its path (a stretch of a
+crossing curve it took as a branch) are judged as pieces of their own. Pieces whose ends meet
+are joined when the second continues the first's direction (within 30 degrees of the turn
+their curvature explains), the stretch between the ends (at most 20 median edges) has points
+along it, no third piece ends near the joint (where tracks leave one vertex) and the union is
+still curve-like. Last, every curve takes the points of its band: those as near its smoothed
+path as 6 times the median distance of its own points (at least half a median edge, at most
+six), so a point where curves cross or touch lies on each of them. Every quantity is a ratio,
 so a scaled copy of a cloud gets the same curves. Curves bent more tightly than about 7.6
 point spacings fail the turn test; pass a number or \code{"jump"} for those.
 
