@@ -147,3 +147,25 @@ TEST(FinishCurves, AStretchHeldAsABranchGoesBackToItsCurve) {
 }
 
 }  // namespace
+
+namespace {
+
+// Points off a piece's path that happen to lie in a row, three spacings apart, are noise the
+// piece held, not a stretch of a curve: they must not come back as a curve of their own.
+TEST(FinishCurves, SparsePointsLeftOutAreNoCurve) {
+    Scene s;
+    s.segment(0, 0, 200, 0, 200, false);
+    std::vector<std::size_t> piece(200);
+    for (std::size_t i = 0; i < piece.size(); ++i) piece[i] = i;
+    for (int i = 0; i < 8; ++i) {
+        piece.push_back(s.cloud.size());
+        s.cloud.push_back(Point(90.0 + 3 * i, 5.0, 0.0, s.cloud.size()));
+    }
+    std::vector<CoverPiece> pieces{split_and_judge(piece, s.cloud, CoverOptions{})[0]};
+    ASSERT_TRUE(pieces[0].curve_like);
+    const auto curves = finish_curves(pieces, s.cloud, CoverOptions{});
+    ASSERT_EQ(curves.size(), 1u);
+    EXPECT_EQ(curves[0].size(), 200u);
+}
+
+}  // namespace

@@ -24,6 +24,9 @@ constexpr double max_turn_degrees = 60.0;
 constexpr double share_of_best = 0.98;
 // ordered points this far (in median tree edges) from both order neighbours are strays
 constexpr double stray_factor = 3.0;
+// a stretch left out of a piece's band is taken for a curve's only when its spacing is at
+// most this many times the piece's
+constexpr double left_out_density = 2.0;
 constexpr double height_cap = 1e8;  // the metric's value for perpendicular triplets
 constexpr double height_floor = 1e-12;
 constexpr double pi = 3.14159265358979323846;
@@ -267,24 +270,27 @@ std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
 namespace {
 
 // A piece can hold a stretch of another curve as a branch off its path; its band leaves that
-// stretch out. The points the bands leave out are judged on their own, and the curve-like
-// pieces among them join the others, so the curve they belong to can take them back.
+// stretch out. The points a piece's band leaves out (and no other band holds) are judged on
+// their own, and the curve-like pieces among them, about as dense as the piece they came
+// from, join the others, so the curve they belong to can take them back.
 void add_left_out_pieces(std::vector<CoverPiece>& pieces,
                          const std::vector<std::vector<std::size_t>>& bands,
                          const PointCloud& cloud, const CoverOptions& options) {
     std::vector<char> in_band(cloud.size(), 0);
     for (const auto& band : bands)
         for (std::size_t p : band) in_band[p] = 1;
-    std::vector<std::size_t> left;
-    for (const CoverPiece& piece : pieces)
-        for (std::size_t p : piece.points)
+    const std::size_t count = pieces.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        std::vector<std::size_t> left;
+        for (std::size_t p : pieces[i].points)
             if (!in_band[p]) left.push_back(p);
-    std::sort(left.begin(), left.end());
-    left.erase(std::unique(left.begin(), left.end()), left.end());
-    if (left.size() < options.m + 2) return;
-    for (CoverPiece& piece : split_and_judge(left, cloud, options))
-        if (piece.curve_like && piece.points.size() >= options.m + 2)
-            pieces.push_back(std::move(piece));
+        if (left.size() < options.m + 2) continue;
+        const double spacing = pieces[i].spacing;
+        for (CoverPiece& piece : split_and_judge(left, cloud, options))
+            if (piece.curve_like && piece.points.size() >= options.m + 2 &&
+                piece.spacing <= left_out_density * spacing)
+                pieces.push_back(std::move(piece));
+    }
 }
 
 }  // namespace
