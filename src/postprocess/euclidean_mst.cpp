@@ -94,10 +94,25 @@ class ComponentTree {
         }
     }
 
-    // Lowers best to the lightest edge from position p to a point of another component.
-    void lightest_out(std::size_t p, const std::vector<std::size_t>& component,
-                      Candidate& best) const {
-        search(0, p, component[p], component, best);
+    // Lowers best[c] to the lightest edge out of each component c. A point's own lightest edge
+    // out, once found, stays in known[p]: while its far end is in another component it is still
+    // the lightest (components only grow), which spares the point's search in later rounds.
+    // Points of a node in one component whose box is too far from every other component to
+    // beat that component's best are skipped as a whole.
+    void lightest_out(const std::vector<std::size_t>& component, std::vector<Candidate>& best,
+                      std::vector<Candidate>& known) {
+        const std::size_t n = order_.size();
+        searched_.assign(n, 0);
+        for (std::size_t p = 0; p < n; ++p) {
+            const Candidate& k = known[p];
+            if (k.u == none) continue;
+            const std::size_t far = k.u == p ? k.v : k.u;
+            if (component[far] == component[p]) continue;
+            searched_[p] = 1;
+            Candidate& b = best[component[p]];
+            if (b.improved_by(k.w, k.u, k.v)) b = k;
+        }
+        visit(0, component, best, known);
     }
 
   private:
@@ -138,6 +153,57 @@ class ComponentTree {
         }
         nodes_[k] = box;
         return k;
+    }
+
+    void visit(std::size_t k, const std::vector<std::size_t>& component,
+               std::vector<Candidate>& best, std::vector<Candidate>& known) {
+        const Node& node = nodes_[k];
+        if (node.component != none && !near_other(0, node, node.component, component,
+                                                   best[node.component].w))
+            return;
+        if (node.low != none) {
+            visit(node.low, component, best, known);
+            visit(node.high, component, best, known);
+            return;
+        }
+        for (std::size_t j = node.begin; j < node.end; ++j) {
+            const std::size_t p = order_[j];
+            if (searched_[p]) continue;
+            Candidate& b = best[component[p]];
+            const Candidate before = b;
+            search(0, p, component[p], component, b);
+            // a search that beat the bound it started from found the point's own lightest edge
+            if (b.u != before.u || b.v != before.v) known[p] = b;
+        }
+    }
+
+    // Whether a point of a component other than own may lie within weight w of the box,
+    // with the margin of the searches; false only when none can.
+    bool near_other(std::size_t k, const Node& box, std::size_t own,
+                    const std::vector<std::size_t>& component, double w) const {
+        const Node& node = nodes_[k];
+        if (node.component == own) return false;
+        if (box_bound(node, box) * (1.0 - 0x1p-40) > w) return false;
+        if (node.low == none) {
+            for (std::size_t j = node.begin; j < node.end; ++j) {
+                const std::size_t r = order_[j];
+                if (component[r] != own && bound(box, &c_[3 * r]) * (1.0 - 0x1p-40) <= w)
+                    return true;
+            }
+            return false;
+        }
+        return near_other(node.low, box, own, component, w) ||
+               near_other(node.high, box, own, component, w);
+    }
+
+    // A lower bound of the weight between any point of one box and any point of the other.
+    static double box_bound(const Node& a, const Node& b) {
+        double g[3];
+        for (int x = 0; x < 3; ++x)
+            g[x] = b.hi[x] < a.lo[x]   ? a.lo[x] - b.hi[x]
+                   : b.lo[x] > a.hi[x] ? b.lo[x] - a.hi[x]
+                                       : 0.0;
+        return squared_distance(g[0], g[1], g[2]);
     }
 
     // A lower bound of the weight from p to any point in the node: the per-axis gaps are no
@@ -183,6 +249,7 @@ class ComponentTree {
     const std::vector<double>& c_;
     std::vector<std::size_t> order_;
     std::vector<Node> nodes_;
+    std::vector<unsigned char> searched_;  // per round: known lightest edge still holds
 };
 
 bool kd_tree_applies(const std::vector<double>& coords) {
@@ -208,14 +275,13 @@ void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& clus
     ComponentTree kd(coords);
     UnionFind sets(n);
     std::vector<std::size_t> component(n);
-    std::vector<Candidate> best(n);
+    std::vector<Candidate> best(n), known(n);
     std::size_t edges = 0;
     while (edges < n - 1) {
         for (std::size_t i = 0; i < n; ++i) component[i] = sets.find(i);
         kd.label(component);
         std::fill(best.begin(), best.end(), Candidate());
-        // each point's search starts from its component's best so far, which prunes most of it
-        for (std::size_t i = 0; i < n; ++i) kd.lightest_out(i, component, best[component[i]]);
+        kd.lightest_out(component, best, known);
         // under a strict order the lightest edges out form a forest; an edge chosen by both of
         // its components is taken once
         const std::size_t before = edges;
