@@ -78,6 +78,19 @@ class ComponentTree {
         build(0, order_.size());
     }
 
+    // A tree over some of the positions only (at least one).
+    ComponentTree(const std::vector<double>& coords, std::vector<std::size_t> positions)
+        : c_(coords), order_(std::move(positions)) {
+        nodes_.reserve(2 * order_.size() / leaf_size + 2);
+        build(0, order_.size());
+    }
+
+    // Lowers best to the lightest edge from position p to a point of the tree outside own.
+    void lower(std::size_t p, std::size_t own, const std::vector<std::size_t>& component,
+               Candidate& best) const {
+        search(0, p, own, component, best);
+    }
+
     // Each node's component from the points' components.
     void label(const std::vector<std::size_t>& component) {
         for (std::size_t k = nodes_.size(); k-- > 0;) {
@@ -158,8 +171,8 @@ class ComponentTree {
     void visit(std::size_t k, const std::vector<std::size_t>& component,
                std::vector<Candidate>& best, std::vector<Candidate>& known) {
         const Node& node = nodes_[k];
-        if (node.component != none && !near_other(0, node, node.component, component,
-                                                   best[node.component].w))
+        if (node.component != none &&
+            !near_other(0, node, node.component, component, best[node.component].w))
             return;
         if (node.low != none) {
             visit(node.low, component, best, known);
@@ -294,6 +307,107 @@ void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& clus
         }
         if (edges == before) {
             // cannot happen with finite weights; rather than loop for ever, start over
+            tree.resize(first);
+            euclidean_mst_prim(tree, cluster, cloud);
+            return;
+        }
+    }
+    std::sort(tree.begin() + static_cast<std::ptrdiff_t>(first), tree.end(), edge_less);
+}
+
+void euclidean_mst_grown(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
+                         const std::vector<std::size_t>& part, const std::vector<Edge>& part_tree,
+                         const PointCloud& cloud) {
+    const std::size_t n = cluster.size();
+    if (part.empty() || part_tree.size() + 1 != part.size()) {
+        euclidean_mst(tree, cluster, cloud);
+        return;
+    }
+    // the part's positions in the cluster; both lists ascend, so the pairs keep their order
+    std::vector<std::size_t> at(part.size());
+    std::vector<unsigned char> added(n, 1);
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < part.size(); ++k) {
+        while (i < n && cluster[i] < part[k]) ++i;
+        if (i == n || cluster[i] != part[k]) {
+            euclidean_mst(tree, cluster, cloud);
+            return;
+        }
+        at[k] = i;
+        added[i] = 0;
+    }
+    const std::size_t first = tree.size();
+    std::vector<Edge> kept(part_tree.size());
+    for (std::size_t k = 0; k < part_tree.size(); ++k)
+        kept[k] = {at[part_tree[k].u], at[part_tree[k].v], part_tree[k].weight};
+    std::vector<std::size_t> fresh;
+    for (std::size_t j = 0; j < n; ++j)
+        if (added[j]) fresh.push_back(j);
+    if (fresh.empty()) {
+        tree.insert(tree.end(), kept.begin(), kept.end());
+        return;
+    }
+    const std::vector<double> coords = cluster_coords(cluster, cloud);
+    if (n < 2 || !kd_tree_applies(coords)) {
+        euclidean_mst(tree, cluster, cloud);
+        return;
+    }
+
+    // A pair of the part outside its tree is the heaviest on the cycle the tree closes, in the
+    // cluster as in the part; so the cluster's tree is that of the part's tree and every pair
+    // with an added point. Boruvka's rounds over that graph: each component's lightest edge out
+    // is a part tree edge, an edge from one of its added points (searched in all points), or
+    // an edge from one of its other points to an added point (searched among the added points,
+    // and only where the nearest added point is near enough to matter).
+    ComponentTree all(coords);
+    ComponentTree added_only(coords, fresh);
+    std::vector<std::size_t> component(n);
+    std::iota(component.begin(), component.end(), std::size_t{0});
+    added_only.label(component);
+    std::vector<double> to_added(n, 0.0);
+    for (std::size_t j = 0; j < n; ++j) {
+        if (added[j]) continue;
+        Candidate nearest;
+        added_only.lower(j, j, component, nearest);
+        to_added[j] = nearest.w;
+    }
+    UnionFind sets(n);
+    std::vector<Candidate> best(n);
+    auto offer = [&](std::size_t c, const Candidate& e) {
+        if (best[c].improved_by(e.w, e.u, e.v)) best[c] = e;
+    };
+    std::size_t edges = 0;
+    while (edges < n - 1) {
+        for (std::size_t j = 0; j < n; ++j) component[j] = sets.find(j);
+        all.label(component);
+        added_only.label(component);
+        std::fill(best.begin(), best.end(), Candidate());
+        for (const Edge& e : kept) {
+            if (component[e.u] == component[e.v]) continue;
+            const Candidate c{e.weight, e.u, e.v};
+            offer(component[e.u], c);
+            offer(component[e.v], c);
+        }
+        for (std::size_t y : fresh) {
+            Candidate c = best[component[y]];
+            all.lower(y, component[y], component, c);
+            if (c.u == best[component[y]].u && c.v == best[component[y]].v) continue;
+            offer(component[y], c);
+            offer(component[c.u == y ? c.v : c.u], c);
+        }
+        for (std::size_t x = 0; x < n; ++x) {
+            if (added[x] || to_added[x] > best[component[x]].w) continue;
+            added_only.lower(x, component[x], component, best[component[x]]);
+        }
+        const std::size_t before = edges;
+        for (std::size_t r = 0; r < n; ++r) {
+            if (component[r] != r || best[r].u == none) continue;
+            if (sets.join(best[r].u, best[r].v)) {
+                tree.push_back({best[r].u, best[r].v, best[r].w});
+                ++edges;
+            }
+        }
+        if (edges == before) {
             tree.resize(first);
             euclidean_mst_prim(tree, cluster, cloud);
             return;

@@ -33,6 +33,13 @@ inline bool edge_less(const Edge& a, const Edge& b) {
 void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
                    const PointCloud& cloud);
 
+// The same tree, from the tree of a part of the cluster (part ascending, part_tree over
+// positions in part as the call above gives it, cluster ascending and holding all of part);
+// quick when the part is most of the cluster. Anything else is worked out anew.
+void euclidean_mst_grown(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
+                         const std::vector<std::size_t>& part, const std::vector<Edge>& part_tree,
+                         const PointCloud& cloud);
+
 // The same tree by Prim's method over all pairs, quadratic in time, linear in memory.
 void euclidean_mst_prim(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
                         const PointCloud& cloud);
