@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <numeric>
 
@@ -37,6 +38,7 @@ struct Candidate {
     double w = std::numeric_limits<double>::infinity();
     std::size_t u = none;
     std::size_t v = none;
+    std::size_t given = none;  // the index of an edge from a given tree
 
     bool improved_by(double w2, std::size_t u2, std::size_t v2) const {
         return u == none || edge_before(w2, u2, v2, w, u, v);
@@ -376,18 +378,28 @@ void euclidean_mst_grown(std::vector<Edge>& tree, const std::vector<std::size_t>
     auto offer = [&](std::size_t c, const Candidate& e) {
         if (best[c].improved_by(e.w, e.u, e.v)) best[c] = e;
     };
+    // part tree edges between components (once inside one they stay inside), and which of
+    // them the tree takes
+    std::vector<std::size_t> between(kept.size());
+    std::iota(between.begin(), between.end(), std::size_t{0});
+    std::vector<unsigned char> taken(kept.size(), 0);
+    std::vector<Edge> joining;
     std::size_t edges = 0;
     while (edges < n - 1) {
         for (std::size_t j = 0; j < n; ++j) component[j] = sets.find(j);
         all.label(component);
         added_only.label(component);
         std::fill(best.begin(), best.end(), Candidate());
-        for (const Edge& e : kept) {
+        std::size_t still = 0;
+        for (std::size_t k : between) {
+            const Edge& e = kept[k];
             if (component[e.u] == component[e.v]) continue;
-            const Candidate c{e.weight, e.u, e.v};
+            between[still++] = k;
+            const Candidate c{e.weight, e.u, e.v, k};
             offer(component[e.u], c);
             offer(component[e.v], c);
         }
+        between.resize(still);
         for (std::size_t y : fresh) {
             Candidate c = best[component[y]];
             all.lower(y, component[y], component, c);
@@ -403,17 +415,27 @@ void euclidean_mst_grown(std::vector<Edge>& tree, const std::vector<std::size_t>
         for (std::size_t r = 0; r < n; ++r) {
             if (component[r] != r || best[r].u == none) continue;
             if (sets.join(best[r].u, best[r].v)) {
-                tree.push_back({best[r].u, best[r].v, best[r].w});
+                if (best[r].given != none)
+                    taken[best[r].given] = 1;
+                else
+                    joining.push_back({best[r].u, best[r].v, best[r].w});
                 ++edges;
             }
         }
         if (edges == before) {
-            tree.resize(first);
             euclidean_mst_prim(tree, cluster, cloud);
             return;
         }
     }
-    std::sort(tree.begin() + static_cast<std::ptrdiff_t>(first), tree.end(), edge_less);
+    // the part tree's edges are in order already
+    std::sort(joining.begin(), joining.end(), edge_less);
+    std::vector<Edge> taken_edges;
+    taken_edges.reserve(n - 1 - joining.size());
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        if (taken[k]) taken_edges.push_back(kept[k]);
+    tree.reserve(first + n - 1);
+    std::merge(taken_edges.begin(), taken_edges.end(), joining.begin(), joining.end(),
+               std::back_inserter(tree), edge_less);
 }
 
 void euclidean_mst_prim(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
