@@ -31,6 +31,8 @@ constexpr double height_floor = 1e-12;
 constexpr double pi = 3.14159265358979323846;
 // triplets to judge below which one thread does it all
 constexpr std::size_t parallel_from = 20000;
+// points of a cluster from which its tree is kept for growing the trees of larger clusters
+constexpr std::size_t keep_tree_from = 512;
 
 double median(std::vector<double> v) {
     const std::size_t n = v.size();
@@ -327,14 +329,17 @@ void judge(ClusterJob& job, const TripletPoints& triplet_points, const PointClou
     std::vector<std::size_t>().swap(job.triplets);
     if (tree.points.size() < 3) {
         *job.pieces = {CoverPiece{tree.points, true}};
-        return;
+    } else {
+        if (job.inside && 2 * job.inside->points.size() >= tree.points.size())
+            euclidean_mst_grown(tree.edges, tree.points, job.inside->points, job.inside->edges,
+                                cloud);
+        else
+            euclidean_mst(tree.edges, tree.points, cloud);
+        *job.pieces = split_tree(tree.points, tree.edges, cloud, options);
     }
-    if (job.inside && 2 * job.inside->points.size() >= tree.points.size())
-        euclidean_mst_grown(tree.edges, tree.points, job.inside->points, job.inside->edges, cloud);
-    else
-        euclidean_mst(tree.edges, tree.points, cloud);
     job.inside.reset();
-    *job.pieces = split_tree(tree.points, tree.edges, cloud, options);
+    // a small cluster's tree is cheap to build anew; keeping it would cost memory
+    if (tree.points.size() < keep_tree_from) tree = ClusterTree();
 }
 
 // Judges every job, the largest first. Each job's pieces depend on its cluster alone, so any
