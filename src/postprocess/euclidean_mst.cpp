@@ -78,6 +78,7 @@ class ComponentTree {
         std::iota(order_.begin(), order_.end(), 0);
         nodes_.reserve(2 * order_.size() / leaf_size + 2);
         build(0, order_.size());
+        lay_out();
     }
 
     // A tree over some of the positions only (at least one).
@@ -85,6 +86,7 @@ class ComponentTree {
         : c_(coords), order_(std::move(positions)) {
         nodes_.reserve(2 * order_.size() / leaf_size + 2);
         build(0, order_.size());
+        lay_out();
     }
 
     // Lowers best to the lightest edge from position p to a point of the tree outside own.
@@ -170,6 +172,13 @@ class ComponentTree {
         return k;
     }
 
+    // The coordinates in the tree's order, so that a leaf's points lie side by side.
+    void lay_out() {
+        xyz_.resize(3 * order_.size());
+        for (std::size_t j = 0; j < order_.size(); ++j)
+            for (int a = 0; a < 3; ++a) xyz_[3 * j + a] = c_[3 * order_[j] + a];
+    }
+
     void visit(std::size_t k, const std::vector<std::size_t>& component,
                std::vector<Candidate>& best, std::vector<Candidate>& known) {
         const Node& node = nodes_[k];
@@ -202,7 +211,7 @@ class ComponentTree {
         if (node.low == none) {
             for (std::size_t j = node.begin; j < node.end; ++j) {
                 const std::size_t r = order_[j];
-                if (component[r] != own && bound(box, &c_[3 * r]) * (1.0 - 0x1p-40) <= w)
+                if (component[r] != own && bound(box, &xyz_[3 * j]) * (1.0 - 0x1p-40) <= w)
                     return true;
             }
             return false;
@@ -234,18 +243,28 @@ class ComponentTree {
 
     void search(std::size_t k, std::size_t p, std::size_t own,
                 const std::vector<std::size_t>& component, Candidate& best) const {
+        const double* q = &c_[3 * p];
+        search(k, p, q, bound(nodes_[k], q), own, component, best);
+    }
+
+    // The search below node k, whose bound from q (p's coordinates) is given.
+    void search(std::size_t k, std::size_t p, const double* q, double to_node, std::size_t own,
+                const std::vector<std::size_t>& component, Candidate& best) const {
         const Node& node = nodes_[k];
         if (node.component == own) return;
-        const double* q = &c_[3 * p];
         // a margin so that no rounding or contraction can prune an equal weight with a
         // smaller pair of positions
-        if (bound(node, q) * (1.0 - 0x1p-40) > best.w) return;
+        if (to_node * (1.0 - 0x1p-40) > best.w) return;
         if (node.low == none) {
             for (std::size_t j = node.begin; j < node.end; ++j) {
                 const std::size_t r = order_[j];
                 if (component[r] == own) continue;
+                // the weight of the pair as weight() has it: the higher position's
+                // coordinates less the lower one's
+                const double* a = &xyz_[3 * j];
+                const double w = r > p ? squared_distance(a[0] - q[0], a[1] - q[1], a[2] - q[2])
+                                       : squared_distance(q[0] - a[0], q[1] - a[1], q[2] - a[2]);
                 const std::size_t lo = std::min(p, r), hi = std::max(p, r);
-                const double w = weight(c_.data(), lo, hi);
                 if (best.improved_by(w, lo, hi)) best = Candidate{w, lo, hi};
             }
             return;
@@ -253,16 +272,17 @@ class ComponentTree {
         const double to_low = bound(nodes_[node.low], q);
         const double to_high = bound(nodes_[node.high], q);
         if (to_low <= to_high) {
-            search(node.low, p, own, component, best);
-            search(node.high, p, own, component, best);
+            search(node.low, p, q, to_low, own, component, best);
+            search(node.high, p, q, to_high, own, component, best);
         } else {
-            search(node.high, p, own, component, best);
-            search(node.low, p, own, component, best);
+            search(node.high, p, q, to_high, own, component, best);
+            search(node.low, p, q, to_low, own, component, best);
         }
     }
 
     const std::vector<double>& c_;
     std::vector<std::size_t> order_;
+    std::vector<double> xyz_;  // coordinates of order_[j] at 3j
     std::vector<Node> nodes_;
     std::vector<unsigned char> searched_;  // per round: known lightest edge still holds
 };
