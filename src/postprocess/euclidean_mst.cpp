@@ -76,17 +76,13 @@ class ComponentTree {
     explicit ComponentTree(const std::vector<double>& coords)
         : c_(coords), order_(coords.size() / 3) {
         std::iota(order_.begin(), order_.end(), 0);
-        nodes_.reserve(2 * order_.size() / leaf_size + 2);
-        build(0, order_.size());
-        lay_out();
+        build_all();
     }
 
     // A tree over some of the positions only (at least one).
     ComponentTree(const std::vector<double>& coords, std::vector<std::size_t> positions)
         : c_(coords), order_(std::move(positions)) {
-        nodes_.reserve(2 * order_.size() / leaf_size + 2);
-        build(0, order_.size());
-        lay_out();
+        build_all();
     }
 
     // Lowers best to the lightest edge from position p to a point of the tree outside own.
@@ -150,8 +146,8 @@ class ComponentTree {
         }
         for (std::size_t j = begin; j < end; ++j) {
             for (int a = 0; a < 3; ++a) {
-                box.lo[a] = std::min(box.lo[a], c_[3 * order_[j] + a]);
-                box.hi[a] = std::max(box.hi[a], c_[3 * order_[j] + a]);
+                box.lo[a] = std::min(box.lo[a], entries_[j].x[a]);
+                box.hi[a] = std::max(box.hi[a], entries_[j].x[a]);
             }
         }
         if (end - begin > leaf_size) {
@@ -161,10 +157,10 @@ class ComponentTree {
             }
             const std::size_t mid = begin + (end - begin) / 2;
             std::nth_element(
-                order_.begin() + static_cast<std::ptrdiff_t>(begin),
-                order_.begin() + static_cast<std::ptrdiff_t>(mid),
-                order_.begin() + static_cast<std::ptrdiff_t>(end),
-                [&](std::size_t x, std::size_t y) { return c_[3 * x + axis] < c_[3 * y + axis]; });
+                entries_.begin() + static_cast<std::ptrdiff_t>(begin),
+                entries_.begin() + static_cast<std::ptrdiff_t>(mid),
+                entries_.begin() + static_cast<std::ptrdiff_t>(end),
+                [axis](const Entry& x, const Entry& y) { return x.x[axis] < y.x[axis]; });
             box.low = build(begin, mid);
             box.high = build(mid, end);
         }
@@ -172,11 +168,22 @@ class ComponentTree {
         return k;
     }
 
-    // The coordinates in the tree's order, so that a leaf's points lie side by side.
-    void lay_out() {
+    // Builds the tree over order_'s positions; each point's coordinates travel with it, so
+    // that the tree's order keeps a leaf's points side by side.
+    void build_all() {
+        entries_.resize(order_.size());
+        for (std::size_t j = 0; j < order_.size(); ++j) {
+            for (int a = 0; a < 3; ++a) entries_[j].x[a] = c_[3 * order_[j] + a];
+            entries_[j].position = order_[j];
+        }
+        nodes_.reserve(2 * order_.size() / leaf_size + 2);
+        build(0, order_.size());
         xyz_.resize(3 * order_.size());
-        for (std::size_t j = 0; j < order_.size(); ++j)
-            for (int a = 0; a < 3; ++a) xyz_[3 * j + a] = c_[3 * order_[j] + a];
+        for (std::size_t j = 0; j < order_.size(); ++j) {
+            order_[j] = entries_[j].position;
+            for (int a = 0; a < 3; ++a) xyz_[3 * j + a] = entries_[j].x[a];
+        }
+        std::vector<Entry>().swap(entries_);
     }
 
     void visit(std::size_t k, const std::vector<std::size_t>& component,
@@ -283,6 +290,11 @@ class ComponentTree {
     const std::vector<double>& c_;
     std::vector<std::size_t> order_;
     std::vector<double> xyz_;  // coordinates of order_[j] at 3j
+    struct Entry {
+        double x[3];
+        std::size_t position;
+    };
+    std::vector<Entry> entries_;  // while building
     std::vector<Node> nodes_;
     std::vector<unsigned char> searched_;  // per round: known lightest edge still holds
 };
