@@ -413,7 +413,7 @@ TEST(CoverCut, CandidateGridAndChoice) {
 // Every cut judged from scratch, cluster by cluster, against the rule's walk that grows trees
 // from one cut to the next and judges the clusters of a cut on several threads.
 TEST(CoverCut, SameCoverageAsEveryCutJudgedAnewForAnyThreadCount) {
-    const Scene scene(10, 2200, 6000);
+    const Scene scene(12, 2200, 6000);
     CoverOptions options;
     const std::size_t count = scene.triplets.size();
     std::vector<std::size_t> coverage;

@@ -29,7 +29,7 @@ constexpr double stray_factor = 3.0;
 constexpr double height_cap = 1e8;  // the metric's value for perpendicular triplets
 constexpr double height_floor = 1e-12;
 constexpr double pi = 3.14159265358979323846;
-// triplets to judge below which one thread does it all
+// triplets in the jobs besides the largest below which one thread does them all
 constexpr std::size_t parallel_from = 20000;
 // points of a cluster from which its tree is kept for growing the trees of larger clusters
 constexpr std::size_t keep_tree_from = 512;
@@ -353,11 +353,12 @@ void judge_clusters(std::vector<ClusterJob>& jobs, const TripletPoints& triplet_
         return jobs[a].triplets.size() > jobs[b].triplets.size();
     });
     auto judge_one = [&](std::size_t k) { judge(jobs[order[k]], triplet_points, cloud, options); };
-    std::size_t work = 0;
-    for (const ClusterJob& job : jobs) work += job.triplets.size();
+    // the largest job runs on one thread whatever; the others must be worth the rest
+    std::size_t others = 0;
+    for (std::size_t k = 1; k < order.size(); ++k) others += jobs[order[k]].triplets.size();
     const int threads = max_threads();
 #ifdef _OPENMP
-    if (threads > 1 && jobs.size() > 1 && work >= parallel_from) {
+    if (threads > 1 && others >= parallel_from) {
         std::atomic<std::size_t> next{0};
         std::atomic<bool> stop{false};
         std::mutex failure_lock;
