@@ -323,17 +323,22 @@ void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& clus
     UnionFind sets(n);
     std::vector<std::size_t> component(n);
     std::vector<Candidate> best(n), known(n);
+    std::vector<std::size_t> roots;
     std::size_t edges = 0;
     while (edges < n - 1) {
-        for (std::size_t i = 0; i < n; ++i) component[i] = sets.find(i);
+        roots.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            component[i] = sets.find(i);
+            if (component[i] == i) roots.push_back(i);
+        }
         kd.label(component);
-        std::fill(best.begin(), best.end(), Candidate());
+        for (std::size_t r : roots) best[r] = Candidate();
         kd.lightest_out(component, best, known);
         // under a strict order the lightest edges out form a forest; an edge chosen by both of
         // its components is taken once
         const std::size_t before = edges;
-        for (std::size_t r = 0; r < n; ++r) {
-            if (component[r] != r || best[r].u == none) continue;
+        for (std::size_t r : roots) {
+            if (best[r].u == none) continue;
             if (sets.join(best[r].u, best[r].v)) {
                 tree.push_back({best[r].u, best[r].v, best[r].w});
                 ++edges;
@@ -416,12 +421,17 @@ void euclidean_mst_grown(std::vector<Edge>& tree, const std::vector<std::size_t>
     std::iota(between.begin(), between.end(), std::size_t{0});
     std::vector<unsigned char> taken(kept.size(), 0);
     std::vector<Edge> joining;
+    std::vector<std::size_t> roots;
     std::size_t edges = 0;
     while (edges < n - 1) {
-        for (std::size_t j = 0; j < n; ++j) component[j] = sets.find(j);
+        roots.clear();
+        for (std::size_t j = 0; j < n; ++j) {
+            component[j] = sets.find(j);
+            if (component[j] == j) roots.push_back(j);
+        }
         all.label(component);
         added_only.label(component);
-        std::fill(best.begin(), best.end(), Candidate());
+        for (std::size_t r : roots) best[r] = Candidate();
         std::size_t still = 0;
         for (std::size_t k : between) {
             const Edge& e = kept[k];
@@ -444,8 +454,8 @@ void euclidean_mst_grown(std::vector<Edge>& tree, const std::vector<std::size_t>
             added_only.lower(x, component[x], component, best[component[x]]);
         }
         const std::size_t before = edges;
-        for (std::size_t r = 0; r < n; ++r) {
-            if (component[r] != r || best[r].u == none) continue;
+        for (std::size_t r : roots) {
+            if (best[r].u == none) continue;
             if (sets.join(best[r].u, best[r].v)) {
                 if (best[r].given != none)
                     taken[best[r].given] = 1;
