@@ -1,5 +1,6 @@
-// Euclidean minimum spanning trees: Boruvka's method over a kd-tree, and Prim's method over all
-// pairs for clouds the kd-tree's bounds do not cover.
+// Euclidean minimum spanning trees: Boruvka's method over a kd-tree, also to grow the tree of a
+// part into the tree of the whole, and Prim's method over all pairs for a few points and for
+// clouds the kd-tree's bounds do not cover.
 #include "postprocess/euclidean_mst.h"
 
 #include <algorithm>
@@ -33,6 +34,7 @@ inline double weight(const double* c, std::size_t lo, std::size_t hi) {
 
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t leaf_size = 8;
+constexpr std::size_t all_pairs_up_to = 64;
 
 struct Candidate {
     double w = std::numeric_limits<double>::infinity();
@@ -312,6 +314,11 @@ void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& clus
                    const PointCloud& cloud) {
     const std::size_t n = cluster.size();
     if (n < 2) return;
+    // a few points are quicker over all pairs than through a kd-tree
+    if (n <= all_pairs_up_to) {
+        euclidean_mst_prim(tree, cluster, cloud);
+        return;
+    }
     const std::vector<double> coords = cluster_coords(cluster, cloud);
     if (!kd_tree_applies(coords)) {
         euclidean_mst_prim(tree, cluster, cloud);

@@ -28,8 +28,9 @@ inline bool edge_less(const Edge& a, const Edge& b) {
 
 // Appends the n - 1 tree edges of the cluster (positions in it, u < v, weights with the bits
 // create_edges gives them) in the order above. A kd-tree finds each component's lightest
-// edge out in Boruvka rounds, in about n log² n time; clouds with a coordinate that is not a
-// number or beyond ±1e150 go through the quadratic Prim's method instead. Memory linear in n.
+// edge out in Boruvka rounds, in about n log² n time; up to 64 points, and clouds with a
+// coordinate that is not a number or beyond ±1e150, go through the quadratic Prim's method
+// instead. Memory linear in n.
 void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
                    const PointCloud& cloud);
 
