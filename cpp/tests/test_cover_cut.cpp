@@ -1,13 +1,19 @@
 // Tests of the cover rule: the Euclidean tree against all pairs, the judgement of single
 // pieces, and whole cuts of small synthetic clouds (crossing lines, an exact line, scaled
-// copies, degenerate dendrograms), plus the front-end pipeline against the specified driver.
+// copies, degenerate dendrograms, a large dendrogram against every cut judged anew on any number
+// of threads), plus the front-end pipeline against the specified driver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <random>
 #include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "pipeline/curve_run.h"
 #include "pipeline/quorvel.h"
@@ -127,6 +133,93 @@ struct Chain {
     }
 };
 
+// Noisy arcs whose consecutive triplets are linked low (now and then high, which breaks the arc),
+// and triplets of scattered noise linked high: low cuts hold many small clusters, high cuts one
+// cluster that grows cut by cut.
+struct Scene {
+    PointCloud cloud;
+    TripletPoints triplets;
+    std::vector<int> merge;
+    std::vector<double> height;
+    std::vector<double> link;  // between triplets r and r + 1
+
+    Scene(std::size_t arcs, std::size_t per_arc, std::size_t noise) {
+        std::mt19937 rng(3);
+        std::normal_distribution<double> jitter(0.0, 0.05);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::vector<double> links;
+        for (std::size_t a = 0; a < arcs; ++a) {
+            const std::size_t first = cloud.size();
+            const double cx = 200 * unit(rng), cy = 200 * unit(rng), start = 6 * unit(rng);
+            for (std::size_t i = 0; i < per_arc; ++i) {
+                const double angle = start + 0.004 * static_cast<double>(i);
+                cloud.push_back(Point(cx + 60 * std::cos(angle) + jitter(rng),
+                                      cy + 60 * std::sin(angle) + jitter(rng), 0.0));
+            }
+            for (std::size_t i = 0; i + 2 < per_arc; ++i) {
+                triplets.push_back({first + i, first + i + 1, first + i + 2});
+                links.push_back(unit(rng) < 0.01 ? 2 + 100 * unit(rng) : 0.5 + unit(rng));
+            }
+            links.back() = 2 + 1000 * unit(rng);
+        }
+        const std::size_t first = cloud.size();
+        for (std::size_t i = 0; i < noise; ++i)
+            cloud.push_back(Point(260 * unit(rng), 260 * unit(rng), 0.0));
+        for (std::size_t i = 0; i < 2 * noise; ++i) {
+            auto any = [&] { return first + static_cast<std::size_t>(rng() % noise); };
+            triplets.push_back({any(), any(), any()});
+            links.push_back(2 + 1000 * unit(rng));
+        }
+        for (std::size_t i = 0; i < cloud.size(); ++i) cloud[i].index = i;
+        cloud.set2d(true);
+        // link r joins triplets r and r + 1; merged from the lowest link up, as a dendrogram is
+        links.pop_back();
+        link = links;
+        const std::size_t rows = links.size();
+        std::vector<std::size_t> by_height(rows), parent(rows + 1), row_of(rows + 1);
+        std::iota(by_height.begin(), by_height.end(), std::size_t{0});
+        std::sort(by_height.begin(), by_height.end(),
+                  [&](std::size_t a, std::size_t b) { return links[a] < links[b]; });
+        std::iota(parent.begin(), parent.end(), std::size_t{0});
+        auto find = [&](std::size_t i) {
+            while (parent[i] != i) i = parent[i] = parent[parent[i]];
+            return i;
+        };
+        auto entry = [&](std::size_t root) {
+            return row_of[root] == 0 ? -static_cast<int>(root + 1) : static_cast<int>(row_of[root]);
+        };
+        merge.resize(2 * rows);
+        for (std::size_t k = 0; k < rows; ++k) {
+            const std::size_t a = find(by_height[k]), b = find(by_height[k] + 1);
+            merge[k] = entry(a);
+            merge[rows + k] = entry(b);
+            parent[b] = a;
+            row_of[a] = k + 1;
+            height.push_back(links[by_height[k]]);
+        }
+    }
+};
+
+// Runs the enclosed code with the given number of OpenMP threads.
+class Threads {
+  public:
+    explicit Threads(int count) {
+#ifdef _OPENMP
+        saved_ = omp_get_max_threads();
+        omp_set_num_threads(count);
+#else
+        (void)count;
+#endif
+    }
+    ~Threads() {
+#ifdef _OPENMP
+        omp_set_num_threads(saved_);
+#endif
+    }
+
+  private:
+    int saved_ = 1;
+};
 }  // namespace
 
 TEST(EuclideanMst, SameTreeAsAllPairs) {
@@ -315,6 +408,65 @@ TEST(CoverCut, CandidateGridAndChoice) {
     for (std::size_t j = 1; j < r.coverage.size(); ++j) EXPECT_EQ(r.coverage[j], 32u);
     EXPECT_EQ(r.t, r.candidates.back());
     EXPECT_EQ(r.removed_clusters, 0u);
+}
+
+// Every cut judged from scratch, cluster by cluster, against the rule's walk that grows trees
+// from one cut to the next and judges the clusters of a cut on several threads.
+TEST(CoverCut, SameCoverageAsEveryCutJudgedAnewForAnyThreadCount) {
+    const Scene scene(12, 2200, 6000);
+    CoverOptions options;
+    const std::size_t count = scene.triplets.size();
+    std::vector<std::size_t> coverage;
+    Group chosen;
+    const CoverResult first =
+        cover_cut(scene.triplets, scene.merge.data(), scene.height.data(), scene.cloud, options);
+    ASSERT_EQ(first.candidates.size(), 23u);
+    for (const double t : first.candidates) {
+        std::vector<std::size_t> parent(count);
+        for (std::size_t i = 0; i < count; ++i) parent[i] = i;
+        auto find = [&](std::size_t i) {
+            while (parent[i] != i) i = parent[i] = parent[parent[i]];
+            return i;
+        };
+        for (std::size_t r = 0; r + 1 < count; ++r)
+            if (scene.link[r] < t) parent[find(r + 1)] = find(r);
+        std::vector<std::vector<std::size_t>> members(count);
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t root = find(i);
+            if (members[root].empty()) order.push_back(root);
+            members[root].push_back(i);
+        }
+        std::vector<bool> covered(scene.cloud.size(), false);
+        std::vector<CoverPiece> curves;
+        for (std::size_t root : order) {
+            if (members[root].size() < options.m) continue;
+            std::vector<std::size_t> points;
+            for (std::size_t i : members[root])
+                points.insert(points.end(), scene.triplets[i].begin(), scene.triplets[i].end());
+            std::sort(points.begin(), points.end());
+            points.erase(std::unique(points.begin(), points.end()), points.end());
+            for (const CoverPiece& piece : split_and_judge(points, scene.cloud, options)) {
+                if (!piece.curve_like) continue;
+                curves.push_back(piece);
+                for (std::size_t p : piece.points) covered[p] = true;
+            }
+        }
+        coverage.push_back(
+            static_cast<std::size_t>(std::count(covered.begin(), covered.end(), true)));
+        if (t == first.t) chosen = finish_curves(curves, scene.cloud, options);
+    }
+    EXPECT_EQ(first.coverage, coverage);
+    EXPECT_EQ(first.curves, chosen);
+    EXPECT_GT(chosen.size(), 5u);
+    for (const int threads : {2, 3}) {
+        Threads use(threads);
+        const CoverResult again = cover_cut(scene.triplets, scene.merge.data(), scene.height.data(),
+                                            scene.cloud, options);
+        EXPECT_EQ(again.coverage, coverage) << threads << " threads";
+        EXPECT_EQ(again.t, first.t) << threads << " threads";
+        EXPECT_EQ(again.curves, chosen) << threads << " threads";
+    }
 }
 
 TEST(CurveRun, JumpAndGivenCutsMatchTheSpecifiedDriver) {

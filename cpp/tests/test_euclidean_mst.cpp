@@ -2,6 +2,7 @@
 // the same order with the same weight bits, ties and fallbacks included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -100,22 +101,69 @@ TEST(EuclideanMst, SameTreeAsKruskalOverAllPairs) {
         const std::vector<Edge> tree = kruskal(cluster);
         expected.insert(expected.end(), tree.begin(), tree.end());
         expect_same_tree(got, expected, c.what);
+
+        // grown from the tree of a part: one point, about half, all but a few, all
+        Cluster sorted = cluster;
+        std::sort(sorted.members.begin(), sorted.members.end());
+        const std::vector<std::size_t>& members = sorted.members;
+        expected = {{7, 8, 9.0}};
+        const std::vector<Edge> sorted_tree = kruskal(sorted);
+        expected.insert(expected.end(), sorted_tree.begin(), sorted_tree.end());
+        std::mt19937 rng(11);
+        for (const double share : {0.0, 0.5, 0.97, 1.0}) {
+            std::vector<std::size_t> part;
+            for (std::size_t i = 0; i < members.size(); ++i)
+                if (i == members.size() / 2 || std::bernoulli_distribution(share)(rng))
+                    part.push_back(members[i]);
+            std::vector<Edge> part_tree, grown{{7, 8, 9.0}};
+            euclidean_mst(part_tree, part, cluster.cloud);
+            euclidean_mst_grown(grown, members, part, part_tree, cluster.cloud);
+            expect_same_tree(
+                grown, expected,
+                std::string(c.what) + " grown from " + std::to_string(part.size()) + " points");
+        }
     }
 }
 
-TEST(EuclideanMst, SameTreeAsPrimOnALargerCurve) {
+// Large enough for whole kd-tree nodes to fall in one component, which the searches skip.
+TEST(EuclideanMst, SameTreeAsPrimOnLargerClouds) {
     std::mt19937_64 rng(6);
     std::normal_distribution<double> noise(0.0, 0.02);
-    std::vector<Point> points;
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Point> curve, clumps;
     for (int i = 0; i < 6000; ++i) {
         const double t = 0.004 * i;
-        points.push_back(Point(t + noise(rng), std::sin(t) + noise(rng), noise(rng)));
+        curve.push_back(Point(t + noise(rng), std::sin(t) + noise(rng), noise(rng)));
     }
-    const Cluster cluster = cluster_of(points, 10);
-    std::vector<Edge> got, expected;
-    euclidean_mst(got, cluster.members, cluster.cloud);
-    euclidean_mst_prim(expected, cluster.members, cluster.cloud);
-    expect_same_tree(got, expected, "curve");
+    // dense clumps, strands between some of them and sparse noise around, in a plane
+    for (int i = 0; i < 5000; ++i) {
+        const int clump = i % 7;
+        if (i % 5 == 0)
+            clumps.push_back(Point(8 * unit(rng), 8 * unit(rng), 0.0));
+        else if (i % 5 == 1)
+            clumps.push_back(Point(clump + unit(rng), clump + noise(rng), 0.0));
+        else
+            clumps.push_back(Point(clump + 0.3 * unit(rng), 0.3 * unit(rng) - clump, 0.0));
+    }
+    for (const auto& c : {std::make_pair("curve", curve), std::make_pair("clumps", clumps)}) {
+        const Cluster cluster = cluster_of(c.second, 10);
+        std::vector<Edge> got, expected;
+        euclidean_mst(got, cluster.members, cluster.cloud);
+        euclidean_mst_prim(expected, cluster.members, cluster.cloud);
+        expect_same_tree(got, expected, c.first);
+
+        // grown from a part that misses a stretch and scattered points
+        std::vector<std::size_t> members = cluster.members, part;
+        std::sort(members.begin(), members.end());
+        expected.clear();
+        euclidean_mst_prim(expected, members, cluster.cloud);
+        for (std::size_t i = 0; i < members.size(); ++i)
+            if (!(i % 9 == 0 || (i > 2000 && i < 2600))) part.push_back(members[i]);
+        std::vector<Edge> part_tree, grown;
+        euclidean_mst(part_tree, part, cluster.cloud);
+        euclidean_mst_grown(grown, members, part, part_tree, cluster.cloud);
+        expect_same_tree(grown, expected, std::string(c.first) + " grown");
+    }
 }
 
 }  // namespace

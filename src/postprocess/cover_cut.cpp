@@ -5,11 +5,15 @@
 #include "postprocess/cover_cut.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <numeric>
 
+#include "hclust/parallel/threads.h"
 #include "host.h"
 #include "postprocess/curve_band.h"
 #include "postprocess/euclidean_mst.h"
@@ -30,6 +34,10 @@ constexpr double left_out_density = 2.0;
 constexpr double height_cap = 1e8;  // the metric's value for perpendicular triplets
 constexpr double height_floor = 1e-12;
 constexpr double pi = 3.14159265358979323846;
+// triplets in the jobs besides the largest below which one thread does them all
+constexpr std::size_t parallel_from = 20000;
+// points of a cluster from which its tree is kept for growing the trees of larger clusters
+constexpr std::size_t keep_tree_from = 512;
 
 double median(std::vector<double> v) {
     const std::size_t n = v.size();
@@ -68,21 +76,45 @@ Vec along(const std::vector<Vec>& line, const std::vector<double>& arc, double s
     return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z)};
 }
 
+// A tree as adjacency lists laid end to end: the neighbours of v are at [first[v],
+// first[v + 1]), in the order of the edges.
+struct Adjacency {
+    std::vector<std::size_t> first;
+    std::vector<std::pair<std::size_t, double>> next;
+};
+
+Adjacency adjacency(std::size_t n, const std::vector<TreeEdge>& edges) {
+    Adjacency adj;
+    adj.first.assign(n + 1, 0);
+    for (const TreeEdge& e : edges) {
+        ++adj.first[e.u + 1];
+        ++adj.first[e.v + 1];
+    }
+    for (std::size_t v = 0; v < n; ++v) adj.first[v + 1] += adj.first[v];
+    adj.next.resize(adj.first[n]);
+    std::vector<std::size_t> fill(adj.first.begin(), adj.first.end() - 1);
+    for (const TreeEdge& e : edges) {
+        adj.next[fill[e.u]++] = {e.v, e.length};
+        adj.next[fill[e.v]++] = {e.u, e.length};
+    }
+    return adj;
+}
+
 // Farthest vertex from start along the tree, with the parent of every vertex reached.
-std::size_t farthest(const std::vector<std::vector<std::pair<std::size_t, double>>>& adj,
-                     std::size_t start, std::vector<double>& dist,
-                     std::vector<std::size_t>& parent) {
+std::size_t farthest(const Adjacency& adj, std::size_t start, std::vector<double>& dist,
+                     std::vector<std::size_t>& parent, std::vector<std::size_t>& stack) {
     const std::size_t none = std::numeric_limits<std::size_t>::max();
     std::fill(dist.begin(), dist.end(), -1.0);
     std::fill(parent.begin(), parent.end(), none);
-    std::vector<std::size_t> stack{start};
+    stack.assign(1, start);
     dist[start] = 0.0;
     std::size_t best = start;
     while (!stack.empty()) {
         const std::size_t v = stack.back();
         stack.pop_back();
         if (dist[v] > dist[best]) best = v;
-        for (const auto& next : adj[v]) {
+        for (std::size_t k = adj.first[v]; k < adj.first[v + 1]; ++k) {
+            const auto& next = adj.next[k];
             if (dist[next.first] >= 0) continue;
             dist[next.first] = dist[v] + next.second;
             parent[next.first] = v;
@@ -127,18 +159,16 @@ bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdg
     double total = 0.0;
     std::vector<double> lengths;
     lengths.reserve(edges.size());
-    std::vector<std::vector<std::pair<std::size_t, double>>> adj(n);
     for (const TreeEdge& e : edges) {
         total += e.length;
         lengths.push_back(e.length);
-        adj[e.u].push_back({e.v, e.length});
-        adj[e.v].push_back({e.u, e.length});
     }
     if (!(total > 0)) return false;
+    const Adjacency adj = adjacency(n, edges);
     std::vector<double> dist(n);
-    std::vector<std::size_t> parent(n);
-    const std::size_t a = farthest(adj, 0, dist, parent);
-    const std::size_t b = farthest(adj, a, dist, parent);
+    std::vector<std::size_t> parent(n), stack;
+    const std::size_t a = farthest(adj, 0, dist, parent, stack);
+    const std::size_t b = farthest(adj, a, dist, parent, stack);
     const double diameter = dist[b];
     if (!(diameter / total >= min_ratio)) return false;
 
@@ -215,13 +245,15 @@ CoverPiece judged_piece(std::vector<std::size_t> local, const std::vector<TreeEd
     return piece;
 }
 
-}  // namespace
-
-std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
-                                        const PointCloud& cloud, const CoverOptions& options) {
+// The pieces of a point set of at least three points, given its Euclidean tree with squared
+// lengths.
+std::vector<CoverPiece> split_tree(const std::vector<std::size_t>& points,
+                                   const std::vector<Edge>& squared, const PointCloud& cloud,
+                                   const CoverOptions& options) {
     const std::size_t n = points.size();
-    if (n < 3) return {CoverPiece{points, true, points, 0.0}};
-    const std::vector<TreeEdge> tree = euclidean_mst(points, cloud);
+    std::vector<TreeEdge> tree;
+    tree.reserve(squared.size());
+    for (const Edge& e : squared) tree.push_back({e.u, e.v, std::sqrt(e.weight)});
     double gap = options.gap;
     if (!options.gap_given) {
         std::vector<double> lengths(tree.size());
@@ -267,7 +299,110 @@ std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
     return out;
 }
 
-namespace {
+// The points of the triplets, ascending. A large cluster is gathered by marking the cloud,
+// which beats sorting three entries per triplet.
+std::vector<std::size_t> points_of(const std::vector<std::size_t>& triplets,
+                                   const TripletPoints& triplet_points, std::size_t cloud_size) {
+    std::vector<std::size_t> points;
+    if (3 * triplets.size() >= cloud_size / 8) {
+        std::vector<unsigned char> marked(cloud_size, 0);
+        for (std::size_t t : triplets)
+            for (std::size_t p : triplet_points[t]) marked[p] = 1;
+        for (std::size_t p = 0; p < cloud_size; ++p)
+            if (marked[p]) points.push_back(p);
+        return points;
+    }
+    points.reserve(3 * triplets.size());
+    for (std::size_t t : triplets)
+        points.insert(points.end(), triplet_points[t].begin(), triplet_points[t].end());
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    return points;
+}
+
+// A cluster's points and their Euclidean tree (squared lengths).
+struct ClusterTree {
+    std::vector<std::size_t> points;
+    std::vector<Edge> edges;
+};
+
+// A cluster that changed at some cut: its triplets, where its judged pieces and its tree go,
+// and the tree of the largest cluster inside it judged before, if any.
+struct ClusterJob {
+    std::vector<std::size_t> triplets;
+    std::shared_ptr<std::vector<CoverPiece>> pieces;
+    std::shared_ptr<ClusterTree> tree;
+    std::shared_ptr<const ClusterTree> inside;
+};
+
+// A high cut's large cluster is mostly the large cluster of the cut below; growing that
+// cluster's tree is much cheaper than building its own anew.
+void judge(ClusterJob& job, const TripletPoints& triplet_points, const PointCloud& cloud,
+           const CoverOptions& options) {
+    ClusterTree& tree = *job.tree;
+    tree.points = points_of(job.triplets, triplet_points, cloud.size());
+    std::vector<std::size_t>().swap(job.triplets);
+    if (tree.points.size() < 3) {
+        *job.pieces = {CoverPiece{tree.points, true, tree.points, 0.0}};
+    } else {
+        if (job.inside && 2 * job.inside->points.size() >= tree.points.size())
+            euclidean_mst_grown(tree.edges, tree.points, job.inside->points, job.inside->edges,
+                                cloud);
+        else
+            euclidean_mst(tree.edges, tree.points, cloud);
+        *job.pieces = split_tree(tree.points, tree.edges, cloud, options);
+    }
+    job.inside.reset();
+    // a small cluster's tree is cheap to build anew; keeping it would cost memory
+    if (tree.points.size() < keep_tree_from) tree = ClusterTree();
+}
+
+// Judges every job, the largest first. Each job's pieces depend on its cluster alone, so any
+// number of threads gives the same pieces. Only the calling thread checks for interrupts;
+// a failure on any thread stops the others and is raised once all have left.
+void judge_clusters(std::vector<ClusterJob>& jobs, const TripletPoints& triplet_points,
+                    const PointCloud& cloud, const CoverOptions& options) {
+    std::vector<std::size_t> order(jobs.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return jobs[a].triplets.size() > jobs[b].triplets.size();
+    });
+    auto judge_one = [&](std::size_t k) { judge(jobs[order[k]], triplet_points, cloud, options); };
+    // the largest job runs on one thread whatever; the others must be worth the rest
+    std::size_t others = 0;
+    for (std::size_t k = 1; k < order.size(); ++k) others += jobs[order[k]].triplets.size();
+    const int threads = max_threads();
+#ifdef _OPENMP
+    if (threads > 1 && others >= parallel_from) {
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stop{false};
+        std::mutex failure_lock;
+        std::exception_ptr failure;
+#pragma omp parallel num_threads(threads)
+        {
+            const bool calling = thread_number() == 0;
+            while (!stop.load()) {
+                try {
+                    if (calling) host::check_interrupt();
+                    const std::size_t k = next.fetch_add(1);
+                    if (k >= order.size()) break;
+                    judge_one(k);
+                } catch (...) {
+                    std::lock_guard<std::mutex> hold(failure_lock);
+                    if (!failure) failure = std::current_exception();
+                    stop.store(true);
+                }
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+        return;
+    }
+#endif
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k % 64 == 0) host::check_interrupt();
+        judge_one(k);
+    }
+}
 
 // A piece can hold a stretch of another curve as a branch off its path; its band leaves that
 // stretch out. The points a piece's band leaves out (and no other band holds) are judged on
@@ -295,24 +430,23 @@ void add_left_out_pieces(std::vector<CoverPiece>& pieces,
 
 }  // namespace
 
+std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
+                                        const PointCloud& cloud, const CoverOptions& options) {
+    if (points.size() < 3) return {CoverPiece{points, true, points, 0.0}};
+    std::vector<Edge> tree;
+    euclidean_mst(tree, points, cloud);
+    return split_tree(points, tree, cloud, options);
+}
+
 CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, const double* height,
                       const PointCloud& cloud, const CoverOptions& options) {
     CoverResult result;
     result.t = std::numeric_limits<double>::quiet_NaN();
     const std::size_t count = triplet_points.size();
-    auto points_of = [&](const std::vector<std::size_t>& triplets) {
-        std::vector<std::size_t> points;
-        points.reserve(3 * triplets.size());
-        for (std::size_t t : triplets)
-            points.insert(points.end(), triplet_points[t].begin(), triplet_points[t].end());
-        std::sort(points.begin(), points.end());
-        points.erase(std::unique(points.begin(), points.end()), points.end());
-        return points;
-    };
     if (count == 0) return result;
     if (count == 1) {
         if (options.m <= 1)
-            result.curves.push_back(points_of({0}));
+            result.curves.push_back(points_of({0}, triplet_points, cloud.size()));
         else
             result.removed_clusters = 1;
         return result;
@@ -354,8 +488,8 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
         for (int j = 0; j <= last; ++j) result.candidates.push_back(med * std::pow(2.0, j / 2.0));
     }
 
-    // Union-find over triplets; each root keeps its members as a linked list and the pieces
-    // judged when it last changed.
+    // Union-find over triplets; each root keeps its members as a linked list, the pieces
+    // judged when it last changed and the tree of the largest cluster judged inside it.
     const std::size_t none = std::numeric_limits<std::size_t>::max();
     std::vector<std::size_t> parent(count), size(count, 1), next(count, none), head(count),
         tail(count);
@@ -364,6 +498,7 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     std::iota(tail.begin(), tail.end(), std::size_t{0});
     using Pieces = std::shared_ptr<const std::vector<CoverPiece>>;
     std::vector<Pieces> judged(count);
+    std::vector<std::shared_ptr<const ClusterTree>> inside(count);
     auto unite = [&](std::size_t x, std::size_t y) {
         std::size_t a = find(parent, x), b = find(parent, y);
         if (a == b) return;
@@ -374,12 +509,16 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
         tail[a] = tail[b];
         judged[a].reset();
         judged[b].reset();
+        if (inside[b] && (!inside[a] || inside[b]->points.size() > inside[a]->points.size()))
+            inside[a] = std::move(inside[b]);
+        inside[b].reset();
     };
 
     // The clusters of each cut still in the running, in the order of their first triplet.
     std::vector<std::vector<Pieces>> kept(result.candidates.size());
     std::vector<std::size_t> stamp(cloud.size(), 0), seen(count, none);
     std::vector<std::size_t> small(result.candidates.size(), 0);
+    std::vector<ClusterJob> jobs;
     std::size_t best = 0;
     std::size_t next_edge = 0;
     for (std::size_t j = 0; j < result.candidates.size(); ++j) {
@@ -394,7 +533,7 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
             }
         }
         std::vector<Pieces> clusters;
-        std::size_t covered = 0;
+        jobs.clear();
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t root = find(parent, i);
             if (seen[root] == j) continue;
@@ -404,13 +543,23 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
                 continue;
             }
             if (!judged[root]) {
-                std::vector<std::size_t> members;
-                members.reserve(size[root]);
-                for (std::size_t v = head[root]; v != none; v = next[v]) members.push_back(v);
-                judged[root] = std::make_shared<const std::vector<CoverPiece>>(
-                    split_and_judge(points_of(members), cloud, options));
+                ClusterJob job;
+                job.triplets.reserve(size[root]);
+                for (std::size_t v = head[root]; v != none; v = next[v]) job.triplets.push_back(v);
+                job.pieces = std::make_shared<std::vector<CoverPiece>>();
+                job.tree = std::make_shared<ClusterTree>();
+                job.inside = std::move(inside[root]);
+                judged[root] = job.pieces;
+                inside[root] = job.tree;
+                jobs.push_back(std::move(job));
             }
-            for (const CoverPiece& piece : *judged[root]) {
+            clusters.push_back(judged[root]);
+        }
+        judge_clusters(jobs, triplet_points, cloud, options);
+
+        std::size_t covered = 0;
+        for (const Pieces& cluster : clusters) {
+            for (const CoverPiece& piece : *cluster) {
                 if (!piece.curve_like) continue;
                 for (std::size_t p : piece.points) {
                     if (stamp[p] == j + 1) continue;
@@ -418,7 +567,6 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
                     ++covered;
                 }
             }
-            clusters.push_back(judged[root]);
         }
         result.coverage.push_back(covered);
         best = std::max(best, covered);

@@ -28,10 +28,18 @@ inline bool edge_less(const Edge& a, const Edge& b) {
 
 // Appends the n - 1 tree edges of the cluster (positions in it, u < v, weights with the bits
 // create_edges gives them) in the order above. A kd-tree finds each component's lightest
-// edge out in Boruvka rounds, in about n log² n time; clouds with a coordinate that is not a
-// number or beyond ±1e150 go through the quadratic Prim's method instead. Memory linear in n.
+// edge out in Boruvka rounds, in about n log² n time; up to 64 points, and clouds with a
+// coordinate that is not a number or beyond ±1e150, go through the quadratic Prim's method
+// instead. Memory linear in n.
 void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
                    const PointCloud& cloud);
+
+// The same tree, from the tree of a part of the cluster (part ascending, part_tree over
+// positions in part as the call above gives it, cluster ascending and holding all of part);
+// quick when the part is most of the cluster. Anything else is worked out anew.
+void euclidean_mst_grown(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
+                         const std::vector<std::size_t>& part, const std::vector<Edge>& part_tree,
+                         const PointCloud& cloud);
 
 // The same tree by Prim's method over all pairs, quadratic in time, linear in memory.
 void euclidean_mst_prim(std::vector<Edge>& tree, const std::vector<std::size_t>& cluster,
