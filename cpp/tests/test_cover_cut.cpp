@@ -15,6 +15,7 @@
 #include <omp.h>
 #endif
 
+#include "omp_threads.h"
 #include "pipeline/curve_run.h"
 #include "pipeline/quorvel.h"
 #include "postprocess/cover_cut.h"
@@ -200,26 +201,6 @@ struct Scene {
     }
 };
 
-// Runs the enclosed code with the given number of OpenMP threads.
-class Threads {
-  public:
-    explicit Threads(int count) {
-#ifdef _OPENMP
-        saved_ = omp_get_max_threads();
-        omp_set_num_threads(count);
-#else
-        (void)count;
-#endif
-    }
-    ~Threads() {
-#ifdef _OPENMP
-        omp_set_num_threads(saved_);
-#endif
-    }
-
-  private:
-    int saved_ = 1;
-};
 }  // namespace
 
 TEST(EuclideanMst, SameTreeAsAllPairs) {

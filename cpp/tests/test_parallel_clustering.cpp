@@ -23,32 +23,12 @@
 #include "hclust/triplet_stage/distance_fill.h"
 #include "hclust/triplet_stage/triplet_clustering.h"
 #include "hclust/triplet_stage/triplet_single_linkage.h"
+#include "omp_threads.h"
 
 namespace {
 
 using Group = std::vector<std::vector<std::size_t>>;
 const double nan = std::numeric_limits<double>::quiet_NaN();
-
-// Runs the enclosed code with the given number of OpenMP threads.
-class Threads {
-  public:
-    explicit Threads(int count) {
-#ifdef _OPENMP
-        saved_ = omp_get_max_threads();
-        omp_set_num_threads(count);
-#else
-        (void)count;
-#endif
-    }
-    ~Threads() {
-#ifdef _OPENMP
-        omp_set_num_threads(saved_);
-#endif
-    }
-
-  private:
-    int saved_ = 1;
-};
 
 const int thread_counts[] = {1, 2, 3};
 

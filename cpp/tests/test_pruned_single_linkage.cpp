@@ -18,32 +18,13 @@
 #endif
 
 #include "hclust/triplet_stage/triplet_single_linkage.h"
+#include "omp_threads.h"
 #include "reference/plain_triplet_single_linkage.h"
 #include "triplets/triplet.h"
 
 namespace {
 
 const double nan = std::numeric_limits<double>::quiet_NaN();
-
-class Threads {
-  public:
-    explicit Threads(int count) {
-#ifdef _OPENMP
-        saved_ = omp_get_max_threads();
-        omp_set_num_threads(count);
-#else
-        (void)count;
-#endif
-    }
-    ~Threads() {
-#ifdef _OPENMP
-        omp_set_num_threads(saved_);
-#endif
-    }
-
-  private:
-    int saved_ = 1;
-};
 
 struct Dendrogram {
     std::vector<int> merge;
