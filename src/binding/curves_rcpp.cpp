@@ -90,17 +90,9 @@ Rcpp::List run_report(const QuorvelParameters& given, const QuorvelParameters& u
     return out;
 }
 
-Rcpp::List labels_of(PointCloud& cloud, std::vector<std::vector<std::size_t>>& curves) {
+Rcpp::List curve_labels(PointCloud& cloud, std::vector<std::vector<std::size_t>>& curves) {
     add_clusters(cloud, curves, false);
-    Rcpp::List labels(cloud.size());
-    for (std::size_t i = 0; i < cloud.size(); ++i) {
-        const auto& ids = cloud[i].cluster_ids;
-        Rcpp::IntegerVector numbers(ids.size());
-        std::size_t j = 0;
-        for (std::size_t id : ids) numbers[j++] = static_cast<int>(id + 1);
-        labels[i] = numbers;
-    }
-    return labels;
+    return labels_of(cloud);
 }
 
 Rcpp::List cover_report(CutRule rule, const CoverResult& cover) {
@@ -198,7 +190,7 @@ RcppExport SEXP _quorvel_curves_run(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SEXP
         std::vector<std::vector<std::size_t>> curves =
             cut_curves(cloud, dendrogram, rule, params, &cover);
 
-        return Rcpp::List::create(Rcpp::Named("labels") = labels_of(cloud, curves),
+        return Rcpp::List::create(Rcpp::Named("labels") = curve_labels(cloud, curves),
                                   Rcpp::Named("params") = run_report(given, params, rule),
                                   Rcpp::Named("cdist") = Rcpp::NumericVector(
                                       dendrogram.height.begin(), dendrogram.height.end()),
@@ -232,7 +224,7 @@ RcppExport SEXP _quorvel_curves_recut(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeS
         std::vector<std::vector<std::size_t>> curves =
             cut_curves(cloud, dendrogram, rule, params, &cover);
 
-        return Rcpp::List::create(Rcpp::Named("labels") = labels_of(cloud, curves),
+        return Rcpp::List::create(Rcpp::Named("labels") = curve_labels(cloud, curves),
                                   Rcpp::Named("params") = cut_report(given, params, rule),
                                   Rcpp::Named("cover") = cover_report(rule, cover));
     });

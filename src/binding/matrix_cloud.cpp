@@ -18,3 +18,15 @@ PointCloud cloud_from_matrix(const Rcpp::NumericMatrix& M, bool ordered) {
         cloud.push_back(Point(values[i], values[i + n], values[i + 2 * n], i));
     return cloud;
 }
+
+Rcpp::List labels_of(const PointCloud& cloud) {
+    Rcpp::List labels(cloud.size());
+    for (std::size_t i = 0; i < cloud.size(); ++i) {
+        const auto& ids = cloud[i].cluster_ids;
+        Rcpp::IntegerVector numbers(ids.size());
+        std::size_t j = 0;
+        for (std::size_t id : ids) numbers[j++] = static_cast<int>(id + 1);
+        labels[i] = numbers;
+    }
+    return labels;
+}

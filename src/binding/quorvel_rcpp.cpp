@@ -37,18 +37,6 @@ Rcpp::List report(const QuorvelParameters& given, const QuorvelParameters& used)
         Named("linkage") = linkage_name(used.linkage), Named("m") = static_cast<int>(used.m));
 }
 
-Rcpp::List labels_of(const PointCloud& cloud) {
-    Rcpp::List labels(cloud.size());
-    for (std::size_t i = 0; i < cloud.size(); ++i) {
-        const auto& ids = cloud[i].cluster_ids;
-        Rcpp::IntegerVector numbers(ids.size());
-        std::size_t j = 0;
-        for (std::size_t id : ids) numbers[j++] = static_cast<int>(id + 1);
-        labels[i] = numbers;
-    }
-    return labels;
-}
-
 }  // namespace
 
 Rcpp::List quorvel_rcpp(Rcpp::NumericMatrix M, double r, bool r_dnn, int k, int n, double a,
