@@ -32,24 +32,12 @@ TripletDendrogram build_triplet_dendrogram(const PointCloud& cloud, QuorvelParam
     QuorvelParameters used = params;
     // the cut's values too, so that a bad one is refused before the long work
     require_valid(cloud, used);
-    if (params.r_dnn || params.s_dnn) {
-        used.dnn = compute_dnn(cloud);
-        if (params.r_dnn) used.r *= used.dnn;
-        if (params.s_dnn) used.s *= used.dnn;
-    }
-    used.r_dnn = false;
-    used.s_dnn = false;
+    make_lengths_absolute(cloud, used, false);
     require_valid(cloud, used);
 
-    // stage boundaries for the host's progress display; the clustering is the long one
-    const int stages = 4;
-    host::progress(0, stages, "smoothing");
-    const PointCloud smoothed = smoothed_stage(cloud, used);
-
-    host::progress(1, stages, "forming triplets");
-    const std::vector<triplet> triplets = triplet_stage(smoothed, used);
-
-    host::progress(2, stages, "clustering triplets");
+    // the clustering is the long stage
+    const std::vector<triplet> triplets = formed_triplets(cloud, used).triplets;
+    host::progress(2, progress_stages, "clustering triplets");
     TripletDendrogram dendrogram;
     naming_memory("clustering", triplets.size(), "triplets",
                   static_cast<double>(triplets.size()) * clustering_bytes_per_triplet(), [&] {
@@ -85,7 +73,7 @@ ClusterGroup cut_curves(const PointCloud& cloud, const TripletDendrogram& dendro
     used.removed_clusters = 0;
 
     // the last of the stages that build_triplet_dendrogram reports
-    host::progress(3, 4, "mapping curves to points");
+    host::progress(3, progress_stages, "mapping curves to points");
     const std::size_t count = dendrogram.triplets.size();
     ClusterGroup result;
     if (rule == CutRule::cover) {
@@ -126,7 +114,7 @@ ClusterGroup cut_curves(const PointCloud& cloud, const TripletDendrogram& dendro
             result = std::move(pieces);
         }
     }
-    host::progress(4, 4, "done");
+    host::progress(progress_stages, progress_stages, "done");
     params = used;
     return result;
 }

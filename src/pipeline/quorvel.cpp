@@ -1,5 +1,5 @@
 // The steps shared with the front ends' pipeline live in stages.cpp; what is the driver's own
-// is the order of the steps and the one dNN scaling of all three lengths.
+// is the order of the steps, dmax scaled with the other lengths and the cut inside clustering.
 #include "pipeline/quorvel.h"
 
 #include <utility>
@@ -15,11 +15,6 @@ namespace {
 
 using ClusterGroup = std::vector<std::vector<std::size_t>>;
 
-bool needs_dnn(const QuorvelParameters& params) {
-    // A relative dmax matters only when gap splitting is on.
-    return params.r_dnn || params.s_dnn || (params.is_dmax && params.dmax_dnn);
-}
-
 }  // namespace
 
 ClusterGroup quorvel(const PointCloud& cloud, QuorvelParameters& params,
@@ -28,27 +23,15 @@ ClusterGroup quorvel(const PointCloud& cloud, QuorvelParameters& params,
 
     // Everything below works on the copy, so a failure leaves the caller's record untouched.
     QuorvelParameters used = params;
-    if (needs_dnn(params)) {
-        used.dnn = compute_dnn(cloud);
-        if (params.r_dnn) used.r *= used.dnn;
-        if (params.s_dnn) used.s *= used.dnn;
-        if (params.is_dmax && params.dmax_dnn) used.dmax *= used.dnn;
-    }
-    used.r_dnn = false;
-    used.s_dnn = false;
-    used.dmax_dnn = false;
+    make_lengths_absolute(cloud, used, true);
     // Scaling can push a value out of range (a radius that underflows to 0, say).
     require_valid(cloud, used);
 
-    // Stage boundaries for the host's progress display; the clustering is the long one.
-    const int stages = 4;
-    host::progress(0, stages, "smoothing");
-    const PointCloud smoothed = smoothed_stage(cloud, used);
-
-    host::progress(1, stages, "forming triplets");
-    const std::vector<triplet> triplets = triplet_stage(smoothed, used);
-
-    host::progress(2, stages, "clustering triplets");
+    // the clustering is the long stage
+    const FormedTriplets formed = formed_triplets(cloud, used);
+    const PointCloud& smoothed = formed.smoothed;
+    const std::vector<triplet>& triplets = formed.triplets;
+    host::progress(2, progress_stages, "clustering triplets");
     used.tauto_used = used.tauto;
     ClusterGroup result;
     naming_memory("clustering", triplets.size(), "triplets",
@@ -57,7 +40,7 @@ ClusterGroup quorvel(const PointCloud& cloud, QuorvelParameters& params,
                                  used.is_dmax, used.linkage, &used.t_used, cdist);
                   });
 
-    host::progress(3, stages, "mapping curves to points");
+    host::progress(3, progress_stages, "mapping curves to points");
     // Small clusters go before the mapping, so m counts triplets, not points.
     used.removed_clusters = cleanup_cluster_group(result, used.m);
     cluster_triplets_to_points(triplets, result);
@@ -70,7 +53,7 @@ ClusterGroup quorvel(const PointCloud& cloud, QuorvelParameters& params,
         result = std::move(pieces);
     }
 
-    host::progress(stages, stages, "done");
+    host::progress(progress_stages, progress_stages, "done");
     params = used;
     return result;
 }

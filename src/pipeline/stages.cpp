@@ -55,3 +55,26 @@ double clustering_bytes_per_triplet() {
     return sizeof(TripletLine) + 2 * sizeof(int) + sizeof(double) + sizeof(int) +
            sizeof(std::size_t);
 }
+
+void make_lengths_absolute(const PointCloud& cloud, QuorvelParameters& used, bool with_dmax) {
+    // a relative dmax matters only when gap splitting is on
+    const bool dmax_relative = with_dmax && used.is_dmax && used.dmax_dnn;
+    if (used.r_dnn || used.s_dnn || dmax_relative) {
+        used.dnn = compute_dnn(cloud);
+        if (used.r_dnn) used.r *= used.dnn;
+        if (used.s_dnn) used.s *= used.dnn;
+        if (dmax_relative) used.dmax *= used.dnn;
+    }
+    used.r_dnn = false;
+    used.s_dnn = false;
+    if (with_dmax) used.dmax_dnn = false;
+}
+
+FormedTriplets formed_triplets(const PointCloud& cloud, const QuorvelParameters& used) {
+    FormedTriplets out;
+    host::progress(0, progress_stages, "smoothing");
+    out.smoothed = smoothed_stage(cloud, used);
+    host::progress(1, progress_stages, "forming triplets");
+    out.triplets = triplet_stage(out.smoothed, used);
+    return out;
+}

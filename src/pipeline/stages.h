@@ -15,6 +15,22 @@ void require_valid(const PointCloud& cloud, const QuorvelParameters& params);
 // dNN of the input cloud; refuses clouds of fewer than two points and a zero or unusable value.
 double compute_dnn(const PointCloud& cloud);
 
+// Turns the lengths given as multiples of dNN into absolute ones: r and s, and dmax too when
+// with_dmax (the driver; the front ends scale dmax at the cut) and gap splitting is on. dNN is
+// computed only when one of them needs it.
+void make_lengths_absolute(const PointCloud& cloud, QuorvelParameters& used, bool with_dmax);
+
+// Stages reported to the host's progress display: smoothing, forming triplets, clustering
+// them, and mapping the curves to points.
+constexpr int progress_stages = 4;
+
+// The smoothed cloud and its triplets, the first two stages, each announced to the host.
+struct FormedTriplets {
+    PointCloud smoothed;
+    std::vector<triplet> triplets;
+};
+FormedTriplets formed_triplets(const PointCloud& cloud, const QuorvelParameters& used);
+
 // The cloud smoothed with the absolute radius used.r; with verbosity above 1 the debug files
 // are written too (a failure to write them is reported, not thrown).
 PointCloud smoothed_stage(const PointCloud& cloud, const QuorvelParameters& used);
