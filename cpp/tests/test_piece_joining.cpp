@@ -52,14 +52,18 @@ struct Scene {
         return out;
     }
 
-    std::size_t joined_count() const { return join_pieces(judged(), cloud, CoverOptions{}).size(); }
+    std::size_t joined_count() const {
+        CloudIndex index(cloud);
+        return join_pieces(judged(), cloud, index, CoverOptions{}).size();
+    }
 };
 
 TEST(PieceJoining, MendsALineBrokenInTwo) {
     Scene s;
     s.segment(0, 0, 40, 0, 40);
     s.segment(43, 0, 83, 0, 40);
-    const auto joined = join_pieces(s.judged(), s.cloud, CoverOptions{});
+    CloudIndex index(s.cloud);
+    const auto joined = join_pieces(s.judged(), s.cloud, index, CoverOptions{});
     ASSERT_EQ(joined.size(), 1u);
     EXPECT_EQ(joined[0].points.size(), 80u);
     EXPECT_TRUE(joined[0].curve_like);

@@ -18,6 +18,7 @@
 #include "postprocess/curve_band.h"
 #include "postprocess/euclidean_mst.h"
 #include "postprocess/piece_joining.h"
+#include "postprocess/vec3.h"
 
 namespace {
 
@@ -57,22 +58,16 @@ std::size_t find(std::vector<std::size_t>& parent, std::size_t i) {
     return i;
 }
 
-struct Vec {
-    double x, y, z;
-};
-
-Vec at(const PointCloud& cloud, std::size_t i) { return {cloud[i].x, cloud[i].y, cloud[i].z}; }
-
 // The point at arc length s along the polyline (cumulative lengths in arc).
-Vec along(const std::vector<Vec>& line, const std::vector<double>& arc, double s) {
+Vec3 along(const std::vector<Vec3>& line, const std::vector<double>& arc, double s) {
     auto it = std::upper_bound(arc.begin(), arc.end(), s);
     if (it == arc.begin()) return line.front();
     if (it == arc.end()) return line.back();
     const std::size_t j = static_cast<std::size_t>(it - arc.begin());
     const double span = arc[j] - arc[j - 1];
     const double f = span > 0 ? (s - arc[j - 1]) / span : 0.0;
-    const Vec& a = line[j - 1];
-    const Vec& b = line[j];
+    const Vec3& a = line[j - 1];
+    const Vec3& b = line[j];
     return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z)};
 }
 
@@ -126,24 +121,35 @@ std::size_t farthest(const Adjacency& adj, std::size_t start, std::vector<double
 
 // No turn sharper than the limit between chords of the given length before and after any
 // vertex of the polyline (cumulative lengths in arc) that has room for both.
-bool gentle(const std::vector<Vec>& line, const std::vector<double>& arc, double chord) {
+bool gentle(const std::vector<Vec3>& line, const std::vector<double>& arc, double chord) {
     const double length = arc.back();
     const double cos_limit = std::cos(max_turn_degrees * pi / 180.0);
     for (std::size_t i = 0; i < line.size(); ++i) {
         const double s = arc[i];
         if (!(s >= chord && s <= length - chord)) continue;
-        const Vec p = line[i];
-        const Vec q0 = along(line, arc, s - chord);
-        const Vec q1 = along(line, arc, s + chord);
-        const Vec c0{p.x - q0.x, p.y - q0.y, p.z - q0.z};
-        const Vec c1{q1.x - p.x, q1.y - p.y, q1.z - p.z};
-        const double n0 = std::sqrt(c0.x * c0.x + c0.y * c0.y + c0.z * c0.z);
-        const double n1 = std::sqrt(c1.x * c1.x + c1.y * c1.y + c1.z * c1.z);
+        const Vec3 p = line[i];
+        const Vec3 q0 = along(line, arc, s - chord);
+        const Vec3 q1 = along(line, arc, s + chord);
+        const Vec3 c0 = p - q0;
+        const Vec3 c1 = q1 - p;
+        const double n0 = norm(c0);
+        const double n1 = norm(c1);
         if (!(n0 > 0) || !(n1 > 0)) continue;
-        const double cosine = (c0.x * c1.x + c0.y * c1.y + c0.z * c1.z) / (n0 * n1);
+        const double cosine = dot(c0, c1) / (n0 * n1);
         if (cosine < cos_limit) return false;
     }
     return true;
+}
+
+// The lengths of the tree's edges, in its order, and their sum.
+double edge_lengths(const std::vector<TreeEdge>& edges, std::vector<double>& lengths) {
+    double total = 0.0;
+    lengths.reserve(edges.size());
+    for (const TreeEdge& e : edges) {
+        total += e.length;
+        lengths.push_back(e.length);
+    }
+    return total;
 }
 
 // Curve-like: the longest path of the tree carries most of its length and never turns by
@@ -156,13 +162,8 @@ bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdg
         path = local;
         return true;
     }
-    double total = 0.0;
     std::vector<double> lengths;
-    lengths.reserve(edges.size());
-    for (const TreeEdge& e : edges) {
-        total += e.length;
-        lengths.push_back(e.length);
-    }
+    const double total = edge_lengths(edges, lengths);
     if (!(total > 0)) return false;
     const Adjacency adj = adjacency(n, edges);
     std::vector<double> dist(n);
@@ -172,11 +173,11 @@ bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdg
     const double diameter = dist[b];
     if (!(diameter / total >= min_ratio)) return false;
 
-    std::vector<Vec> line;
+    std::vector<Vec3> line;
     std::vector<double> arc;
     path.clear();
     for (std::size_t v = b;; v = parent[v]) {
-        line.push_back(at(cloud, local[v]));
+        line.push_back(position(cloud, local[v]));
         arc.push_back(diameter - dist[v]);
         path.push_back(local[v]);
         if (v == a) break;
@@ -186,9 +187,7 @@ bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdg
 }
 
 double distance(const PointCloud& cloud, std::size_t i, std::size_t j) {
-    const double dx = cloud[i].x - cloud[j].x, dy = cloud[i].y - cloud[j].y,
-                 dz = cloud[i].z - cloud[j].z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return norm(position(cloud, i) - position(cloud, j));
 }
 
 // For points taken in a meaningful order the path is that order, wherever the curve crosses
@@ -204,13 +203,8 @@ CoverPiece ordered_piece(const std::vector<std::size_t>& local, const std::vecto
         piece.path = local;
         return piece;
     }
-    double total = 0.0;
     std::vector<double> lengths;
-    lengths.reserve(edges.size());
-    for (const TreeEdge& e : edges) {
-        total += e.length;
-        lengths.push_back(e.length);
-    }
+    const double total = edge_lengths(edges, lengths);
     const double spacing = median(lengths);
     const double stray = stray_factor * spacing;
     std::vector<std::size_t> path;
@@ -221,12 +215,12 @@ CoverPiece ordered_piece(const std::vector<std::size_t>& local, const std::vecto
     }
     if (path.size() < 3 || static_cast<double>(path.size()) < min_ratio * static_cast<double>(n))
         return piece;
-    std::vector<Vec> line;
+    std::vector<Vec3> line;
     std::vector<double> arc;
     double run = 0.0;
     for (std::size_t i = 0; i < path.size(); ++i) {
         if (i > 0) run += distance(cloud, path[i - 1], path[i]);
-        line.push_back(at(cloud, path[i]));
+        line.push_back(position(cloud, path[i]));
         arc.push_back(run);
     }
     if (!(run > 0) || !(total / run >= min_ratio)) return piece;
@@ -596,5 +590,5 @@ std::vector<std::vector<std::size_t>> finish_curves(std::vector<CoverPiece> piec
                                                     const CoverOptions& options) {
     CloudIndex index(cloud);
     add_left_out_pieces(pieces, curve_bands(pieces, cloud, index), cloud, options);
-    return curve_bands(join_pieces(std::move(pieces), cloud, options), cloud, index);
+    return curve_bands(join_pieces(std::move(pieces), cloud, index, options), cloud, index);
 }

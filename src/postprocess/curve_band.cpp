@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "postprocess/vec3.h"
+
 namespace {
 
 constexpr double smooth_factor = 3.0;  // spacings on either side of a path vertex
@@ -13,10 +15,6 @@ constexpr double band_factor = 6.0;
 constexpr double reach_factor = 6.0;  // spacings; the band is never wider
 constexpr double floor_factor = 0.5;  // spacings; the band is never narrower
 
-struct Vec {
-    double x, y, z;
-};
-
 double median(std::vector<double> v) {
     const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
     std::nth_element(v.begin(), mid, v.end());
@@ -25,7 +23,7 @@ double median(std::vector<double> v) {
 
 // The path averaged over a window of about `half` on either side along it; the window
 // narrows towards the ends, which stay where they are.
-std::vector<Vec> smoothed(const std::vector<Vec>& line, double half) {
+std::vector<Vec3> smoothed(const std::vector<Vec3>& line, double half) {
     const std::size_t n = line.size();
     std::vector<double> arc(n, 0.0);
     for (std::size_t k = 1; k < n; ++k) {
@@ -33,7 +31,7 @@ std::vector<Vec> smoothed(const std::vector<Vec>& line, double half) {
                      dz = line[k].z - line[k - 1].z;
         arc[k] = arc[k - 1] + std::sqrt(dx * dx + dy * dy + dz * dz);
     }
-    std::vector<Vec> out(n);
+    std::vector<Vec3> out(n);
     std::size_t lo = 0, hi = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double h = std::min({half, arc[i], arc[n - 1] - arc[i]});
@@ -42,7 +40,7 @@ std::vector<Vec> smoothed(const std::vector<Vec>& line, double half) {
         hi = std::max(hi, i);
         while (hi + 1 < n && arc[hi + 1] <= arc[i] + h) ++hi;
         while (hi > i && arc[hi] > arc[i] + h) --hi;
-        Vec sum{0, 0, 0};
+        Vec3 sum{0, 0, 0};
         for (std::size_t j = lo; j <= hi; ++j) {
             sum.x += line[j].x;
             sum.y += line[j].y;
@@ -54,7 +52,7 @@ std::vector<Vec> smoothed(const std::vector<Vec>& line, double half) {
     return out;
 }
 
-double segment_distance(Vec p, Vec a, Vec b) {
+double segment_distance(Vec3 p, Vec3 a, Vec3 b) {
     const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
     const double len2 = dx * dx + dy * dy + dz * dz;
     double f = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy + (p.z - a.z) * dz) / len2 : 0.0;
@@ -76,17 +74,16 @@ std::vector<std::vector<std::size_t>> curve_bands(const std::vector<CoverPiece>&
             out.push_back(piece.points);
             continue;
         }
-        std::vector<Vec> line(piece.path.size());
-        for (std::size_t k = 0; k < line.size(); ++k)
-            line[k] = {cloud[piece.path[k]].x, cloud[piece.path[k]].y, cloud[piece.path[k]].z};
-        const std::vector<Vec> path = smoothed(line, smooth_factor * piece.spacing);
+        std::vector<Vec3> line(piece.path.size());
+        for (std::size_t k = 0; k < line.size(); ++k) line[k] = position(cloud, piece.path[k]);
+        const std::vector<Vec3> path = smoothed(line, smooth_factor * piece.spacing);
         const double reach = reach_factor * piece.spacing;
         for (std::size_t k = 0; k + 1 < path.size(); ++k) {
-            const Vec a = path[k], b = path[k + 1];
-            const Vec mid{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+            const Vec3 a = path[k], b = path[k + 1];
+            const Vec3 mid{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
             const double half = segment_distance(a, mid, mid);
             for (std::size_t p : index.within(mid.x, mid.y, mid.z, half + reach)) {
-                const double d = segment_distance({cloud[p].x, cloud[p].y, cloud[p].z}, a, b);
+                const double d = segment_distance(position(cloud, p), a, b);
                 if (nearest[p] == inf) touched.push_back(p);
                 nearest[p] = std::min(nearest[p], d);
             }

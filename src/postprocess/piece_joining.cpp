@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "postprocess/cloud_index.h"
+#include "postprocess/vec3.h"
 
 namespace {
 
@@ -25,24 +26,10 @@ constexpr double occupied_within = 3.0;    // spacings from every step of the st
 constexpr double junction_radius = 6.0;    // spacings around each end
 constexpr std::size_t junction_ends = 3;   // other ends that make a junction
 
-struct Vec {
-    double x, y, z;
-};
-Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec operator-(Vec a) { return {-a.x, -a.y, -a.z}; }
-double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-double norm(Vec a) { return std::sqrt(dot(a, a)); }
-Vec unit(Vec v) {
-    const double n = norm(v);
-    return n > 0 ? Vec{v.x / n, v.y / n, v.z / n} : Vec{0, 0, 0};
-}
-double angle(Vec a, Vec b) { return std::acos(std::max(-1.0, std::min(1.0, dot(a, b)))); }
-Vec at(const PointCloud& cloud, std::size_t i) { return {cloud[i].x, cloud[i].y, cloud[i].z}; }
-
 struct End {
     std::size_t piece;
-    Vec p;
-    Vec out;           // unit direction leaving the piece, over the last chord
+    Vec3 p;
+    Vec3 out;          // unit direction leaving the piece, over the last chord
     double chord;      // that chord's length along the path
     double curvature;  // turn per length between the last two chords
 };
@@ -53,8 +40,8 @@ void add_ends(const CoverPiece& piece, std::size_t id, const PointCloud& cloud,
               std::vector<End>& ends) {
     const auto& path = piece.path;
     if (path.size() < 3 || !(piece.spacing > 0)) return;
-    std::vector<Vec> line(path.size());
-    for (std::size_t k = 0; k < path.size(); ++k) line[k] = at(cloud, path[k]);
+    std::vector<Vec3> line(path.size());
+    for (std::size_t k = 0; k < path.size(); ++k) line[k] = position(cloud, path[k]);
     std::vector<double> arc(path.size(), 0.0);
     for (std::size_t k = 1; k < path.size(); ++k) arc[k] = arc[k - 1] + norm(line[k] - line[k - 1]);
     const double run = arc.back();
@@ -70,8 +57,8 @@ void add_ends(const CoverPiece& piece, std::size_t id, const PointCloud& cloud,
     };
     for (int side = 0; side < 2; ++side) {
         auto from_end = [&](double s) { return line[side == 0 ? vertex(s) : vertex(run - s)]; };
-        const Vec p0 = from_end(0), p1 = from_end(chord);
-        const Vec out = unit(p0 - p1);
+        const Vec3 p0 = from_end(0), p1 = from_end(chord);
+        const Vec3 out = unit(p0 - p1);
         const double curvature =
             run >= 2 * chord ? angle(unit(p1 - from_end(2 * chord)), out) / chord : 0.0;
         ends.push_back({id, p0, out, chord, curvature});
@@ -80,8 +67,8 @@ void add_ends(const CoverPiece& piece, std::size_t id, const PointCloud& cloud,
 
 // Whether the stretch between two ends is occupied: every step of about one spacing along it
 // has a point of the cloud (of any curve) near it. A true gap is empty.
-bool occupied(CloudIndex& index, Vec a, Vec b, double step, double within) {
-    const Vec link = b - a;
+bool occupied(CloudIndex& index, Vec3 a, Vec3 b, double step, double within) {
+    const Vec3 link = b - a;
     const double len = norm(link);
     if (!(len > 2 * within)) return true;
     const int steps = static_cast<int>(std::ceil(len / step));
@@ -96,7 +83,7 @@ bool occupied(CloudIndex& index, Vec a, Vec b, double step, double within) {
 }  // namespace
 
 std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointCloud& cloud,
-                                    const CoverOptions& options) {
+                                    CloudIndex& index, const CoverOptions& options) {
     if (pieces.size() < 2) return pieces;
     std::vector<char> alive(pieces.size(), 1);
     std::vector<End> ends;
@@ -119,10 +106,10 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
             const End& b = ends[f];
             if (a.piece == b.piece) continue;
             const double spacing = std::max(pieces[a.piece].spacing, pieces[b.piece].spacing);
-            const Vec link = b.p - a.p;
+            const Vec3 link = b.p - a.p;
             const double d = norm(link);
             if (!(d <= reach * spacing)) continue;
-            auto lateral = [&](Vec dir) {
+            auto lateral = [&](Vec3 dir) {
                 const double ahead = dot(link, dir);
                 return std::sqrt(std::max(0.0, d * d - ahead * ahead));
             };
@@ -149,7 +136,6 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
     for (std::size_t i = 0; i < pieces.size(); ++i) add_piece_ends(i);
     for (std::size_t e = 0; e < ends.size(); ++e) pair_up(e, e + 1);
 
-    CloudIndex index(cloud);
     while (!pairs.empty()) {
         const Pair pair = pairs.top();
         pairs.pop();

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "cloud/point.h"
+#include "postprocess/cloud_index.h"
 #include "postprocess/cover_cut.h"
 
 // Joins pieces whose ends meet and point the same way, as long as no other end is near the
 // joint and the union is still judged one curve; repeats until no pair joins.
+// index is over cloud.
 std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointCloud& cloud,
-                                    const CoverOptions& options);
+                                    CloudIndex& index, const CoverOptions& options);

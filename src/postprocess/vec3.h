@@ -1,0 +1,28 @@
+// A position or direction in the cloud's space as three plain doubles, for the geometry of the
+// steps after the cut (a Point also carries an index and labels, which these do not need).
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "cloud/point.h"
+
+struct Vec3 {
+    double x, y, z;
+};
+
+inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline Vec3 operator-(Vec3 a) { return {-a.x, -a.y, -a.z}; }
+inline double dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline double norm(Vec3 a) { return std::sqrt(dot(a, a)); }
+// The direction of v; the zero vector for a zero v.
+inline Vec3 unit(Vec3 v) {
+    const double n = norm(v);
+    return n > 0 ? Vec3{v.x / n, v.y / n, v.z / n} : Vec3{0, 0, 0};
+}
+// The angle between two unit vectors, in radians.
+inline double angle(Vec3 a, Vec3 b) { return std::acos(std::max(-1.0, std::min(1.0, dot(a, b)))); }
+inline Vec3 position(const PointCloud& cloud, std::size_t i) {
+    return {cloud[i].x, cloud[i].y, cloud[i].z};
+}
