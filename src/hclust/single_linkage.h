@@ -17,9 +17,9 @@
 
 #include "hclust/active_indices.h"
 #include "hclust/dendrogram.h"
-#include "hclust/parallel/backoff.h"
 #include "hclust/parallel/interrupt_pacer.h"
 #include "hclust/parallel/threads.h"
+#include "hclust/parallel/ticket_board.h"
 
 namespace single_linkage_detail {
 
@@ -55,87 +55,47 @@ Nearest relax(const Distance& dist, const std::int32_t* a, std::size_t begin, st
     return best;
 }
 
-// The scan of one step cut into chunks that any thread of the team may claim. A step is
-// over when all its chunks are done, not when every thread has come by: a thread the system
-// has set aside holds up nothing it has not claimed, and the calling thread alone can always
-// finish a step. With a barrier per step instead, a machine busy with other work made the
-// whole tree many times slower than one thread.
+// One step's scan for the threads' ticket board: chunk k of the positions 1 ... count of a.
+template <typename Distance>
+struct ScanWork {
+    const Distance* dist = nullptr;
+    double* d = nullptr;
+    const std::int32_t* a = nullptr;
+    std::size_t count = 0;
+    std::size_t split = 0;
+    std::int32_t last = 0;
+
+    Nearest operator()(std::uint32_t k, std::uint32_t chunks) const {
+        const std::size_t begin = 1 + count * k / chunks;
+        const std::size_t end = 1 + count * (k + 1) / chunks;
+        return relax(*dist, a, begin, end, split, last, d);
+    }
+};
+
 template <typename Distance>
 class ScanBoard {
   public:
     ScanBoard(const Distance& dist, double* d, std::size_t max_chunks)
-        : dist_(dist), d_(d), best_(max_chunks) {}
+        : dist_(dist), d_(d), board_(max_chunks) {}
 
     // Calling thread: shares out the scan of positions 1 ... count of a and takes part in
     // it; returns the first smallest d over the chunks in order, starting from `start`.
     Nearest scan(const std::int32_t* a, std::size_t count, std::size_t split, std::int32_t last,
                  std::uint32_t chunks, Nearest start) {
-        a_ = a;
-        count_ = count;
-        split_ = split;
-        last_ = last;
-        done_.store(0, std::memory_order_relaxed);
-        ++generation_;
-        ticket_.store(std::uint64_t(generation_) << 32 | std::uint64_t(chunks) << 16,
-                      std::memory_order_release);
-        while (work_once()) {}
-        Backoff backoff;
-        while (done_.load(std::memory_order_acquire) != chunks) backoff.pause();
+        board_.run(ScanWork<Distance>{&dist_, d_, a, count, split, last}, chunks);
         for (std::uint32_t k = 0; k < chunks; ++k) {
-            if (best_[k].distance < start.distance) start = best_[k];
+            if (board_.result(k).distance < start.distance) start = board_.result(k);
         }
         return start;
     }
 
-    // Other threads: claim chunks until the calling thread says the tree is complete.
-    void help() {
-        Backoff backoff;
-        while (!finished_.load(std::memory_order_acquire)) {
-            if (work_once()) {
-                backoff = Backoff();
-            } else {
-                backoff.pause();
-            }
-        }
-    }
-
-    void finish() { finished_.store(true, std::memory_order_release); }
+    void help() { board_.help(); }
+    void finish() { board_.finish(); }
 
   private:
-    // Claims one chunk of the current scan and does it; false when none is left.
-    bool work_once() {
-        std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
-        for (;;) {
-            const std::uint32_t chunks = static_cast<std::uint32_t>(ticket >> 16) & 0xffff;
-            const std::uint32_t k = static_cast<std::uint32_t>(ticket) & 0xffff;
-            if (k >= chunks) return false;
-            if (ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
-                                              std::memory_order_acquire)) {
-                // the step cannot move on before this chunk is done, so its description
-                // stays as it is until then
-                const std::size_t begin = 1 + count_ * k / chunks;
-                const std::size_t end = 1 + count_ * (k + 1) / chunks;
-                best_[k] = relax(dist_, a_, begin, end, split_, last_, d_);
-                done_.fetch_add(1, std::memory_order_release);
-                return true;
-            }
-        }
-    }
-
     const Distance& dist_;
     double* const d_;
-    std::vector<Nearest> best_;
-    // generation in bits 32 to 63, number of chunks in bits 16 to 31, next unclaimed chunk
-    // in bits 0 to 15
-    std::atomic<std::uint64_t> ticket_{0};
-    std::atomic<std::uint32_t> done_{0};
-    std::atomic<bool> finished_{false};
-    std::uint32_t generation_ = 0;
-    // the current scan, written by the calling thread before the ticket that announces it
-    const std::int32_t* a_ = nullptr;
-    std::size_t count_ = 0;
-    std::size_t split_ = 0;
-    std::int32_t last_ = 0;
+    TicketBoard<Nearest, ScanWork<Distance>> board_;
 };
 
 }  // namespace single_linkage_detail

@@ -20,9 +20,9 @@
 #include <thread>
 
 #include "hclust/dendrogram.h"
-#include "hclust/parallel/backoff.h"
 #include "hclust/parallel/interrupt_pacer.h"
 #include "hclust/parallel/threads.h"
+#include "hclust/parallel/ticket_board.h"
 
 namespace {
 
@@ -92,79 +92,42 @@ ChunkScan scan_all_open(const StepView& v, std::size_t begin, std::size_t end) {
     return r;
 }
 
-// The scan of one step cut into chunks of slots that any thread of the team may claim; the
-// step is over when all its chunks are done (the calling thread alone can always finish it,
-// so a helper the system has set aside holds up nothing).
+// One step's scan for the threads' ticket board: chunk k of the slots 0 ... count - 1.
+struct ChunkWork {
+    const StepView* step = nullptr;
+    ScanFunction kernel = nullptr;
+    std::size_t count = 0;
+
+    ChunkScan operator()(std::uint32_t k, std::uint32_t chunks) const {
+        return kernel(*step, count * k / chunks, count * (k + 1) / chunks);
+    }
+};
+
 class ChunkBoard {
   public:
-    explicit ChunkBoard(std::size_t max_chunks) : results_(max_chunks) {}
+    explicit ChunkBoard(std::size_t max_chunks) : board_(max_chunks) {}
 
     ChunkScan scan(const StepView& step, ScanFunction kernel, std::size_t count,
                    std::uint32_t chunks) {
-        step_ = &step;
-        kernel_ = kernel;
-        count_ = count;
-        done_.store(0, std::memory_order_relaxed);
-        ++generation_;
-        ticket_.store(std::uint64_t(generation_) << 32 | std::uint64_t(chunks) << 16,
-                      std::memory_order_release);
-        while (work_once()) {}
-        Backoff backoff;
-        while (done_.load(std::memory_order_acquire) != chunks) backoff.pause();
+        board_.run(ChunkWork{&step, kernel, count}, chunks);
         // chunks in slot order, strictly smaller only: the serial scan's first minimum
         ChunkScan total{inf, -1, 0};
         for (std::uint32_t k = 0; k < chunks; ++k) {
-            total.exact += results_[k].exact;
-            if (results_[k].value < total.value) {
-                total.value = results_[k].value;
-                total.slot = results_[k].slot;
+            const ChunkScan& r = board_.result(k);
+            total.exact += r.exact;
+            if (r.value < total.value) {
+                total.value = r.value;
+                total.slot = r.slot;
             }
         }
         return total;
     }
 
-    void help() {
-        Backoff backoff;
-        while (!finished_.load(std::memory_order_acquire)) {
-            if (work_once()) {
-                backoff = Backoff();
-            } else {
-                backoff.pause();
-            }
-        }
-    }
-
-    void finish() { finished_.store(true, std::memory_order_release); }
+    void help() { board_.help(); }
+    void finish() { board_.finish(); }
 
   private:
-    bool work_once() {
-        std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
-        for (;;) {
-            const std::uint32_t chunks = static_cast<std::uint32_t>(ticket >> 16) & 0xffff;
-            const std::uint32_t k = static_cast<std::uint32_t>(ticket) & 0xffff;
-            if (k >= chunks) return false;
-            if (ticket_.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel,
-                                              std::memory_order_acquire)) {
-                const std::size_t begin = count_ * k / chunks;
-                const std::size_t end = count_ * (k + 1) / chunks;
-                results_[k] = kernel_(*step_, begin, end);
-                done_.fetch_add(1, std::memory_order_release);
-                return true;
-            }
-        }
-    }
-
-    std::vector<ChunkScan> results_;
-    // generation in bits 32 to 63, number of chunks in bits 16 to 31, next unclaimed chunk in
-    // bits 0 to 15
-    std::atomic<std::uint64_t> ticket_{0};
-    std::atomic<std::uint32_t> done_{0};
-    std::atomic<bool> finished_{false};
-    std::uint32_t generation_ = 0;
-    // the current scan, written by the calling thread before the ticket that announces it
-    const StepView* step_ = nullptr;
-    ScanFunction kernel_ = nullptr;
-    std::size_t count_ = 0;
+    TicketBoard<ChunkScan, ChunkWork> board_;
 };
 
 // The live vertices in ascending order, as arrays side by side; dead slots are squeezed out
