@@ -69,6 +69,32 @@ TEST(PieceJoining, MendsALineBrokenInTwo) {
     EXPECT_TRUE(joined[0].curve_like);
 }
 
+TEST(PieceJoining, MendsAGapOfAFewEmptySpacings) {
+    // points drawn at random along a curve leave gaps like this one; a true gap is longer
+    Scene s;
+    s.segment(0, 0, 40, 0, 40);
+    s.segment(47, 0, 87, 0, 40);
+    EXPECT_EQ(s.joined_count(), 1u);
+}
+
+TEST(PieceJoining, MendsParallelLinesEachOnItsOwn) {
+    // three lines five spacings apart, each broken at the same place: the ends of the
+    // neighbouring lines lie beside each joint, not on it
+    Scene s;
+    for (double y : {0.0, 5.0, 10.0}) {
+        s.segment(0, y, 40, y, 40);
+        s.segment(43, y, 83, y, 40);
+    }
+    CloudIndex index(s.cloud);
+    const auto joined = join_pieces(s.judged(), s.cloud, index, CoverOptions{});
+    ASSERT_EQ(joined.size(), 3u);
+    for (const auto& piece : joined) {
+        ASSERT_EQ(piece.points.size(), 80u);
+        const double y = s.cloud[piece.points.front()].y;
+        for (std::size_t p : piece.points) EXPECT_NEAR(s.cloud[p].y, y, 0.5);
+    }
+}
+
 TEST(PieceJoining, FollowsTheTurnOfAnArcAcrossAnOccupiedStretch) {
     // a circle of radius 20 with a 10-spacing stretch taken by a line touching it there
     Scene s;

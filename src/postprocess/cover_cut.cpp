@@ -17,6 +17,7 @@
 #include "host.h"
 #include "postprocess/curve_band.h"
 #include "postprocess/euclidean_mst.h"
+#include "postprocess/piece_extension.h"
 #include "postprocess/piece_joining.h"
 #include "postprocess/vec3.h"
 
@@ -590,5 +591,6 @@ std::vector<std::vector<std::size_t>> finish_curves(std::vector<CoverPiece> piec
                                                     const CoverOptions& options) {
     CloudIndex index(cloud);
     add_left_out_pieces(pieces, curve_bands(pieces, cloud, index), cloud, options);
+    extend_pieces(pieces, cloud, index);
     return curve_bands(join_pieces(std::move(pieces), cloud, index, options), cloud, index);
 }

@@ -1,8 +1,9 @@
 // Pieces of one curve meet end to end: the cut broke the curve where its triplets turned
 // fastest, or where another curve took the points of a stretch. Two ends are joined when they
 // are near, the second continues the first's direction (allowing for the turn the curves
-// already have there), the stretch between them is not empty, no third end is near (where
-// tracks leave a common vertex, many ends meet), and the union still looks like one curve.
+// already have there), the stretch between them is not empty, no two other ends lie on that
+// stretch (where tracks leave a common vertex, many ends meet), and the union still looks like
+// one curve. Pairs are taken straightest first.
 #include "postprocess/piece_joining.h"
 
 #include <algorithm>
@@ -21,10 +22,13 @@ constexpr double chord_factor = 8.0;       // spacings over which an end's direc
 constexpr double min_length = 4.0;         // spacings; shorter pieces have no direction to follow
 constexpr double reach = 20.0;             // spacings between joined ends at most
 constexpr double lateral_limit = 5.0;      // spacings off each end's line at most
-constexpr double max_bend_degrees = 30.0;  // beyond the turn the curvature explains
-constexpr double occupied_within = 3.0;    // spacings from every step of the stretch to a point
-constexpr double junction_radius = 6.0;    // spacings around each end
-constexpr std::size_t junction_ends = 3;   // other ends that make a junction
+constexpr double drift_cap = 5.0;          // spacings more where the curves turn
+constexpr double max_bend_degrees = 40.0;  // beyond the turn the curvature explains
+// spacings from every step of the stretch to a point: gaps between points drawn at random
+// along a curve reach several spacings; a true gap is longer
+constexpr double occupied_within = 5.0;
+constexpr double junction_reach = 4.0;     // spacings from the stretch between the two ends
+constexpr std::size_t junction_ends = 2;   // other ends there that make a junction
 
 struct End {
     std::size_t piece;
@@ -80,6 +84,14 @@ bool occupied(CloudIndex& index, Vec3 a, Vec3 b, double step, double within) {
     return true;
 }
 
+// Distance from p to the segment from a to b.
+double segment_distance(Vec3 p, Vec3 a, Vec3 b) {
+    const Vec3 ab = b - a;
+    const double len2 = dot(ab, ab);
+    const double f = len2 > 0 ? std::max(0.0, std::min(1.0, dot(p - a, ab) / len2)) : 0.0;
+    return norm(p - Vec3{a.x + f * ab.x, a.y + f * ab.y, a.z + f * ab.z});
+}
+
 }  // namespace
 
 std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointCloud& cloud,
@@ -90,10 +102,10 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
     std::vector<char> open;  // of each end: its piece is alive and it was not joined
 
     struct Pair {
-        double bend;  // radians beyond the turn the curvature explains
+        double rank;  // the bend beyond the turn the curvature explains, and the offset
         std::size_t e, f;
         bool operator>(const Pair& o) const {
-            return bend != o.bend ? bend > o.bend : (e != o.e ? e > o.e : f > o.f);
+            return rank != o.rank ? rank > o.rank : (e != o.e ? e > o.e : f > o.f);
         }
     };
     std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> pairs;
@@ -113,18 +125,25 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
                 const double ahead = dot(link, dir);
                 return std::sqrt(std::max(0.0, d * d - ahead * ahead));
             };
-            if (std::max(lateral(a.out), lateral(b.out)) > lateral_limit * spacing) continue;
-            const double expected = (a.curvature + b.curvature) / 2 * (d + (a.chord + b.chord) / 2);
+            const double turn_rate = (a.curvature + b.curvature) / 2;
+            const double expected = turn_rate * (d + (a.chord + b.chord) / 2);
+            // a curve that turns strays from an end's line by about curvature x d^2 / 2
+            const double drift = std::min(turn_rate * d * d / 2, drift_cap * spacing);
+            const double off = std::max(lateral(a.out), lateral(b.out));
+            if (off > lateral_limit * spacing + drift) continue;
             const double bend = std::max(0.0, angle(a.out, -b.out) - expected);
             if (!(bend <= max_bend_degrees * pi / 180.0)) continue;
-            const double around = std::max(junction_radius * spacing, d);
+            // Where tracks leave a common vertex, other ends lie on the stretch between the
+            // two; the ends of neighbouring curves lie beside it and do not count.
             std::size_t others = 0;
             for (std::size_t g = 0; g < ends.size(); ++g) {
                 if (!open[g] || ends[g].piece == a.piece || ends[g].piece == b.piece) continue;
-                if (norm(ends[g].p - a.p) <= around || norm(ends[g].p - b.p) <= around) ++others;
+                if (segment_distance(ends[g].p, a.p, b.p) <= junction_reach * spacing) ++others;
             }
             if (others >= junction_ends) continue;
-            pairs.push({bend, std::min(e, f), std::max(e, f)});
+            // an end straight ahead goes before one beside the line, as on parallel curves
+            const double rank = bend + std::max(0.0, off - drift) / (d + spacing);
+            pairs.push({rank, std::min(e, f), std::max(e, f)});
         }
     };
     auto add_piece_ends = [&](std::size_t i) {

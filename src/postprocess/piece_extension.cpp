@@ -1,0 +1,192 @@
+// Following a piece past its ends. The continuation is predicted from the path's last two
+// chords (direction and turn), so a walk goes on along a circle or a helix as well as along a
+// line. Only free points are taken: a point another piece holds belongs to that curve, and a
+// walk that reaches the end of a piece going its way stops there (joining decides about those).
+// How far off the continuation a point may lie follows the path's own scatter, so a sparse
+// curve does not gather the noise around it.
+#include "postprocess/piece_extension.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+#include "postprocess/vec3.h"
+
+namespace {
+
+constexpr double chord_factor = 8.0;    // spacings over which the direction is measured
+constexpr double min_length = 4.0;      // spacings; shorter pieces have no direction to follow
+constexpr double step_reach = 5.0;      // spacings ahead of the end a next point may lie
+constexpr double lateral_cap = 2.0;     // spacings off the predicted continuation at most
+constexpr double lateral_floor = 0.25;  // spacings; for paths without scatter
+constexpr double scatter_factor = 3.0;  // times the path's typical scatter
+constexpr double same_way_degrees = 30.0;
+constexpr std::size_t end_vertices = 4;  // of another path, where meeting it ends a walk
+constexpr double pi = 3.14159265358979323846;
+
+constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+
+Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 operator*(double f, Vec3 a) { return {f * a.x, f * a.y, f * a.z}; }
+
+// Which piece holds each cloud position, and where on its path (none for points off it).
+struct PathOwner {
+    std::size_t piece = none;
+    std::size_t at = none;
+};
+
+// The direction of a piece's path at one of its vertices, over a few vertices either side.
+Vec3 path_direction(const CoverPiece& piece, std::size_t at, const PointCloud& cloud) {
+    const std::size_t span = 3;
+    const std::size_t lo = at >= span ? at - span : 0;
+    const std::size_t hi = std::min(piece.path.size() - 1, at + span);
+    return unit(position(cloud, piece.path[hi]) - position(cloud, piece.path[lo]));
+}
+
+// The vertex of piece id's path nearest q (one of its points off the path), within a few
+// spacings; none if there is none.
+std::size_t nearest_vertex(std::size_t id, std::size_t q, double spacing, const PointCloud& cloud,
+                           CloudIndex& index, const std::vector<PathOwner>& owner) {
+    const Vec3 p = position(cloud, q);
+    std::size_t best = none;
+    double best_d = 0.0;
+    for (std::size_t v : index.within(p.x, p.y, p.z, 3 * spacing)) {
+        if (owner[v].piece != id || owner[v].at == none) continue;
+        const double d = norm(position(cloud, v) - p);
+        if (best == none || d < best_d) {
+            best = owner[v].at;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+// How far a path's vertices typically lie off the chord between their second neighbours: the
+// jitter across the curve, plus a little of its turn.
+double path_scatter(const std::vector<Vec3>& pos) {
+    std::vector<double> off;
+    for (std::size_t k = 2; k + 2 < pos.size(); ++k) {
+        const Vec3 a = pos[k - 2], ab = pos[k + 2] - pos[k - 2];
+        const double len2 = dot(ab, ab);
+        const double f = len2 > 0 ? std::max(0.0, std::min(1.0, dot(pos[k] - a, ab) / len2)) : 0.0;
+        off.push_back(norm(pos[k] - (a + f * ab)));
+    }
+    if (off.empty()) return std::numeric_limits<double>::infinity();
+    const auto mid = off.begin() + static_cast<std::ptrdiff_t>(off.size() / 2);
+    std::nth_element(off.begin(), mid, off.end());
+    return *mid;
+}
+
+// Walks on from the back of the line (cloud positions along the path), appending the points
+// it takes to line and taken. mine marks the points the piece holds or took.
+void walk(std::vector<std::size_t>& line, std::size_t self, double spacing,
+          const PointCloud& cloud, CloudIndex& index, const std::vector<PathOwner>& owner,
+          const std::vector<CoverPiece>& pieces, std::vector<char>& mine,
+          std::vector<std::size_t>& taken) {
+    std::vector<Vec3> pos(line.size());
+    std::vector<double> arc(line.size(), 0.0);
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        pos[k] = position(cloud, line[k]);
+        if (k > 0) arc[k] = arc[k - 1] + norm(pos[k] - pos[k - 1]);
+    }
+    const double reach = step_reach * spacing;
+    const double lateral_limit =
+        std::min(lateral_cap * spacing,
+                 std::max(scatter_factor * path_scatter(pos), lateral_floor * spacing));
+    const double cos_same = std::cos(same_way_degrees * pi / 180.0);
+    // the vertex nearest arc length s back from the end
+    auto back = [&](double s) {
+        const double target = arc.back() - s;
+        const auto it = std::lower_bound(arc.begin(), arc.end(), target);
+        std::size_t k = it == arc.end() ? arc.size() - 1 : static_cast<std::size_t>(it - arc.begin());
+        if (k > 0 && target - arc[k - 1] < arc[k] - target) --k;
+        return pos[k];
+    };
+    std::vector<std::pair<double, std::size_t>> candidates;  // (distance ahead, position)
+    for (;;) {
+        const double run = arc.back();
+        if (!(run >= min_length * spacing)) return;
+        const double chord = std::min(chord_factor * spacing, run / 2);
+        const Vec3 p0 = pos.back(), p1 = back(chord);
+        const Vec3 u0 = unit(p0 - p1);
+        Vec3 turn{0, 0, 0};  // change of direction per length
+        if (run >= 2 * chord) turn = (1.0 / chord) * (u0 - unit(p1 - back(2 * chord)));
+        // the chord's direction is the tangent half a chord back
+        const Vec3 tangent = unit(u0 + (chord / 2) * turn);
+        const Vec3 bend = turn - dot(turn, tangent) * tangent;
+        candidates.clear();
+        for (std::size_t q : index.within(p0.x, p0.y, p0.z, reach)) {
+            if (mine[q]) continue;
+            const Vec3 rel = position(cloud, q) - p0;
+            const double ahead = dot(rel, tangent);
+            if (!(ahead > 0)) continue;
+            const Vec3 predicted = ahead * tangent + (ahead * ahead / 2) * bend;
+            if (norm(rel - predicted) > lateral_limit) continue;
+            candidates.push_back({ahead, q});
+        }
+        std::sort(candidates.begin(), candidates.end());
+        std::size_t next = none;
+        for (const auto& candidate : candidates) {
+            const std::size_t q = candidate.second;
+            const PathOwner& o = owner[q];
+            if (o.piece == none || o.piece == self) {
+                next = q;
+                break;
+            }
+            // another piece's point is skipped, unless it is near that piece's end and the
+            // piece runs the walk's way: the two may be one curve, which joining decides
+            const CoverPiece& other = pieces[o.piece];
+            const std::size_t at =
+                o.at != none ? o.at : nearest_vertex(o.piece, q, spacing, cloud, index, owner);
+            if (at == none) continue;
+            if (std::abs(dot(path_direction(other, at, cloud), tangent)) >= cos_same &&
+                std::min(at, other.path.size() - 1 - at) < end_vertices)
+                return;
+        }
+        if (next == none) return;
+        mine[next] = 1;
+        taken.push_back(next);
+        line.push_back(next);
+        pos.push_back(position(cloud, next));
+        arc.push_back(arc.back() + norm(pos.back() - pos[pos.size() - 2]));
+    }
+}
+
+}  // namespace
+
+void extend_pieces(std::vector<CoverPiece>& pieces, const PointCloud& cloud, CloudIndex& index) {
+    std::vector<PathOwner> owner(cloud.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        for (std::size_t p : pieces[i].points) owner[p] = {i, none};
+        for (std::size_t k = 0; k < pieces[i].path.size(); ++k) owner[pieces[i].path[k]] = {i, k};
+    }
+    std::vector<char> mine(cloud.size(), 0);
+    std::vector<std::vector<std::size_t>> paths(pieces.size()), added(pieces.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const CoverPiece& piece = pieces[i];
+        if (piece.path.size() < 3 || !(piece.spacing > 0)) continue;
+        for (std::size_t p : piece.points) mine[p] = 1;
+        std::vector<std::size_t> line = piece.path;
+        for (int side = 0; side < 2; ++side) {
+            walk(line, i, piece.spacing, cloud, index, owner, pieces, mine, added[i]);
+            std::reverse(line.begin(), line.end());
+        }
+        paths[i] = std::move(line);
+        for (std::size_t p : piece.points) mine[p] = 0;
+        for (std::size_t p : added[i]) mine[p] = 0;
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (added[i].empty()) continue;
+        CoverPiece& piece = pieces[i];
+        piece.path = std::move(paths[i]);
+        std::vector<std::size_t>& taken = added[i];
+        std::sort(taken.begin(), taken.end());
+        std::vector<std::size_t> points;
+        std::set_union(piece.points.begin(), piece.points.end(), taken.begin(), taken.end(),
+                       std::back_inserter(points));
+        piece.points = std::move(points);
+    }
+}
