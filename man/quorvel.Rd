@@ -82,11 +82,14 @@ neighbours are left out as strays, and the piece is curve-like when the others a
 80 \% of it, the tree's length is at least 80 \% of their path's and that path turns by at
 most 60 degrees over chords of 8 median edges. The curve-like pieces at the chosen cut are
 then finished; the others become noise. Points a piece holds off its path (a stretch of a
-crossing curve it took as a branch) are judged as pieces of their own. Pieces whose ends meet
-are joined when the second continues the first's direction (within 30 degrees of the turn
-their curvature explains), the stretch between the ends (at most 20 median edges) has points
-along it, no third piece ends near the joint (where tracks leave one vertex) and the union is
-still curve-like. Last, every curve takes the points of its band: those as near its smoothed
+crossing curve it took as a branch) are judged as pieces of their own. Every piece is then
+followed on past its ends, one point at a time, through the points no piece holds that lie
+ahead near its continuation (its direction and turn at the end; at most 5 median edges ahead
+and 3 times the path's own scatter off it). Pieces whose ends meet are joined when the second
+continues the first's direction (within 40 degrees of the turn their curvature explains), the
+stretch between the ends (at most 20 median edges) has a point within 5 median edges of every
+step along it, fewer than two other pieces end on that stretch (where tracks leave one vertex)
+and the union is still curve-like; the straightest pairs are joined first. Last, every curve takes the points of its band: those as near its smoothed
 path as 6 times the median distance of its own points (at least half a median edge, at most
 six), so a point where curves cross or touch lies on each of them. Every quantity is a ratio,
 so a scaled copy of a cloud gets the same curves. Curves bent more tightly than about 7.6
