@@ -52,15 +52,6 @@ std::vector<Vec3> smoothed(const std::vector<Vec3>& line, double half) {
     return out;
 }
 
-double segment_distance(Vec3 p, Vec3 a, Vec3 b) {
-    const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
-    const double len2 = dx * dx + dy * dy + dz * dz;
-    double f = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy + (p.z - a.z) * dz) / len2 : 0.0;
-    f = std::max(0.0, std::min(1.0, f));
-    const double ex = p.x - a.x - f * dx, ey = p.y - a.y - f * dy, ez = p.z - a.z - f * dz;
-    return std::sqrt(ex * ex + ey * ey + ez * ez);
-}
-
 }  // namespace
 
 std::vector<std::vector<std::size_t>> curve_bands(const std::vector<CoverPiece>& pieces,

@@ -29,9 +29,6 @@ constexpr double pi = 3.14159265358979323846;
 
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
-Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vec3 operator*(double f, Vec3 a) { return {f * a.x, f * a.y, f * a.z}; }
-
 // Which piece holds each cloud position, and where on its path (none for points off it).
 struct PathOwner {
     std::size_t piece = none;
@@ -68,12 +65,8 @@ std::size_t nearest_vertex(std::size_t id, std::size_t q, double spacing, const 
 // jitter across the curve, plus a little of its turn.
 double path_scatter(const std::vector<Vec3>& pos) {
     std::vector<double> off;
-    for (std::size_t k = 2; k + 2 < pos.size(); ++k) {
-        const Vec3 a = pos[k - 2], ab = pos[k + 2] - pos[k - 2];
-        const double len2 = dot(ab, ab);
-        const double f = len2 > 0 ? std::max(0.0, std::min(1.0, dot(pos[k] - a, ab) / len2)) : 0.0;
-        off.push_back(norm(pos[k] - (a + f * ab)));
-    }
+    for (std::size_t k = 2; k + 2 < pos.size(); ++k)
+        off.push_back(segment_distance(pos[k], pos[k - 2], pos[k + 2]));
     if (off.empty()) return std::numeric_limits<double>::infinity();
     const auto mid = off.begin() + static_cast<std::ptrdiff_t>(off.size() / 2);
     std::nth_element(off.begin(), mid, off.end());

@@ -84,14 +84,6 @@ bool occupied(CloudIndex& index, Vec3 a, Vec3 b, double step, double within) {
     return true;
 }
 
-// Distance from p to the segment from a to b.
-double segment_distance(Vec3 p, Vec3 a, Vec3 b) {
-    const Vec3 ab = b - a;
-    const double len2 = dot(ab, ab);
-    const double f = len2 > 0 ? std::max(0.0, std::min(1.0, dot(p - a, ab) / len2)) : 0.0;
-    return norm(p - Vec3{a.x + f * ab.x, a.y + f * ab.y, a.z + f * ab.z});
-}
-
 }  // namespace
 
 std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointCloud& cloud,
