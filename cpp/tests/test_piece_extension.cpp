@@ -50,11 +50,10 @@ TEST(PieceExtension, TakesTheFreePointsThatContinueALine) {
     const auto own = c.add(row(0, 30));
     // the rest of the line, thinned as random sampling thins it: gaps of up to four spacings
     std::vector<std::array<double, 2>> rest;
-    for (double x : {31.0, 32.5, 36.5, 37.0, 40.0, 44.0, 45.0, 46.0})
-        rest.push_back({x, 0.0});
+    for (double x : {31.0, 32.5, 36.5, 37.0, 40.0, 44.0, 45.0, 46.0}) rest.push_back({x, 0.0});
     const auto more = c.add(rest);
     const auto beside = c.add({{33.0, 3.0}, {38.0, -4.0}});  // off the line's way
-    const auto far = c.add({{52.0, 0.0}});                  // beyond a gap of six spacings
+    const auto far = c.add({{52.0, 0.0}});                   // beyond a gap of six spacings
     std::vector<CoverPiece> pieces{c.piece(own)};
     CloudIndex index(c.cloud);
     extend_pieces(pieces, c.cloud, index);

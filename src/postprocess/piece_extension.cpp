@@ -75,8 +75,8 @@ double path_scatter(const std::vector<Vec3>& pos) {
 
 // Walks on from the back of the line (cloud positions along the path), appending the points
 // it takes to line and taken. mine marks the points the piece holds or took.
-void walk(std::vector<std::size_t>& line, std::size_t self, double spacing,
-          const PointCloud& cloud, CloudIndex& index, const std::vector<PathOwner>& owner,
+void walk(std::vector<std::size_t>& line, std::size_t self, double spacing, const PointCloud& cloud,
+          CloudIndex& index, const std::vector<PathOwner>& owner,
           const std::vector<CoverPiece>& pieces, std::vector<char>& mine,
           std::vector<std::size_t>& taken) {
     std::vector<Vec3> pos(line.size());
@@ -94,7 +94,8 @@ void walk(std::vector<std::size_t>& line, std::size_t self, double spacing,
     auto back = [&](double s) {
         const double target = arc.back() - s;
         const auto it = std::lower_bound(arc.begin(), arc.end(), target);
-        std::size_t k = it == arc.end() ? arc.size() - 1 : static_cast<std::size_t>(it - arc.begin());
+        std::size_t k =
+            it == arc.end() ? arc.size() - 1 : static_cast<std::size_t>(it - arc.begin());
         if (k > 0 && target - arc[k - 1] < arc[k] - target) --k;
         return pos[k];
     };

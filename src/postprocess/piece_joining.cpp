@@ -27,8 +27,8 @@ constexpr double max_bend_degrees = 40.0;  // beyond the turn the curvature expl
 // spacings from every step of the stretch to a point: gaps between points drawn at random
 // along a curve reach several spacings; a true gap is longer
 constexpr double occupied_within = 5.0;
-constexpr double junction_reach = 4.0;     // spacings from the stretch between the two ends
-constexpr std::size_t junction_ends = 2;   // other ends there that make a junction
+constexpr double junction_reach = 4.0;    // spacings from the stretch between the two ends
+constexpr std::size_t junction_ends = 2;  // other ends there that make a junction
 
 struct End {
     std::size_t piece;
