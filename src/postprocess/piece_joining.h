@@ -7,8 +7,9 @@
 #include "postprocess/cloud_index.h"
 #include "postprocess/cover_cut.h"
 
-// Joins pieces whose ends meet and point the same way, as long as no other end is near the
-// joint and the union is still judged one curve; repeats until no pair joins.
+// Joins pieces whose ends meet and point the same way, straightest pairs first, as long as no
+// two other ends lie on the stretch between them and the union is still judged one curve;
+// repeats until no pair joins.
 // index is over cloud.
 std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointCloud& cloud,
                                     CloudIndex& index, const CoverOptions& options);
