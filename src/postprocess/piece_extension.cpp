@@ -13,12 +13,11 @@
 #include <limits>
 #include <utility>
 
+#include "postprocess/path_end.h"
 #include "postprocess/vec3.h"
 
 namespace {
 
-constexpr double chord_factor = 8.0;    // spacings over which the direction is measured
-constexpr double min_length = 4.0;      // spacings; shorter pieces have no direction to follow
 constexpr double step_reach = 5.0;      // spacings ahead of the end a next point may lie
 constexpr double lateral_cap = 2.0;     // spacings off the predicted continuation at most
 constexpr double lateral_floor = 0.25;  // spacings; for paths without scatter
@@ -90,24 +89,15 @@ void walk(std::vector<std::size_t>& line, std::size_t self, double spacing, cons
         std::min(lateral_cap * spacing,
                  std::max(scatter_factor * path_scatter(pos), lateral_floor * spacing));
     const double cos_same = std::cos(same_way_degrees * pi / 180.0);
-    // the vertex nearest arc length s back from the end
-    auto back = [&](double s) {
-        const double target = arc.back() - s;
-        const auto it = std::lower_bound(arc.begin(), arc.end(), target);
-        std::size_t k =
-            it == arc.end() ? arc.size() - 1 : static_cast<std::size_t>(it - arc.begin());
-        if (k > 0 && target - arc[k - 1] < arc[k] - target) --k;
-        return pos[k];
-    };
     std::vector<std::pair<double, std::size_t>> candidates;  // (distance ahead, position)
     for (;;) {
-        const double run = arc.back();
-        if (!(run >= min_length * spacing)) return;
-        const double chord = std::min(chord_factor * spacing, run / 2);
-        const Vec3 p0 = pos.back(), p1 = back(chord);
-        const Vec3 u0 = unit(p0 - p1);
+        PathEnd end;
+        if (!path_end(pos, arc, spacing, true, end)) return;
+        const double chord = end.chord;
+        const Vec3 p0 = end.p0;
+        const Vec3 u0 = unit(p0 - end.p1);
         Vec3 turn{0, 0, 0};  // change of direction per length
-        if (run >= 2 * chord) turn = (1.0 / chord) * (u0 - unit(p1 - back(2 * chord)));
+        if (end.turns) turn = (1.0 / chord) * (u0 - unit(end.p1 - end.p2));
         // the chord's direction is the tangent half a chord back
         const Vec3 tangent = unit(u0 + (chord / 2) * turn);
         const Vec3 bend = turn - dot(turn, tangent) * tangent;

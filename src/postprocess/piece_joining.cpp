@@ -13,13 +13,12 @@
 #include <utility>
 
 #include "postprocess/cloud_index.h"
+#include "postprocess/path_end.h"
 #include "postprocess/vec3.h"
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-constexpr double chord_factor = 8.0;       // spacings over which an end's direction is measured
-constexpr double min_length = 4.0;         // spacings; shorter pieces have no direction to follow
 constexpr double reach = 20.0;             // spacings between joined ends at most
 constexpr double lateral_limit = 5.0;      // spacings off each end's line at most
 constexpr double drift_cap = 5.0;          // spacings more where the curves turn
@@ -48,24 +47,12 @@ void add_ends(const CoverPiece& piece, std::size_t id, const PointCloud& cloud,
     for (std::size_t k = 0; k < path.size(); ++k) line[k] = position(cloud, path[k]);
     std::vector<double> arc(path.size(), 0.0);
     for (std::size_t k = 1; k < path.size(); ++k) arc[k] = arc[k - 1] + norm(line[k] - line[k - 1]);
-    const double run = arc.back();
-    if (!(run >= min_length * piece.spacing)) return;
-    const double chord = std::min(chord_factor * piece.spacing, run / 2);
-    // the vertex nearest arc length s from the start
-    auto vertex = [&](double s) {
-        const auto it = std::lower_bound(arc.begin(), arc.end(), s);
-        if (it == arc.end()) return path.size() - 1;
-        std::size_t k = static_cast<std::size_t>(it - arc.begin());
-        if (k > 0 && s - arc[k - 1] < arc[k] - s) --k;
-        return k;
-    };
-    for (int side = 0; side < 2; ++side) {
-        auto from_end = [&](double s) { return line[side == 0 ? vertex(s) : vertex(run - s)]; };
-        const Vec3 p0 = from_end(0), p1 = from_end(chord);
-        const Vec3 out = unit(p0 - p1);
-        const double curvature =
-            run >= 2 * chord ? angle(unit(p1 - from_end(2 * chord)), out) / chord : 0.0;
-        ends.push_back({id, p0, out, chord, curvature});
+    for (bool at_back : {false, true}) {
+        PathEnd end;
+        if (!path_end(line, arc, piece.spacing, at_back, end)) return;
+        const Vec3 out = unit(end.p0 - end.p1);
+        const double curvature = end.turns ? angle(unit(end.p1 - end.p2), out) / end.chord : 0.0;
+        ends.push_back({id, end.p0, out, end.chord, curvature});
     }
 }
 

@@ -1,0 +1,32 @@
+#include "postprocess/path_end.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double chord_factor = 8.0;  // spacings over which an end's direction is measured
+constexpr double min_length = 4.0;    // spacings; shorter paths have no direction to follow
+
+}  // namespace
+
+std::size_t vertex_at(const std::vector<double>& arc, double s) {
+    const auto it = std::lower_bound(arc.begin(), arc.end(), s);
+    if (it == arc.end()) return arc.size() - 1;
+    std::size_t k = static_cast<std::size_t>(it - arc.begin());
+    if (k > 0 && s - arc[k - 1] < arc[k] - s) --k;
+    return k;
+}
+
+bool path_end(const std::vector<Vec3>& line, const std::vector<double>& arc, double spacing,
+              bool at_back, PathEnd& end) {
+    const double run = arc.back();
+    if (!(run >= min_length * spacing)) return false;
+    const double chord = std::min(chord_factor * spacing, run / 2);
+    auto back_by = [&](double s) { return line[vertex_at(arc, at_back ? run - s : s)]; };
+    end.p0 = back_by(0);
+    end.p1 = back_by(chord);
+    end.turns = run >= 2 * chord;
+    end.p2 = end.turns ? back_by(2 * chord) : end.p1;
+    end.chord = chord;
+    return true;
+}

@@ -1,0 +1,25 @@
+// How a piece's path leaves one of its ends, measured the same way wherever ends are followed
+// (joining pieces, walking on past them): over chords of 8 spacings, or half the path if it is
+// shorter, and not at all on paths shorter than 4 spacings.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "postprocess/vec3.h"
+
+struct PathEnd {
+    Vec3 p0;       // the end
+    Vec3 p1;       // the path one chord back from it
+    Vec3 p2;       // two chords back; meaningful only when turns is true
+    double chord;  // along the path
+    bool turns;    // the path is two chords long, so the turn between the chords can be told
+};
+
+// The index of the vertex nearest arc length s, given the cumulative lengths along a path.
+std::size_t vertex_at(const std::vector<double>& arc, double s);
+
+// The end of the path (vertices line, cumulative lengths arc) at its back, or at its front
+// when at_back is false. False for paths too short to tell a direction.
+bool path_end(const std::vector<Vec3>& line, const std::vector<double>& arc, double spacing,
+              bool at_back, PathEnd& end);
