@@ -20,6 +20,7 @@
 #include "postprocess/piece_extension.h"
 #include "postprocess/piece_joining.h"
 #include "postprocess/vec3.h"
+#include "postprocess/vertex_split.h"
 
 namespace {
 
@@ -592,5 +593,6 @@ std::vector<std::vector<std::size_t>> finish_curves(std::vector<CoverPiece> piec
     CloudIndex index(cloud);
     add_left_out_pieces(pieces, curve_bands(pieces, cloud, index), cloud, options);
     extend_pieces(pieces, cloud, index);
+    split_at_vertices(pieces, cloud, index, options);
     return curve_bands(join_pieces(std::move(pieces), cloud, index, options), cloud, index);
 }

@@ -30,3 +30,10 @@ bool path_end(const std::vector<Vec3>& line, const std::vector<double>& arc, dou
     end.chord = chord;
     return true;
 }
+
+Vec3 path_direction(const std::vector<std::size_t>& path, std::size_t at, const PointCloud& cloud) {
+    const std::size_t span = 3;
+    const std::size_t lo = at >= span ? at - span : 0;
+    const std::size_t hi = std::min(path.size() - 1, at + span);
+    return unit(position(cloud, path[hi]) - position(cloud, path[lo]));
+}

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "cloud/point.h"
 #include "postprocess/vec3.h"
 
 struct PathEnd {
@@ -23,3 +24,7 @@ std::size_t vertex_at(const std::vector<double>& arc, double s);
 // when at_back is false. False for paths too short to tell a direction.
 bool path_end(const std::vector<Vec3>& line, const std::vector<double>& arc, double spacing,
               bool at_back, PathEnd& end);
+
+// The direction of a path (cloud positions) at one of its vertices, over a few vertices
+// either side; which way along the path it points is of no account to its callers.
+Vec3 path_direction(const std::vector<std::size_t>& path, std::size_t at, const PointCloud& cloud);

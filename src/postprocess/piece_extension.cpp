@@ -34,14 +34,6 @@ struct PathOwner {
     std::size_t at = none;
 };
 
-// The direction of a piece's path at one of its vertices, over a few vertices either side.
-Vec3 path_direction(const CoverPiece& piece, std::size_t at, const PointCloud& cloud) {
-    const std::size_t span = 3;
-    const std::size_t lo = at >= span ? at - span : 0;
-    const std::size_t hi = std::min(piece.path.size() - 1, at + span);
-    return unit(position(cloud, piece.path[hi]) - position(cloud, piece.path[lo]));
-}
-
 // The vertex of piece id's path nearest q (one of its points off the path), within a few
 // spacings; none if there is none.
 std::size_t nearest_vertex(std::size_t id, std::size_t q, double spacing, const PointCloud& cloud,
@@ -126,7 +118,7 @@ void walk(std::vector<std::size_t>& line, std::size_t self, double spacing, cons
             const std::size_t at =
                 o.at != none ? o.at : nearest_vertex(o.piece, q, spacing, cloud, index, owner);
             if (at == none) continue;
-            if (std::abs(dot(path_direction(other, at, cloud), tangent)) >= cos_same &&
+            if (std::abs(dot(path_direction(other.path, at, cloud), tangent)) >= cos_same &&
                 std::min(at, other.path.size() - 1 - at) < end_vertices)
                 return;
         }

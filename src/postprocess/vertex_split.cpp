@@ -1,0 +1,130 @@
+#include "postprocess/vertex_split.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <utility>
+
+#include "postprocess/path_end.h"
+#include "postprocess/vec3.h"
+
+namespace {
+
+constexpr double vertex_reach = 3.0;     // spacings from the vertex to the ends that meet there
+constexpr std::size_t vertex_ends = 4;   // other pieces ending there that make a vertex
+constexpr double end_margin = 5.0;       // spacings from the piece's own ends
+constexpr double beside_degrees = 25.0;  // an end running this close to the path's way
+constexpr double pi = 3.14159265358979323846;
+
+constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+
+struct PieceEnd {
+    std::size_t point;  // cloud position
+    std::size_t piece;
+    Vec3 direction;
+};
+
+// The ends of every piece's path, ordered by cloud position for lookup.
+std::vector<PieceEnd> piece_ends(const std::vector<CoverPiece>& pieces, const PointCloud& cloud) {
+    std::vector<PieceEnd> ends;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const auto& path = pieces[i].path;
+        if (path.size() < 2) continue;
+        ends.push_back({path.front(), i, path_direction(path, 0, cloud)});
+        ends.push_back({path.back(), i, path_direction(path, path.size() - 1, cloud)});
+    }
+    std::sort(ends.begin(), ends.end(),
+              [](const PieceEnd& a, const PieceEnd& b) { return a.point < b.point; });
+    return ends;
+}
+
+// The path vertex of piece id where the most other pieces end nearby, and how many do.
+std::pair<std::size_t, std::size_t> busiest_vertex(std::size_t id, const CoverPiece& piece,
+                                                   const std::vector<PieceEnd>& ends,
+                                                   const PointCloud& cloud, CloudIndex& index) {
+    const auto& path = piece.path;
+    const double spacing = piece.spacing;
+    const double cos_beside = std::cos(beside_degrees * pi / 180.0);
+    std::vector<double> arc(path.size(), 0.0);
+    for (std::size_t k = 1; k < path.size(); ++k)
+        arc[k] = arc[k - 1] + norm(position(cloud, path[k]) - position(cloud, path[k - 1]));
+    std::pair<std::size_t, std::size_t> best{none, 0};
+    std::vector<std::size_t> met;  // the other pieces ending near one vertex
+    for (std::size_t k = 1; k + 1 < path.size(); ++k) {
+        if (arc[k] < end_margin * spacing || arc.back() - arc[k] < end_margin * spacing) continue;
+        const Vec3 v = position(cloud, path[k]);
+        const Vec3 way = path_direction(path, k, cloud);
+        met.clear();
+        for (std::size_t q : index.within(v.x, v.y, v.z, vertex_reach * spacing)) {
+            auto it = std::lower_bound(
+                ends.begin(), ends.end(), q,
+                [](const PieceEnd& e, std::size_t point) { return e.point < point; });
+            for (; it != ends.end() && it->point == q; ++it) {
+                if (it->piece == id || std::abs(dot(it->direction, way)) > cos_beside) continue;
+                if (std::find(met.begin(), met.end(), it->piece) == met.end())
+                    met.push_back(it->piece);
+            }
+        }
+        if (met.size() > best.second) best = {k, met.size()};
+    }
+    return best;
+}
+
+// The side of the split, at path vertex `at`, that point q falls on: the side of its nearest
+// path vertex. Most points lie near the path, so a small search usually finds it.
+bool before_split(std::size_t q, const CoverPiece& piece, std::size_t at,
+                  const std::vector<std::size_t>& place, const PointCloud& cloud,
+                  CloudIndex& index) {
+    const Vec3 p = position(cloud, q);
+    std::size_t nearest = none;
+    double nearest_d = 0.0;
+    auto consider = [&](std::size_t vertex, std::size_t k) {
+        const double d = norm(position(cloud, vertex) - p);
+        if (nearest == none || d < nearest_d) {
+            nearest = k;
+            nearest_d = d;
+        }
+    };
+    for (std::size_t v : index.within(p.x, p.y, p.z, 3 * piece.spacing))
+        if (place[v] != none) consider(v, place[v]);
+    if (nearest == none)
+        for (std::size_t k = 0; k < piece.path.size(); ++k) consider(piece.path[k], k);
+    return nearest <= at;
+}
+
+}  // namespace
+
+void split_at_vertices(std::vector<CoverPiece>& pieces, const PointCloud& cloud, CloudIndex& index,
+                       const CoverOptions& options) {
+    const std::vector<PieceEnd> ends = piece_ends(pieces, cloud);
+    std::vector<std::size_t> place(cloud.size(), none);  // of a point on the split path
+    const std::size_t count = pieces.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (pieces[i].path.size() < 3 || !(pieces[i].spacing > 0)) continue;
+        const auto vertex = busiest_vertex(i, pieces[i], ends, cloud, index);
+        if (vertex.second < vertex_ends) continue;
+        const std::size_t at = vertex.first;
+        CoverPiece piece = std::move(pieces[i]);
+        for (std::size_t k = 0; k < piece.path.size(); ++k) place[piece.path[k]] = k;
+        CoverPiece before, after;
+        before.curve_like = after.curve_like = piece.curve_like;
+        before.spacing = after.spacing = piece.spacing;
+        before.path.assign(piece.path.begin(), piece.path.begin() + at + 1);
+        after.path.assign(piece.path.begin() + at + 1, piece.path.end());
+        for (std::size_t q : piece.points)
+            (before_split(q, piece, at, place, cloud, index) ? before : after).points.push_back(q);
+        for (std::size_t v : piece.path) place[v] = none;
+        // points stay ascending: they were taken in order
+        std::vector<CoverPiece> sides;
+        for (CoverPiece* side : {&before, &after})
+            if (side->points.size() >= options.m + 2) sides.push_back(std::move(*side));
+        pieces[i].points.clear();  // a piece too small on both sides is dropped below
+        if (sides.empty()) continue;
+        pieces[i] = std::move(sides[0]);
+        if (sides.size() > 1) pieces.push_back(std::move(sides[1]));
+    }
+    pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                [](const CoverPiece& p) { return p.points.empty(); }),
+                 pieces.end());
+}
