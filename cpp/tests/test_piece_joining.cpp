@@ -106,6 +106,23 @@ TEST(PieceJoining, FollowsTheTurnOfAnArcAcrossAnOccupiedStretch) {
     EXPECT_EQ(s.joined_count(), 1u);
 }
 
+TEST(PieceJoining, MendsACurveBentWhereAnotherPieceCrossesIt) {
+    // a curve that bends by 45 degrees across a 13-spacing stretch: too much for a plain gap,
+    // but where another piece runs through the stretch, it took the points there, and they
+    // bridge the gap in the union
+    const double pi = 3.14159265358979323846;
+    const double a = 45 * pi / 180;
+    for (bool crossing_piece : {true, false}) {
+        Scene s;
+        s.segment(-30, 0, -6.5, 0, 24);
+        s.segment(6.5, 0, 6.5 + 24 * std::cos(a), 24 * std::sin(a), 24);
+        s.segment(0, -20, 0, 20, 40, crossing_piece);
+        // with the crossing piece: the bent curve and the crossing line; without it, the cloud
+        // points alone do not make the stretch a crossing
+        EXPECT_EQ(s.joined_count(), 2u) << (crossing_piece ? "crossed" : "points only");
+    }
+}
+
 TEST(PieceJoining, KeepsApartWhatIsNotOneCurve) {
     struct Case {
         const char* name;

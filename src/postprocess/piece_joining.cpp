@@ -4,6 +4,12 @@
 // already have there), the stretch between them is not empty, no two other ends lie on that
 // stretch (where tracks leave a common vertex, many ends meet), and the union still looks like
 // one curve. Pairs are taken straightest first.
+//
+// Where another curve runs through the stretch between two ends, that curve took the points
+// there: a curve that crosses or touches another at a shallow angle is broken over a longer
+// stretch, and its ends, measured on noisy short pieces, say less about how it turns. Such a
+// pair may lie further off each end's line and bend more, and the points along the stretch
+// go into the union judged, as they are the joined curve's own points too.
 #include "postprocess/piece_joining.h"
 
 #include <algorithm>
@@ -28,6 +34,13 @@ constexpr double max_bend_degrees = 40.0;  // beyond the turn the curvature expl
 constexpr double occupied_within = 5.0;
 constexpr double junction_reach = 4.0;    // spacings from the stretch between the two ends
 constexpr std::size_t junction_ends = 2;  // other ends there that make a junction
+// across a stretch another piece runs through
+constexpr double crossing_lateral_limit = 10.0;  // spacings, instead of lateral_limit
+constexpr double crossing_bend_degrees = 60.0;   // instead of max_bend_degrees
+constexpr double crossing_within = 1.5;          // spacings from the stretch's middle to that piece
+constexpr double crossing_band = 1.5;            // spacings from the stretch of the points it adds
+
+constexpr std::size_t nobody = static_cast<std::size_t>(-1);
 
 struct End {
     std::size_t piece;
@@ -71,6 +84,22 @@ bool occupied(CloudIndex& index, Vec3 a, Vec3 b, double step, double within) {
     return true;
 }
 
+// The cloud points within `within` of the stretch from a to b, sampled every step along it.
+std::vector<std::size_t> points_along(CloudIndex& index, Vec3 a, Vec3 b, double step,
+                                      double within) {
+    const Vec3 link = b - a;
+    const int steps = std::max(1, static_cast<int>(std::ceil(norm(link) / step)));
+    std::vector<std::size_t> out;
+    for (int k = 0; k <= steps; ++k) {
+        const Vec3 at = a + (static_cast<double>(k) / steps) * link;
+        const auto& near = index.within(at.x, at.y, at.z, within);
+        out.insert(out.end(), near.begin(), near.end());
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 }  // namespace
 
 std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointCloud& cloud,
@@ -80,9 +109,15 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
     std::vector<End> ends;
     std::vector<char> open;  // of each end: its piece is alive and it was not joined
 
+    // the piece that holds each point (of points held twice, the later piece)
+    std::vector<std::size_t> holder(cloud.size(), nobody);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        for (std::size_t q : pieces[i].points) holder[q] = i;
+
     struct Pair {
         double rank;  // the bend beyond the turn the curvature explains, and the offset
         std::size_t e, f;
+        bool crossed;  // another piece runs through the stretch between the two ends
         bool operator>(const Pair& o) const {
             return rank != o.rank ? rank > o.rank : (e != o.e ? e > o.e : f > o.f);
         }
@@ -109,9 +144,22 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
             // a curve that turns strays from an end's line by about curvature x d^2 / 2
             const double drift = std::min(turn_rate * d * d / 2, drift_cap * spacing);
             const double off = std::max(lateral(a.out), lateral(b.out));
-            if (off > lateral_limit * spacing + drift) continue;
             const double bend = std::max(0.0, angle(a.out, -b.out) - expected);
-            if (!(bend <= max_bend_degrees * pi / 180.0)) continue;
+            auto within_limits = [&](double lateral_spacings, double bend_degrees) {
+                return off <= lateral_spacings * spacing + drift &&
+                       bend <= bend_degrees * pi / 180.0;  // false for NaN
+            };
+            bool crossed = false;
+            if (!within_limits(lateral_limit, max_bend_degrees)) {
+                if (!within_limits(crossing_lateral_limit, crossing_bend_degrees)) continue;
+                const Vec3 mid = a.p + 0.5 * link;
+                for (std::size_t q : index.within(mid.x, mid.y, mid.z, crossing_within * spacing))
+                    if (holder[q] != nobody && holder[q] != a.piece && holder[q] != b.piece) {
+                        crossed = true;
+                        break;
+                    }
+                if (!crossed) continue;
+            }
             // Where tracks leave a common vertex, other ends lie on the stretch between the
             // two; the ends of neighbouring curves lie beside it and do not count.
             std::size_t others = 0;
@@ -122,7 +170,7 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
             if (others >= junction_ends) continue;
             // an end straight ahead goes before one beside the line, as on parallel curves
             const double rank = bend + std::max(0.0, off - drift) / (d + spacing);
-            pairs.push({rank, std::min(e, f), std::max(e, f)});
+            pairs.push({rank, std::min(e, f), std::max(e, f), crossed});
         }
     };
     auto add_piece_ends = [&](std::size_t i) {
@@ -145,11 +193,20 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         std::vector<std::size_t> both;
         std::set_union(pieces[a].points.begin(), pieces[a].points.end(), pieces[b].points.begin(),
                        pieces[b].points.end(), std::back_inserter(both));
+        if (pair.crossed) {
+            const std::vector<std::size_t> along = points_along(
+                index, ends[pair.e].p, ends[pair.f].p, spacing, crossing_band * spacing);
+            std::vector<std::size_t> with;
+            std::set_union(both.begin(), both.end(), along.begin(), along.end(),
+                           std::back_inserter(with));
+            both.swap(with);
+        }
         std::vector<CoverPiece> judged = split_and_judge(both, cloud, options);
         if (judged.size() != 1 || !judged[0].curve_like) continue;
         alive[a] = alive[b] = 0;
         for (std::size_t g = 0; g < ends.size(); ++g)
             if (ends[g].piece == a || ends[g].piece == b) open[g] = 0;
+        for (std::size_t q : judged[0].points) holder[q] = pieces.size();
         pieces.push_back(std::move(judged[0]));
         alive.push_back(1);
         const std::size_t first = add_piece_ends(pieces.size() - 1);

@@ -9,7 +9,8 @@
 
 // Joins pieces whose ends meet and point the same way, straightest pairs first, as long as no
 // two other ends lie on the stretch between them and the union is still judged one curve;
-// repeats until no pair joins.
+// repeats until no pair joins. Across a stretch another piece runs through, the ends may
+// stray and bend further, and the points along the stretch join the union.
 // index is over cloud.
 std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointCloud& cloud,
                                     CloudIndex& index, const CoverOptions& options);
