@@ -85,11 +85,18 @@ then finished; the others become noise. Points a piece holds off its path (a str
 crossing curve it took as a branch) are judged as pieces of their own. Every piece is then
 followed on past its ends, one point at a time, through the points no piece holds that lie
 ahead near its continuation (its direction and turn at the end; at most 5 median edges ahead
-and 3 times the path's own scatter off it). Pieces whose ends meet are joined when the second
+and 3 times the path's own scatter off it). A piece is then parted where tracks meet: at the
+vertex of its path (at least 5 median edges from its ends) near which, within 3 median edges,
+four or more other pieces end, not counting pieces that run beside it (within 25 degrees of its
+direction), so two tracks that leave a common vertex in nearly opposite directions are not one
+curve. Pieces whose ends meet are joined when the second
 continues the first's direction (within 40 degrees of the turn their curvature explains), the
 stretch between the ends (at most 20 median edges) has a point within 5 median edges of every
 step along it, fewer than two other pieces end on that stretch (where tracks leave one vertex)
-and the union is still curve-like; the straightest pairs are joined first. Last, every curve takes the points of its band: those as near its smoothed
+and the union is still curve-like; the straightest pairs are joined first. Where another piece
+runs through that stretch (it took the points there, as a line does where it touches a sine),
+the ends may lie up to 10 median edges off each other's line (5 otherwise) and bend up to 60
+degrees (40 otherwise), and the points along the stretch belong to the joined curve too. Last, every curve takes the points of its band: those as near its smoothed
 path as 6 times the median distance of its own points (at least half a median edge, at most
 six), so a point where curves cross or touch lies on each of them. Every quantity is a ratio,
 so a scaled copy of a cloud gets the same curves. Curves bent more tightly than about 7.6
