@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -279,6 +280,40 @@ TEST(CoverPieces, JudgedByStraightnessTurnAndGaps) {
     pieces = split_and_judge(all_of(same), same, options);
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_FALSE(pieces[0].curve_like);
+}
+
+TEST(CoverPieces, AGapBridgedByStrayPointsStillSplits) {
+    // two runs of 30 points one apart, a gap between them, and stray points in the gap: one
+    // stray's tree edges are each shorter than 12 median edges, but the gap end to end is not
+    struct Case {
+        const char* name;
+        double gap;                             // from the last point of one run to the next
+        std::vector<std::array<double, 2>> in;  // stray points in the gap, relative to its start
+        std::size_t pieces;
+    };
+    const std::vector<Case> cases = {
+        {"one stray in a gap of 20", 20, {{10, 0}}, 2},
+        {"two strays in a gap of 24", 24, {{8, 1}, {16, -1}}, 2},
+        {"a stray off the line", 20, {{10, 3}}, 2},
+        {"a gap of 10 is no gap", 10, {{5, 0}}, 1},
+        {"a run of short gaps is one curve", 3, {{1.5, 0}}, 1},
+    };
+    CoverOptions options;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PointCloud cloud;
+        for (int i = 0; i < 30; ++i) cloud.push_back(Point(i, 0, 0, cloud.size()));
+        for (const auto& q : c.in) cloud.push_back(Point(29 + q[0], q[1], 0, cloud.size()));
+        for (int i = 0; i < 30; ++i) cloud.push_back(Point(29 + c.gap + i, 0, 0, cloud.size()));
+        const auto pieces = split_and_judge(all_of(cloud), cloud, options);
+        EXPECT_EQ(pieces.size(), c.pieces);
+        if (pieces.size() != c.pieces) continue;
+        for (const CoverPiece& piece : pieces) {
+            EXPECT_TRUE(piece.curve_like);
+            // the strays go with no piece when the gap is cut
+            if (c.pieces == 2) EXPECT_EQ(piece.points.size(), 30u);
+        }
+    }
 }
 
 TEST(CoverPieces, OrderedPointsAreJudgedByTheirOrder) {

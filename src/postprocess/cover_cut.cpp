@@ -5,6 +5,7 @@
 #include "postprocess/cover_cut.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <exception>
@@ -25,6 +26,10 @@
 namespace {
 
 constexpr double gap_factor = 12.0;
+// A tree edge is long, for a point alone in a gap, beyond this many times the tree's 90th
+// percentile edge: well past the gaps that points drawn at random along a curve leave.
+constexpr double bridge_factor = 3.0;
+constexpr double bridge_quantile = 0.9;
 constexpr double turn_chord_factor = 8.0;
 constexpr double min_ratio = 0.8;
 constexpr double max_turn_degrees = 60.0;
@@ -241,6 +246,56 @@ CoverPiece judged_piece(std::vector<std::size_t> local, const std::vector<TreeEd
     return piece;
 }
 
+// A noise point alone in a curve's gap bridges it: its two tree edges are each shorter than
+// the gap, though far longer than the curve's own. A run of long edges through points that
+// have no other edges (the bridge) is one gap, measured end to end; where it is longer than
+// gap, its edges get an infinite length, so the split cuts them.
+void cut_bridged_gaps(std::vector<TreeEdge>& tree, std::size_t n, double gap) {
+    if (tree.size() < 3) return;
+    std::vector<double> lengths(tree.size());
+    for (std::size_t i = 0; i < tree.size(); ++i) lengths[i] = tree[i].length;
+    const auto at =
+        lengths.begin() +
+        static_cast<std::ptrdiff_t>(std::min(
+            lengths.size() - 1,
+            static_cast<std::size_t>(bridge_quantile * static_cast<double>(lengths.size()))));
+    std::nth_element(lengths.begin(), at, lengths.end());
+    const double long_edge = bridge_factor * *at;
+    auto is_long = [&](const TreeEdge& e) { return e.length > long_edge; };
+    // of each point: how many tree edges it has, the first two of them, and whether one is short
+    std::vector<unsigned> degree(n, 0);
+    std::vector<std::array<std::size_t, 2>> first_edges(n);
+    std::vector<char> has_short(n, 0);
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        for (std::size_t v : {tree[i].u, tree[i].v}) {
+            if (!is_long(tree[i])) has_short[v] = 1;
+            if (degree[v] < 2) first_edges[v][degree[v]] = i;
+            ++degree[v];
+        }
+    auto in_bridge = [&](std::size_t v) { return degree[v] == 2 && !has_short[v]; };
+    std::vector<char> done(tree.size(), 0);
+    std::vector<std::size_t> run;
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        if (done[i] || !is_long(tree[i]) || !(in_bridge(tree[i].u) || in_bridge(tree[i].v)))
+            continue;
+        run.assign(1, i);
+        done[i] = 1;
+        for (std::size_t k = 0; k < run.size(); ++k)
+            for (std::size_t v : {tree[run[k]].u, tree[run[k]].v}) {
+                if (!in_bridge(v)) continue;
+                for (std::size_t f : first_edges[v])
+                    if (!done[f]) {
+                        done[f] = 1;
+                        run.push_back(f);
+                    }
+            }
+        double total = 0.0;
+        for (std::size_t f : run) total += tree[f].length;
+        if (total > gap)
+            for (std::size_t f : run) tree[f].length = std::numeric_limits<double>::infinity();
+    }
+}
+
 // The pieces of a point set of at least three points, given its Euclidean tree with squared
 // lengths.
 std::vector<CoverPiece> split_tree(const std::vector<std::size_t>& points,
@@ -255,6 +310,7 @@ std::vector<CoverPiece> split_tree(const std::vector<std::size_t>& points,
         std::vector<double> lengths(tree.size());
         for (std::size_t i = 0; i < tree.size(); ++i) lengths[i] = tree[i].length;
         gap = gap_factor * median(std::move(lengths));
+        cut_bridged_gaps(tree, n, gap);
     }
     const bool split =
         std::any_of(tree.begin(), tree.end(), [gap](const TreeEdge& e) { return e.length > gap; });
