@@ -73,7 +73,10 @@ turns each remaining cluster into the points its triplets touch.
 The cover rule looks at about 23 nested cuts of the one dendrogram, at the median merge
 height times \eqn{2^{j/2}}{2^(j/2)}. At each cut, every cluster of at least \code{m}
 triplets becomes its points; their Euclidean minimum spanning tree is split at edges longer
-than 12 times its median edge (or \code{dmax}), and each piece of at least \code{m + 2}
+than 12 times its median edge (or \code{dmax}). Without \code{dmax}, a gap bridged by points
+alone in it (a run of edges each longer than 3 times the tree's 90th percentile edge, through
+points that have no other edges) is split too when the run is longer than 12 median edges end
+to end, so a noise point in a curve's gap does not join its two sides. Each piece of at least \code{m + 2}
 points counts as curve-like when the longest path of its tree carries at least 80 \% of the
 tree's length and turns by at most 60 degrees over chords of 8 median edges. With
 \code{ordered = TRUE} the path of a piece is the order of its points instead, so that a curve
