@@ -72,9 +72,14 @@ TEST(MemoryRoom, ReadsCgroupLimitsAndWhatTheyLeave) {
 }
 
 TEST(MemoryRoom, TheProcessLimitIsPartOfTheRoom) {
+    // One reading of what the machine has, held while the room is measured: read twice, the
+    // figure moves with whatever else runs (other tests run beside this one).
+    const std::uint64_t machine = available_memory();
+    set_available_memory_for_testing(machine);
     const MemoryRoom room = memory_room();
+    set_available_memory_for_testing(0);
     EXPECT_GT(room.bytes, 0u);
-    EXPECT_LE(room.bytes, available_memory());
+    EXPECT_LE(room.bytes, machine);
 }
 
 std::vector<triplet> scattered_triplets(std::size_t count) {
