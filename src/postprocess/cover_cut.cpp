@@ -262,6 +262,7 @@ void cut_bridged_gaps(std::vector<TreeEdge>& tree, std::size_t n, double gap) {
     std::nth_element(lengths.begin(), at, lengths.end());
     const double long_edge = bridge_factor * *at;
     auto is_long = [&](const TreeEdge& e) { return e.length > long_edge; };
+    if (std::none_of(tree.begin(), tree.end(), is_long)) return;  // most trees
     // of each point: how many tree edges it has, the first two of them, and whether one is short
     std::vector<unsigned> degree(n, 0);
     std::vector<std::array<std::size_t, 2>> first_edges(n);

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "cloud/point.h"
+#include "postprocess/cloud_index.h"
 #include "postprocess/vec3.h"
 
 struct PathEnd {
@@ -28,3 +30,24 @@ bool path_end(const std::vector<Vec3>& line, const std::vector<double>& arc, dou
 // The direction of a path (cloud positions) at one of its vertices, over a few vertices
 // either side; which way along the path it points is of no account to its callers.
 Vec3 path_direction(const std::vector<std::size_t>& path, std::size_t at, const PointCloud& cloud);
+
+// The place on a path of its vertex nearest p among the cloud positions within r of p, where
+// place_of(v) is cloud position v's place on the path, or no_vertex for positions off it;
+// no_vertex if no vertex lies within r.
+constexpr std::size_t no_vertex = std::numeric_limits<std::size_t>::max();
+template <class PlaceOf>
+std::size_t nearest_path_vertex(Vec3 p, double r, const PointCloud& cloud, CloudIndex& index,
+                                PlaceOf place_of) {
+    std::size_t best = no_vertex;
+    double best_d = 0.0;
+    for (std::size_t v : index.within(p.x, p.y, p.z, r)) {
+        const std::size_t at = place_of(v);
+        if (at == no_vertex) continue;
+        const double d = norm(position(cloud, v) - p);
+        if (best == no_vertex || d < best_d) {
+            best = at;
+            best_d = d;
+        }
+    }
+    return best;
+}

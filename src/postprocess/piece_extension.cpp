@@ -34,24 +34,6 @@ struct PathOwner {
     std::size_t at = none;
 };
 
-// The vertex of piece id's path nearest q (one of its points off the path), within a few
-// spacings; none if there is none.
-std::size_t nearest_vertex(std::size_t id, std::size_t q, double spacing, const PointCloud& cloud,
-                           CloudIndex& index, const std::vector<PathOwner>& owner) {
-    const Vec3 p = position(cloud, q);
-    std::size_t best = none;
-    double best_d = 0.0;
-    for (std::size_t v : index.within(p.x, p.y, p.z, 3 * spacing)) {
-        if (owner[v].piece != id || owner[v].at == none) continue;
-        const double d = norm(position(cloud, v) - p);
-        if (best == none || d < best_d) {
-            best = owner[v].at;
-            best_d = d;
-        }
-    }
-    return best;
-}
-
 // How far a path's vertices typically lie off the chord between their second neighbours: the
 // jitter across the curve, plus a little of its turn.
 double path_scatter(const std::vector<Vec3>& pos) {
@@ -116,7 +98,12 @@ void walk(std::vector<std::size_t>& line, std::size_t self, double spacing, cons
             // piece runs the walk's way: the two may be one curve, which joining decides
             const CoverPiece& other = pieces[o.piece];
             const std::size_t at =
-                o.at != none ? o.at : nearest_vertex(o.piece, q, spacing, cloud, index, owner);
+                o.at != none
+                    ? o.at
+                    : nearest_path_vertex(position(cloud, q), 3 * spacing, cloud, index,
+                                          [&](std::size_t v) {
+                                              return owner[v].piece == o.piece ? owner[v].at : none;
+                                          });
             if (at == none) continue;
             if (std::abs(dot(path_direction(other.path, at, cloud), tangent)) >= cos_same &&
                 std::min(at, other.path.size() - 1 - at) < end_vertices)

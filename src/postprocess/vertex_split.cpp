@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <utility>
 
 #include "postprocess/path_end.h"
@@ -17,7 +16,7 @@ constexpr double end_margin = 5.0;       // spacings from the piece's own ends
 constexpr double beside_degrees = 25.0;  // an end running this close to the path's way
 constexpr double pi = 3.14159265358979323846;
 
-constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t none = no_vertex;
 
 struct PieceEnd {
     std::size_t point;  // cloud position
@@ -77,19 +76,18 @@ bool before_split(std::size_t q, const CoverPiece& piece, std::size_t at,
                   const std::vector<std::size_t>& place, const PointCloud& cloud,
                   CloudIndex& index) {
     const Vec3 p = position(cloud, q);
-    std::size_t nearest = none;
-    double nearest_d = 0.0;
-    auto consider = [&](std::size_t vertex, std::size_t k) {
-        const double d = norm(position(cloud, vertex) - p);
-        if (nearest == none || d < nearest_d) {
-            nearest = k;
-            nearest_d = d;
+    std::size_t nearest = nearest_path_vertex(p, 3 * piece.spacing, cloud, index,
+                                              [&](std::size_t v) { return place[v]; });
+    if (nearest == no_vertex) {
+        double nearest_d = 0.0;
+        for (std::size_t k = 0; k < piece.path.size(); ++k) {
+            const double d = norm(position(cloud, piece.path[k]) - p);
+            if (nearest == no_vertex || d < nearest_d) {
+                nearest = k;
+                nearest_d = d;
+            }
         }
-    };
-    for (std::size_t v : index.within(p.x, p.y, p.z, 3 * piece.spacing))
-        if (place[v] != none) consider(v, place[v]);
-    if (nearest == none)
-        for (std::size_t k = 0; k < piece.path.size(); ++k) consider(piece.path[k], k);
+    }
     return nearest <= at;
 }
 
