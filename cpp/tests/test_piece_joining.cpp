@@ -95,6 +95,23 @@ TEST(PieceJoining, MendsParallelLinesEachOnItsOwn) {
     }
 }
 
+TEST(PieceJoining, MendsParallelLinesCloseTogether) {
+    // three lines three spacings apart, each in four fragments broken at the same places: the
+    // ends of the neighbouring lines' fragments lie near every joint, running along it
+    Scene s;
+    for (double y : {0.0, 3.0, 6.0}) {
+        for (double x : {0.0, 23.0, 46.0, 69.0}) s.segment(x, y, x + 20, y, 20);
+    }
+    CloudIndex index(s.cloud);
+    const auto joined = join_pieces(s.judged(), s.cloud, index, CoverOptions{});
+    ASSERT_EQ(joined.size(), 3u);
+    for (const auto& piece : joined) {
+        ASSERT_EQ(piece.points.size(), 80u);
+        const double y = s.cloud[piece.points.front()].y;
+        for (std::size_t p : piece.points) EXPECT_NEAR(s.cloud[p].y, y, 0.5);
+    }
+}
+
 TEST(PieceJoining, FollowsTheTurnOfAnArcAcrossAnOccupiedStretch) {
     // a circle of radius 20 with a 10-spacing stretch taken by a line touching it there
     Scene s;

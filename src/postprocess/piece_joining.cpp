@@ -2,8 +2,9 @@
 // fastest, or where another curve took the points of a stretch. Two ends are joined when they
 // are near, the second continues the first's direction (allowing for the turn the curves
 // already have there), the stretch between them is not empty, no two other ends lie on that
-// stretch (where tracks leave a common vertex, many ends meet), and the union still looks like
-// one curve. Pairs are taken straightest first.
+// stretch (where tracks leave a common vertex, many ends meet) unless the two closely continue
+// each other's line and those ends run along it (fragments of neighbouring parallel curves),
+// and the union still looks like one curve. Pairs are taken straightest first.
 //
 // Where another curve runs through the stretch between two ends, that curve took the points
 // there: a curve that crosses or touches another at a shallow angle is broken over a longer
@@ -34,6 +35,11 @@ constexpr double max_bend_degrees = 40.0;  // beyond the turn the curvature expl
 constexpr double occupied_within = 5.0;
 constexpr double junction_reach = 4.0;    // spacings from the stretch between the two ends
 constexpr std::size_t junction_ends = 2;  // other ends there that make a junction
+// Ends that run along the stretch (within this angle of it) are those of neighbouring parallel
+// curves; they do not hold back a pair that closely continues each other's line.
+constexpr double along_degrees = 15.0;
+constexpr double close_lateral = 1.5;  // spacings off each end's line at most
+constexpr double close_bend_degrees = 15.0;
 // across a stretch another piece runs through
 constexpr double crossing_lateral_limit = 10.0;  // spacings, instead of lateral_limit
 constexpr double crossing_bend_degrees = 60.0;   // instead of max_bend_degrees
@@ -161,13 +167,20 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
                 if (!crossed) continue;
             }
             // Where tracks leave a common vertex, other ends lie on the stretch between the
-            // two; the ends of neighbouring curves lie beside it and do not count.
-            std::size_t others = 0;
+            // two; the ends of neighbouring curves lie beside it and do not count. Parallel
+            // curves a few spacings apart are broken into fragments whose ends lie near every
+            // joint; they run along the stretch, where the tracks' ends point across it.
+            std::size_t others = 0, across = 0;
             for (std::size_t g = 0; g < ends.size(); ++g) {
                 if (!open[g] || ends[g].piece == a.piece || ends[g].piece == b.piece) continue;
-                if (segment_distance(ends[g].p, a.p, b.p) <= junction_reach * spacing) ++others;
+                if (!(segment_distance(ends[g].p, a.p, b.p) <= junction_reach * spacing)) continue;
+                ++others;
+                if (!(std::fabs(dot(ends[g].out, link)) > std::cos(along_degrees * pi / 180.0) * d))
+                    ++across;
             }
-            if (others >= junction_ends) continue;
+            const bool close = !crossed && off <= close_lateral * spacing &&
+                               bend <= close_bend_degrees * pi / 180.0;
+            if (others >= junction_ends && !(close && across < junction_ends)) continue;
             // an end straight ahead goes before one beside the line, as on parallel curves
             const double rank = bend + std::max(0.0, off - drift) / (d + spacing);
             pairs.push({rank, std::min(e, f), std::max(e, f), crossed});
