@@ -30,7 +30,7 @@ struct Scene {
         if (piece) pieces.push_back(positions);
     }
 
-    void arc(double radius, double from, double to, int n) {
+    void arc(double radius, double from, double to, int n, bool piece = true) {
         std::vector<std::size_t> positions;
         for (int i = 0; i < n; ++i) {
             const double phi = from + (to - from) * i / (n - 1);
@@ -38,7 +38,7 @@ struct Scene {
             cloud.push_back(
                 Point(radius * std::cos(phi), radius * std::sin(phi), 0.0, cloud.size()));
         }
-        pieces.push_back(positions);
+        if (piece) pieces.push_back(positions);
     }
 
     std::vector<CoverPiece> judged() const {
@@ -137,6 +137,28 @@ TEST(PieceJoining, MendsACurveBentWhereAnotherPieceCrossesIt) {
         // with the crossing piece: the bent curve and the crossing line; without it, the cloud
         // points alone do not make the stretch a crossing
         EXPECT_EQ(s.joined_count(), 2u) << (crossing_piece ? "crossed" : "points only");
+    }
+}
+
+TEST(PieceJoining, ClosesACircleWhoseArcALineTouchingItTook) {
+    // a circle of radius 20 whose piece lacks a 50-degree arc, where a tangent line runs
+    const double pi = 3.14159265358979323846;
+    const double deg = pi / 180;
+    for (bool line_piece : {true, false}) {
+        Scene s;
+        s.arc(20, 25 * deg, 335 * deg, 108);
+        s.arc(20, 338 * deg, 382 * deg, 16, false);
+        s.segment(20.3, -30, 20.3, 30, 60, line_piece);
+        CloudIndex index(s.cloud);
+        const auto joined = join_pieces(s.judged(), s.cloud, index, CoverOptions{});
+        std::size_t circle_points = 0;  // of the piece holding the circle's first point
+        for (const auto& piece : joined)
+            if (std::count(piece.points.begin(), piece.points.end(), std::size_t{0}))
+                circle_points = std::count_if(piece.points.begin(), piece.points.end(),
+                                              [](std::size_t p) { return p < 124; });
+        // closed, the circle takes back its arc; with no piece on the line, the arc's points
+        // are no sign of another curve there, and it stays open
+        EXPECT_EQ(circle_points, line_piece ? 124u : 108u) << (line_piece ? "line" : "no line");
     }
 }
 

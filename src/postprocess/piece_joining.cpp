@@ -11,6 +11,12 @@
 // stretch, and its ends, measured on noisy short pieces, say less about how it turns. Such a
 // pair may lie further off each end's line and bend more, and the points along the stretch
 // go into the union judged, as they are the joined curve's own points too.
+//
+// A closed curve that another touches (a circle and its tangent) can lose a whole arc to it,
+// and its piece then ends twice beside the other curve, turned back towards itself. A long
+// piece is closed on itself when its two ends head towards each other and another piece runs
+// through the gap; the stretch between them then follows the circle through the two ends and
+// the middle of the piece.
 #include "postprocess/piece_joining.h"
 
 #include <algorithm>
@@ -45,6 +51,10 @@ constexpr double crossing_lateral_limit = 10.0;  // spacings, instead of lateral
 constexpr double crossing_bend_degrees = 60.0;   // instead of max_bend_degrees
 constexpr double crossing_within = 1.5;          // spacings from the stretch's middle to that piece
 constexpr double crossing_band = 1.5;            // spacings from the stretch of the points it adds
+// closing a piece on itself
+constexpr double loop_reach = 0.5;         // of the piece's length, between its ends at most
+constexpr double loop_min_length = 30.0;   // spacings; shorter pieces are not closed
+constexpr double loop_end_degrees = 80.0;  // each end's angle to the chord at most
 
 constexpr std::size_t nobody = static_cast<std::size_t>(-1);
 
@@ -54,6 +64,8 @@ struct End {
     Vec3 out;          // unit direction leaving the piece, over the last chord
     double chord;      // that chord's length along the path
     double curvature;  // turn per length between the last two chords
+    double length;     // of the piece's path
+    Vec3 middle;       // the path's vertex halfway along it
 };
 
 // The two ends of a piece's path, the directions in which they leave it and how fast the path
@@ -71,35 +83,79 @@ void add_ends(const CoverPiece& piece, std::size_t id, const PointCloud& cloud,
         if (!path_end(line, arc, piece.spacing, at_back, end)) return;
         const Vec3 out = unit(end.p0 - end.p1);
         const double curvature = end.turns ? angle(unit(end.p1 - end.p2), out) / end.chord : 0.0;
-        ends.push_back({id, end.p0, out, end.chord, curvature});
+        const auto half = std::lower_bound(arc.begin(), arc.end(), arc.back() / 2) - arc.begin();
+        ends.push_back({id, end.p0, out, end.chord, curvature, arc.back(), line[half]});
     }
 }
 
-// Whether the stretch between two ends is occupied: every step of about one spacing along it
-// has a point of the cloud (of any curve) near it. A true gap is empty.
-bool occupied(CloudIndex& index, Vec3 a, Vec3 b, double step, double within) {
-    const Vec3 link = b - a;
-    const double len = norm(link);
-    if (!(len > 2 * within)) return true;
-    const int steps = static_cast<int>(std::ceil(len / step));
-    for (int k = 1; k < steps; ++k) {
-        const double f = static_cast<double>(k) / steps;
-        if (index.within(a.x + f * link.x, a.y + f * link.y, a.z + f * link.z, within).empty())
+// The gap between the two ends a and b of a piece that closes on itself: the arc from a to b
+// of the circle through its two ends and its middle (the arc the piece does not run along),
+// sampled about every step. None where the three lie nearly in a line or the arc is longer
+// than the piece.
+std::vector<Vec3> closing_arc(const End& a, const End& b, double step) {
+    const Vec3 m = a.middle;
+    const Vec3 u = m - a.p, v = b.p - a.p;
+    const Vec3 w = cross(u, v);
+    const double w2 = dot(w, w);
+    if (!(w2 > 1e-6 * dot(u, u) * dot(v, v))) return {};
+    const Vec3 centre = a.p + (0.5 / w2) * cross(dot(u, u) * v - dot(v, v) * u, w);
+    const double radius = norm(a.p - centre);
+    const Vec3 e1 = (1.0 / radius) * (a.p - centre);
+    const Vec3 e2 = unit(cross(w, e1));
+    auto phase = [&](Vec3 p) { return std::atan2(dot(p - centre, e2), dot(p - centre, e1)); };
+    // from a one way round to b, the other way round from the middle
+    double to = phase(b.p);
+    const double mid = phase(m);
+    if (to > 0 && mid > 0 && mid < to) to -= 2 * pi;
+    if (to < 0 && mid < 0 && mid > to) to += 2 * pi;
+    if (!(std::fabs(to) * radius <= a.length)) return {};
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(to) * radius / step)));
+    std::vector<Vec3> line;
+    for (int k = 0; k <= steps; ++k) {
+        const double phi = to * k / steps;
+        line.push_back(centre + (radius * std::cos(phi)) * e1 + (radius * std::sin(phi)) * e2);
+    }
+    return line;
+}
+
+// The stretch between end a and end b: the segment, or the arc that closes their piece.
+std::vector<Vec3> stretch(const End& a, const End& b, bool loop, double step) {
+    return loop ? closing_arc(a, b, step) : std::vector<Vec3>{a.p, b.p};
+}
+
+// Whether a stretch is occupied: every step of about one spacing along it has a point of the
+// cloud (of any curve) near it. A true gap is empty.
+bool occupied(CloudIndex& index, const std::vector<Vec3>& line, double step, double within) {
+    for (std::size_t s = 1; s < line.size(); ++s) {
+        const Vec3 a = line[s - 1];
+        const Vec3 link = line[s] - a;
+        const double len = norm(link);
+        if (line.size() == 2 && !(len > 2 * within)) return true;
+        const int steps = static_cast<int>(std::ceil(len / step));
+        for (int k = 1; k < steps; ++k) {
+            const Vec3 at = a + (static_cast<double>(k) / steps) * link;
+            if (index.within(at.x, at.y, at.z, within).empty()) return false;
+        }
+        if (s + 1 < line.size() && index.within(line[s].x, line[s].y, line[s].z, within).empty())
             return false;
     }
     return true;
 }
 
-// The cloud points within `within` of the stretch from a to b, sampled every step along it.
-std::vector<std::size_t> points_along(CloudIndex& index, Vec3 a, Vec3 b, double step,
+// The cloud points within `within` of a stretch, sampled every step along it.
+std::vector<std::size_t> points_along(CloudIndex& index, const std::vector<Vec3>& line, double step,
                                       double within) {
-    const Vec3 link = b - a;
-    const int steps = std::max(1, static_cast<int>(std::ceil(norm(link) / step)));
     std::vector<std::size_t> out;
-    for (int k = 0; k <= steps; ++k) {
-        const Vec3 at = a + (static_cast<double>(k) / steps) * link;
-        const auto& near = index.within(at.x, at.y, at.z, within);
-        out.insert(out.end(), near.begin(), near.end());
+    for (std::size_t s = 0; s < line.size(); ++s) {
+        const Vec3 a = line[s];
+        const Vec3 link = s + 1 < line.size() ? line[s + 1] - a : Vec3{0, 0, 0};
+        const int steps =
+            s + 1 < line.size() ? std::max(1, static_cast<int>(std::ceil(norm(link) / step))) : 1;
+        for (int k = 0; k < steps; ++k) {
+            const Vec3 at = a + (static_cast<double>(k) / steps) * link;
+            const auto& near = index.within(at.x, at.y, at.z, within);
+            out.insert(out.end(), near.begin(), near.end());
+        }
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -112,6 +168,7 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
                                     CloudIndex& index, const CoverOptions& options) {
     if (pieces.size() < 2) return pieces;
     std::vector<char> alive(pieces.size(), 1);
+    std::vector<char> closed(pieces.size(), 0);  // of each piece: it was closed on itself
     std::vector<End> ends;
     std::vector<char> open;  // of each end: its piece is alive and it was not joined
 
@@ -129,18 +186,21 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         }
     };
     std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> pairs;
-    // Pairs of end e with the open ends from `from` on, of other pieces, that it could
-    // continue into.
+    // Pairs of end e with the open ends from `from` on that it could continue into: of other
+    // pieces, or the other end of its own piece if that closes it.
     auto pair_up = [&](std::size_t e, std::size_t from) {
         for (std::size_t f = from; f < ends.size(); ++f) {
             if (!open[f] || f == e) continue;
             const End& a = ends[e];
             const End& b = ends[f];
-            if (a.piece == b.piece) continue;
+            const bool loop = a.piece == b.piece;
+            if (loop && (f < e || closed[a.piece])) continue;
             const double spacing = std::max(pieces[a.piece].spacing, pieces[b.piece].spacing);
             const Vec3 link = b.p - a.p;
             const double d = norm(link);
-            if (!(d <= reach * spacing)) continue;
+            if (loop ? !(d <= loop_reach * a.length && a.length >= loop_min_length * spacing)
+                     : !(d <= reach * spacing))
+                continue;
             auto lateral = [&](Vec3 dir) {
                 const double ahead = dot(link, dir);
                 return std::sqrt(std::max(0.0, d * d - ahead * ahead));
@@ -155,15 +215,26 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
                 return off <= lateral_spacings * spacing + drift &&
                        bend <= bend_degrees * pi / 180.0;  // false for NaN
             };
+            auto held_by_another = [&](const std::vector<std::size_t>& near) {
+                return std::any_of(near.begin(), near.end(), [&](std::size_t q) {
+                    return holder[q] != nobody && holder[q] != a.piece && holder[q] != b.piece;
+                });
+            };
             bool crossed = false;
-            if (!within_limits(lateral_limit, max_bend_degrees)) {
+            if (loop) {
+                const double at_a = angle(a.out, (1.0 / d) * link);
+                const double at_b = angle(b.out, (-1.0 / d) * link);
+                if (!(std::max(at_a, at_b) <= loop_end_degrees * pi / 180.0)) continue;
+                const std::vector<Vec3> arc = closing_arc(a, b, spacing);
+                if (arc.empty()) continue;
+                crossed =
+                    held_by_another(points_along(index, arc, spacing, crossing_within * spacing));
+                if (!crossed) continue;
+            } else if (!within_limits(lateral_limit, max_bend_degrees)) {
                 if (!within_limits(crossing_lateral_limit, crossing_bend_degrees)) continue;
                 const Vec3 mid = a.p + 0.5 * link;
-                for (std::size_t q : index.within(mid.x, mid.y, mid.z, crossing_within * spacing))
-                    if (holder[q] != nobody && holder[q] != a.piece && holder[q] != b.piece) {
-                        crossed = true;
-                        break;
-                    }
+                crossed =
+                    held_by_another(index.within(mid.x, mid.y, mid.z, crossing_within * spacing));
                 if (!crossed) continue;
             }
             // Where tracks leave a common vertex, other ends lie on the stretch between the
@@ -201,14 +272,14 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         if (!open[pair.e] || !open[pair.f]) continue;
         const std::size_t a = ends[pair.e].piece, b = ends[pair.f].piece;
         const double spacing = std::max(pieces[a].spacing, pieces[b].spacing);
-        if (!occupied(index, ends[pair.e].p, ends[pair.f].p, spacing, occupied_within * spacing))
-            continue;
+        const std::vector<Vec3> line = stretch(ends[pair.e], ends[pair.f], a == b, spacing);
+        if (!occupied(index, line, spacing, occupied_within * spacing)) continue;
         std::vector<std::size_t> both;
         std::set_union(pieces[a].points.begin(), pieces[a].points.end(), pieces[b].points.begin(),
                        pieces[b].points.end(), std::back_inserter(both));
         if (pair.crossed) {
-            const std::vector<std::size_t> along = points_along(
-                index, ends[pair.e].p, ends[pair.f].p, spacing, crossing_band * spacing);
+            const std::vector<std::size_t> along =
+                points_along(index, line, spacing, crossing_band * spacing);
             std::vector<std::size_t> with;
             std::set_union(both.begin(), both.end(), along.begin(), along.end(),
                            std::back_inserter(with));
@@ -222,6 +293,7 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         for (std::size_t q : judged[0].points) holder[q] = pieces.size();
         pieces.push_back(std::move(judged[0]));
         alive.push_back(1);
+        closed.push_back(a == b || closed[a] || closed[b]);
         const std::size_t first = add_piece_ends(pieces.size() - 1);
         for (std::size_t e = first; e < ends.size(); ++e) pair_up(e, 0);
     }
