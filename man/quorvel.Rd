@@ -96,10 +96,18 @@ curve. Pieces whose ends meet are joined when the second
 continues the first's direction (within 40 degrees of the turn their curvature explains), the
 stretch between the ends (at most 20 median edges) has a point within 5 median edges of every
 step along it, fewer than two other pieces end on that stretch (where tracks leave one vertex)
-and the union is still curve-like; the straightest pairs are joined first. Where another piece
+and the union is still curve-like; the straightest pairs are joined first. Ends on the stretch
+that run along it (within 15 degrees) do not count when the two ends lie within 1.5 median
+edges of each other's line and bend by at most 15 degrees: they are the breaks of neighbouring
+parallel curves. Where another piece
 runs through that stretch (it took the points there, as a line does where it touches a sine),
 the ends may lie up to 10 median edges off each other's line (5 otherwise) and bend up to 60
-degrees (40 otherwise), and the points along the stretch belong to the joined curve too. Last, every curve takes the points of its band: those as near its smoothed
+degrees (40 otherwise), and the points along the stretch belong to the joined curve too. A
+piece at least 30 median edges long whose two ends head towards each other (each within 80
+degrees of the chord between them, at most half the piece's length apart) is closed on itself
+where another piece runs through the gap, as a tangent line does beside a circle: the gap then
+follows the circle through the two ends and the middle of the piece, and its points belong to
+the closed curve too. Last, every curve takes the points of its band: those as near its smoothed
 path as 6 times the median distance of its own points (at least half a median edge, at most
 six), so a point where curves cross or touch lies on each of them. Every quantity is a ratio,
 so a scaled copy of a cloud gets the same curves. Curves bent more tightly than about 7.6

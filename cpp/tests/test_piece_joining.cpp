@@ -78,37 +78,28 @@ TEST(PieceJoining, MendsAGapOfAFewEmptySpacings) {
 }
 
 TEST(PieceJoining, MendsParallelLinesEachOnItsOwn) {
-    // three lines five spacings apart, each broken at the same place: the ends of the
-    // neighbouring lines lie beside each joint, not on it
-    Scene s;
-    for (double y : {0.0, 5.0, 10.0}) {
-        s.segment(0, y, 40, y, 40);
-        s.segment(43, y, 83, y, 40);
-    }
-    CloudIndex index(s.cloud);
-    const auto joined = join_pieces(s.judged(), s.cloud, index, CoverOptions{});
-    ASSERT_EQ(joined.size(), 3u);
-    for (const auto& piece : joined) {
-        ASSERT_EQ(piece.points.size(), 80u);
-        const double y = s.cloud[piece.points.front()].y;
-        for (std::size_t p : piece.points) EXPECT_NEAR(s.cloud[p].y, y, 0.5);
-    }
-}
-
-TEST(PieceJoining, MendsParallelLinesCloseTogether) {
-    // three lines three spacings apart, each in four fragments broken at the same places: the
-    // ends of the neighbouring lines' fragments lie near every joint, running along it
-    Scene s;
-    for (double y : {0.0, 3.0, 6.0}) {
-        for (double x : {0.0, 23.0, 46.0, 69.0}) s.segment(x, y, x + 20, y, 20);
-    }
-    CloudIndex index(s.cloud);
-    const auto joined = join_pieces(s.judged(), s.cloud, index, CoverOptions{});
-    ASSERT_EQ(joined.size(), 3u);
-    for (const auto& piece : joined) {
-        ASSERT_EQ(piece.points.size(), 80u);
-        const double y = s.cloud[piece.points.front()].y;
-        for (std::size_t p : piece.points) EXPECT_NEAR(s.cloud[p].y, y, 0.5);
+    // three lines, each broken at the same places: five spacings apart, the ends of the
+    // neighbouring lines lie beside each joint; three apart, they lie near every joint too,
+    // but run along it
+    struct Case {
+        double apart;
+        int fragments;  // of 80 points with a gap of 3 spacings between them
+    };
+    for (const Case& c : {Case{5.0, 2}, Case{3.0, 4}}) {
+        Scene s;
+        const int n = 80 / c.fragments;
+        for (double y : {0.0, c.apart, 2 * c.apart}) {
+            for (int f = 0; f < c.fragments; ++f)
+                s.segment(f * (n + 3.0), y, f * (n + 3.0) + n, y, n);
+        }
+        CloudIndex index(s.cloud);
+        const auto joined = join_pieces(s.judged(), s.cloud, index, CoverOptions{});
+        ASSERT_EQ(joined.size(), 3u) << c.apart << " apart";
+        for (const auto& piece : joined) {
+            ASSERT_EQ(piece.points.size(), 80u);
+            const double y = s.cloud[piece.points.front()].y;
+            for (std::size_t p : piece.points) EXPECT_NEAR(s.cloud[p].y, y, 0.5);
+        }
     }
 }
 
