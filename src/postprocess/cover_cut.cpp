@@ -41,7 +41,6 @@ constexpr double stray_factor = 3.0;
 constexpr double left_out_density = 2.0;
 constexpr double height_cap = 1e8;  // the metric's value for perpendicular triplets
 constexpr double height_floor = 1e-12;
-constexpr double pi = 3.14159265358979323846;
 // triplets in the jobs besides the largest below which one thread does them all
 constexpr std::size_t parallel_from = 20000;
 // points of a cluster from which its tree is kept for growing the trees of larger clusters
@@ -246,21 +245,21 @@ CoverPiece judged_piece(std::vector<std::size_t> local, const std::vector<TreeEd
     return piece;
 }
 
-// A noise point alone in a curve's gap bridges it: its two tree edges are each shorter than
-// the gap, though far longer than the curve's own. A run of long edges through points that
-// have no other edges (the bridge) is one gap, measured end to end; where it is longer than
-// gap, its edges get an infinite length, so the split cuts them.
-void cut_bridged_gaps(std::vector<TreeEdge>& tree, std::size_t n, double gap) {
-    if (tree.size() < 3) return;
-    std::vector<double> lengths(tree.size());
-    for (std::size_t i = 0; i < tree.size(); ++i) lengths[i] = tree[i].length;
+// The value at share q of the sorted values (of a non-empty v, whose order it changes).
+double upper_quantile(std::vector<double>& v, double q) {
     const auto at =
-        lengths.begin() +
-        static_cast<std::ptrdiff_t>(std::min(
-            lengths.size() - 1,
-            static_cast<std::size_t>(bridge_quantile * static_cast<double>(lengths.size()))));
-    std::nth_element(lengths.begin(), at, lengths.end());
-    const double long_edge = bridge_factor * *at;
+        v.begin() + static_cast<std::ptrdiff_t>(std::min(
+                        v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size()))));
+    std::nth_element(v.begin(), at, v.end());
+    return *at;
+}
+
+// A noise point alone in a curve's gap bridges it: its two tree edges are each shorter than
+// the gap, though far longer than the curve's own (long_edge). A run of long edges through
+// points that have no other edges (the bridge) is one gap, measured end to end; where it is
+// longer than gap, its edges get an infinite length, so the split cuts them.
+void cut_bridged_gaps(std::vector<TreeEdge>& tree, std::size_t n, double gap, double long_edge) {
+    if (tree.size() < 3) return;
     auto is_long = [&](const TreeEdge& e) { return e.length > long_edge; };
     if (std::none_of(tree.begin(), tree.end(), is_long)) return;  // most trees
     // of each point: how many tree edges it has, the first two of them, and whether one is short
@@ -310,8 +309,9 @@ std::vector<CoverPiece> split_tree(const std::vector<std::size_t>& points,
     if (!options.gap_given) {
         std::vector<double> lengths(tree.size());
         for (std::size_t i = 0; i < tree.size(); ++i) lengths[i] = tree[i].length;
+        const double long_edge = bridge_factor * upper_quantile(lengths, bridge_quantile);
         gap = gap_factor * median(std::move(lengths));
-        cut_bridged_gaps(tree, n, gap);
+        cut_bridged_gaps(tree, n, gap, long_edge);
     }
     const bool split =
         std::any_of(tree.begin(), tree.end(), [gap](const TreeEdge& e) { return e.length > gap; });

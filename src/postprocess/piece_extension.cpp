@@ -24,7 +24,6 @@ constexpr double lateral_floor = 0.25;  // spacings; for paths without scatter
 constexpr double scatter_factor = 3.0;  // times the path's typical scatter
 constexpr double same_way_degrees = 30.0;
 constexpr std::size_t end_vertices = 4;  // of another path, where meeting it ends a walk
-constexpr double pi = 3.14159265358979323846;
 
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 

@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
 constexpr double reach = 20.0;             // spacings between joined ends at most
 constexpr double lateral_limit = 5.0;      // spacings off each end's line at most
 constexpr double drift_cap = 5.0;          // spacings more where the curves turn
@@ -78,13 +77,14 @@ void add_ends(const CoverPiece& piece, std::size_t id, const PointCloud& cloud,
     for (std::size_t k = 0; k < path.size(); ++k) line[k] = position(cloud, path[k]);
     std::vector<double> arc(path.size(), 0.0);
     for (std::size_t k = 1; k < path.size(); ++k) arc[k] = arc[k - 1] + norm(line[k] - line[k - 1]);
+    const Vec3 middle =
+        line[std::lower_bound(arc.begin(), arc.end(), arc.back() / 2) - arc.begin()];
     for (bool at_back : {false, true}) {
         PathEnd end;
         if (!path_end(line, arc, piece.spacing, at_back, end)) return;
         const Vec3 out = unit(end.p0 - end.p1);
         const double curvature = end.turns ? angle(unit(end.p1 - end.p2), out) / end.chord : 0.0;
-        const auto half = std::lower_bound(arc.begin(), arc.end(), arc.back() / 2) - arc.begin();
-        ends.push_back({id, end.p0, out, end.chord, curvature, arc.back(), line[half]});
+        ends.push_back({id, end.p0, out, end.chord, curvature, arc.back(), middle});
     }
 }
 
@@ -186,6 +186,7 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         }
     };
     std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> pairs;
+    const double cos_along = std::cos(along_degrees * pi / 180.0);
     // Pairs of end e with the open ends from `from` on that it could continue into: of other
     // pieces, or the other end of its own piece if that closes it.
     auto pair_up = [&](std::size_t e, std::size_t from) {
@@ -246,8 +247,7 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
                 if (!open[g] || ends[g].piece == a.piece || ends[g].piece == b.piece) continue;
                 if (!(segment_distance(ends[g].p, a.p, b.p) <= junction_reach * spacing)) continue;
                 ++others;
-                if (!(std::fabs(dot(ends[g].out, link)) > std::cos(along_degrees * pi / 180.0) * d))
-                    ++across;
+                if (!(std::fabs(dot(ends[g].out, link)) > cos_along * d)) ++across;
             }
             const bool close = !crossed && off <= close_lateral * spacing &&
                                bend <= close_bend_degrees * pi / 180.0;

@@ -8,6 +8,8 @@
 
 #include "cloud/point.h"
 
+constexpr double pi = 3.14159265358979323846;
+
 struct Vec3 {
     double x, y, z;
 };

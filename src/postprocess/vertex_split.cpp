@@ -14,7 +14,6 @@ constexpr double vertex_reach = 3.0;     // spacings from the vertex to the ends
 constexpr std::size_t vertex_ends = 4;   // other pieces ending there that make a vertex
 constexpr double end_margin = 5.0;       // spacings from the piece's own ends
 constexpr double beside_degrees = 25.0;  // an end running this close to the path's way
-constexpr double pi = 3.14159265358979323846;
 
 constexpr std::size_t none = no_vertex;
 
