@@ -1,9 +1,9 @@
 # The front end's native routines as R functions: one run that keeps the triplet dendrogram,
 # and a cut of a kept dendrogram. Internal: quorvel() and update() check the arguments.
 curves_run <- function(M, r, r_dnn, k, n, a, s, s_dnn, rule, t, dmax, dmax_dnn, is_dmax,
-                       linkage, m, ordered) {
+                       linkage, m, ordered, rungs) {
     .Call(`_quorvel_curves_run`, M, r, r_dnn, k, n, a, s, s_dnn, rule, t, dmax, dmax_dnn,
-          is_dmax, linkage, m, ordered)
+          is_dmax, linkage, m, ordered, rungs)
 }
 
 curves_recut <- function(M, triplets, merge, height, rule, t, dmax, dmax_dnn, is_dmax, m, dnn,

@@ -67,16 +67,17 @@ summary.quorvel <- function(object, ...) {
                          points = lengths(object$curves),
                          shared = shared)
     dash <- "-"
+    rungs <- if (isTRUE(p$rungs)) "kept" else "skipped"
     parameters <- data.frame(
-        parameter = c("r", "s", "k", "n", "a", "t", "dmax", "m", "linkage", "dNN"),
+        parameter = c("r", "s", "k", "n", "a", "rungs", "t", "dmax", "m", "linkage", "dNN"),
         given = c(if (p$r_dnn) paste(num(p$r), "dNN") else num(p$r),
                   if (p$s_dnn) paste(num(p$s), "dNN") else num(p$s),
-                  p$k, p$n, num(p$a),
+                  p$k, p$n, num(p$a), rungs,
                   if (p$tauto) p$rule else num(p$t),
                   if (!p$is_dmax) (if (identical(p$rule, "cover")) "per curve" else "off")
                   else if (p$dmax_dnn) paste(num(p$dmax), "dNN") else num(p$dmax),
                   p$m, p$linkage, dash),
-        used = c(num(p$r_real), num(p$s_real), p$k, p$n, num(p$a),
+        used = c(num(p$r_real), num(p$s_real), p$k, p$n, num(p$a), rungs,
                  if (is.nan(p$t_real)) dash else num(p$t_real),
                  if (p$is_dmax) num(p$dmax_real) else dash,
                  p$m, p$linkage,

@@ -6,7 +6,7 @@
 quorvel <- function(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
                     t = "cover", dmax = NULL, dmax_dnn = TRUE, m = 5,
                     linkage = c("single", "complete", "average"), ordered = FALSE,
-                    threads = NULL, progress = interactive()) {
+                    rungs = FALSE, threads = NULL, progress = interactive()) {
     call <- sys.call()
     if (missing(x)) argument_error("`x` (the points) is missing", call)
     points <- check_points(x, call)
@@ -24,6 +24,7 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_
     check_count(m, "m", call)
     linkage <- check_linkage(linkage, missing(linkage), call)
     check_flag(ordered, "ordered", call)
+    check_flag(rungs, "rungs", call)
     if (!is.null(threads)) check_count(threads, "threads", call)
     check_flag(progress, "progress", call)
     check_ranges(points, r, k, n, a, s, if (rule == "given") t else NULL, dmax, call)
@@ -35,7 +36,7 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_
         curves_run(M, as.double(r), r_dnn, as.integer(k), as.integer(n),
               as.double(a), as.double(s), s_dnn, rule, if (rule == "given") as.double(t) else 0,
               if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),
-              linkage, as.integer(m), ordered),
+              linkage, as.integer(m), ordered, rungs),
         call, threads, progress)
     new_quorvel(native, points, call, c(native[c("triplets", "merge")], list(ordered = ordered)))
 }

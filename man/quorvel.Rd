@@ -9,7 +9,7 @@ curves it lies on: none for noise, several where curves cross or touch.
 quorvel(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
         t = "cover", dmax = NULL, dmax_dnn = TRUE, m = 5,
         linkage = c("single", "complete", "average"), ordered = FALSE,
-        threads = NULL, progress = interactive())
+        rungs = FALSE, threads = NULL, progress = interactive())
 }
 \arguments{
   \item{x}{the points: a numeric matrix or data frame with 2 columns (x, y) or 3 columns
@@ -50,6 +50,11 @@ quorvel(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
     in full.}
   \item{ordered}{\code{TRUE} when the rows are in a meaningful order (for instance in time);
     a triplet then only joins a point with an earlier and a later point.}
+  \item{rungs}{\code{FALSE} (the default): a triplet that runs across the line on which the
+    nearest neighbours of each of its three points lie (a rung between curves a few spacings
+    apart, such as neighbouring turns of interleaved helices) is passed over for the next
+    straightest one (see Details). \code{TRUE}: every point keeps its \code{n} straightest
+    triplets, whichever way they run.}
   \item{threads}{number of OpenMP threads for this call; the session's setting is restored
     afterwards. \code{NULL} (the default) uses the session's setting: all cores unless
     \env{OMP_NUM_THREADS} or \env{OMP_THREAD_LIMIT} say otherwise. The result does not depend
@@ -69,6 +74,13 @@ The method smooths the cloud, forms "triplets" (a point and two neighbours nearl
 with it), clusters the triplets hierarchically with a distance that rewards parallel,
 collinear triplets, cuts the dendrogram, drops clusters of fewer than \code{m} triplets and
 turns each remaining cluster into the points its triplets touch.
+
+Where curves run a few spacings apart, as the turns of interleaved helices do, the straightest
+triplets of a point are often rungs between them: a point and its partners on the curves on
+either side, in line across all three. With \code{rungs = FALSE} a triplet is passed over when
+its direction is more than 60 degrees off the line of each of its three points; that line is
+the principal axis of the point and its three nearest neighbours, where the axis carries at
+least 85 \% of their spread (a point without such a line does not count against a triplet).
 
 The cover rule looks at about 23 nested cuts of the one dendrogram, at the median merge
 height times \eqn{2^{j/2}}{2^(j/2)}. At each cut, every cluster of at least \code{m}

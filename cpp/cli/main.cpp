@@ -90,7 +90,8 @@ void report_run(const PointCloud& cloud, const QuorvelParameters& used, CutRule 
     std::cerr << "quorvel: " << cloud.size() << (cloud.is2d() ? " 2-D" : " 3-D") << " points";
     if (used.dnn > 0) std::cerr << ", dNN " << used.dnn;
     std::cerr << "; r " << used.r << ", k " << used.k << ", n " << used.n << ", a " << used.a
-              << ", s " << used.s << ", t ";
+              << (used.skip_rungs ? ", rungs skipped" : ", rungs kept") << ", s " << used.s
+              << ", t ";
     if (std::isnan(used.t_used)) {
         std::cerr << "none";
     } else {

@@ -84,6 +84,7 @@ QuorvelParameters default_parameters() {
     p.linkage = SINGLE;
     p.m = 5;
     p.verbosity = 0;
+    p.skip_rungs = true;
     return p;
 }
 
@@ -110,6 +111,10 @@ CliOptions parse_options(int argc, const char* const* argv) {
         }
         if (arg == "-ordered") {
             opts.ordered = true;
+            continue;
+        }
+        if (arg == "-rungs") {
+            p.skip_rungs = false;
             continue;
         }
         if (arg == "-gnuplot") {
@@ -207,6 +212,9 @@ Curve finding:
   -n N          triplets kept per point, at most k (default 2)
   -a X          largest bend of a triplet, 1 - cos of the angle between its two legs,
                 in (0, 1) (default 0.03)
+  -rungs        keep the triplets that run across the line of each of their points'
+                nearest neighbours (rungs between curves a few spacings apart, such as
+                the turns of interleaved helices); by default they are passed over
   -s LENGTH     scale of the distance between triplets (default 0.3dnn)
   -t D|RULE     distance at which the dendrogram is cut, or the rule that chooses it:
                 cover, the highest cut at which pieces that look like single curves

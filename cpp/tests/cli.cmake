@@ -87,6 +87,10 @@ cli_test(unwritable_output 1 ARGS -skip 1 -o ${cli_scratch}/no/such/dir/x.csv ${
 cli_test(debug_files 0 WORK_DIR ${cli_scratch}/debug ARGS -vv -skip 1 ${PROJECT_SOURCE_DIR}/cpp/tests/data/csv/two_lines_2d.csv
   STDERR "^quorvel: 88 2-D points, dNN [0-9.]+; r .*; 2 curves, [0-9]+ small clusters removed\nquorvel: single linkage kernel (scalar|sse2|avx2|avx512)\n$"
   EXPECT_FILES debug_smoothed.csv debug_smoothed.gnuplot)
+# rungs between neighbouring curves are skipped unless -rungs keeps them
+cli_test(rungs_skipped 0 ARGS -v -skip 1 ${cli_data}/two_lines_2d.csv
+  STDOUT_FILE ${cli_data}/two_lines_2d.expected STDERR ", a 0.03, rungs skipped, s ")
+cli_test(rungs_kept 0 ARGS -v -rungs -skip 1 ${cli_data}/two_lines_2d.csv STDERR ", a 0.03, rungs kept, s ")
 
 include(${CMAKE_CURRENT_LIST_DIR}/cli_bad_input.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/cli_input.cmake)

@@ -254,3 +254,34 @@ TEST(TripletsProperty, RandomCloudsKeepTheInvariantsAndMatchThePlainVersion) {
         }
     }
 }
+
+// Three circles of radius 10 stacked 4 apart, points 1 apart along each, like neighbouring turns
+// of interleaved helices: a point of the middle circle is exactly in line with the points above
+// and below it, straighter than with its neighbours along its own circle. Those rungs are among
+// its straightest triplets unless they are skipped; then it keeps two along its circle.
+TEST(Triplets, RungsBetweenNeighbouringCurvesAreSkippedOnRequest) {
+    const int per_circle = 63;
+    std::vector<std::vector<double>> coords;
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < per_circle; ++i) {
+            const double phi = 2 * 3.14159265358979 * i / per_circle;
+            coords.push_back({10 * std::cos(phi), 10 * std::sin(phi), 4.0 * c});
+        }
+    const PointCloud cloud = cloud_of(coords);
+    auto circle = [&](std::size_t p) { return static_cast<int>(p) / per_circle; };
+    for (bool skip : {false, true}) {
+        std::vector<triplet> t;
+        generate_triplets(cloud, t, 13, 2, 0.03, skip);
+        std::size_t rungs = 0, middle = 0;
+        for (const triplet& x : t) {
+            if (circle(x.middle_index) != 1) continue;
+            ++middle;
+            if (circle(x.first_index) != 1 && circle(x.last_index) != 1) ++rungs;
+        }
+        EXPECT_EQ(middle, 2u * per_circle) << "skip " << skip;
+        if (skip)
+            EXPECT_EQ(rungs, 0u);
+        else
+            EXPECT_GE(rungs, static_cast<std::size_t>(per_circle));
+    }
+}

@@ -56,10 +56,10 @@ Rcpp::List cut_report(const QuorvelParameters& given, const QuorvelParameters& u
         Named("removed_clusters") = static_cast<double>(used.removed_clusters));
 }
 
-// Twenty-one fields: one more than Rcpp's List::create takes.
+// Twenty-two fields: more than Rcpp's List::create takes.
 Rcpp::List run_report(const QuorvelParameters& given, const QuorvelParameters& used, CutRule rule) {
-    Rcpp::List out(21);
-    Rcpp::CharacterVector names(21);
+    Rcpp::List out(22);
+    Rcpp::CharacterVector names(22);
     int i = 0;
     auto add = [&](const char* name, SEXP value) {
         out[i] = value;
@@ -71,6 +71,7 @@ Rcpp::List run_report(const QuorvelParameters& given, const QuorvelParameters& u
     add("k", Rcpp::wrap(static_cast<int>(used.k)));
     add("n", Rcpp::wrap(static_cast<int>(used.n)));
     add("a", Rcpp::wrap(used.a));
+    add("rungs", Rcpp::wrap(!used.skip_rungs));
     add("s", Rcpp::wrap(given.s));
     add("s_dnn", Rcpp::wrap(given.s_dnn));
     add("s_real", Rcpp::wrap(used.s));
@@ -165,7 +166,8 @@ SEXP naming_memory_of(SEXP MSEXP, Body body) {
 RcppExport SEXP _quorvel_curves_run(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SEXP kSEXP, SEXP nSEXP,
                                     SEXP aSEXP, SEXP sSEXP, SEXP s_dnnSEXP, SEXP ruleSEXP,
                                     SEXP tSEXP, SEXP dmaxSEXP, SEXP dmax_dnnSEXP, SEXP is_dmaxSEXP,
-                                    SEXP linkageSEXP, SEXP mSEXP, SEXP orderedSEXP) {
+                                    SEXP linkageSEXP, SEXP mSEXP, SEXP orderedSEXP,
+                                    SEXP rungsSEXP) {
     BEGIN_RCPP
     return naming_memory_of(MSEXP, [&]() -> SEXP {
         const CutRule rule = rule_from_name(Rcpp::as<std::string>(ruleSEXP));
@@ -183,6 +185,7 @@ RcppExport SEXP _quorvel_curves_run(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SEXP
         set_cut(params, rule, Rcpp::as<double>(tSEXP), Rcpp::as<double>(dmaxSEXP),
                 Rcpp::as<bool>(dmax_dnnSEXP), Rcpp::as<bool>(is_dmaxSEXP), Rcpp::as<int>(mSEXP));
         params.verbosity = 0;
+        params.skip_rungs = !Rcpp::as<bool>(rungsSEXP);
         const QuorvelParameters given = params;
 
         const TripletDendrogram dendrogram = build_triplet_dendrogram(cloud, params);

@@ -93,7 +93,7 @@ RcppExport SEXP _quorvel_quorvel_rcpp(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SE
 // binding/progress_rcpp.cpp, binding/threads_rcpp.cpp, binding/simd_kernel.cpp and
 // binding/workload_rcpp.cpp.
 RcppExport SEXP _quorvel_curves_run(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
-                                    SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+                                    SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 RcppExport SEXP _quorvel_curves_recut(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
                                       SEXP, SEXP);
 RcppExport SEXP _quorvel_set_progress(SEXP fn);
@@ -103,7 +103,7 @@ RcppExport SEXP _quorvel_workload_warning(SEXP, SEXP, SEXP);
 
 static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_quorvel_rcpp", (DL_FUNC)&_quorvel_quorvel_rcpp, 16},
-    {"_quorvel_curves_run", (DL_FUNC)&_quorvel_curves_run, 16},
+    {"_quorvel_curves_run", (DL_FUNC)&_quorvel_curves_run, 17},
     {"_quorvel_curves_recut", (DL_FUNC)&_quorvel_curves_recut, 12},
     {"_quorvel_set_progress", (DL_FUNC)&_quorvel_set_progress, 1},
     {"_quorvel_omp_threads", (DL_FUNC)&_quorvel_omp_threads, 1},

@@ -26,6 +26,8 @@ struct QuorvelParameters {
     Linkage linkage = SINGLE;
     std::size_t m = 5;
     std::int32_t verbosity = 0;
+    // Front ends only: triplets that run across neighbouring curves are passed over.
+    bool skip_rungs = false;
 
     // Written by the driver.
     double dnn = 0.0;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "kdtree/kdtree.h"
+#include "triplets/neighbour_line.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct candidate {
 }  // namespace
 
 void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, std::size_t k,
-                       std::size_t n, double a) {
+                       std::size_t n, double a, bool skip_rungs) {
     // The lean query reports positions in this vector, which are cloud positions, so the
     // entries need no payload.
     std::vector<Kdtree::KdNode> entries;
@@ -29,6 +30,8 @@ void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, 
     for (const Point& p : cloud)
         entries.emplace_back(p.as_vector(), nullptr, static_cast<std::int32_t>(p.index));
     Kdtree::KdTree tree(&entries, 2);
+    const std::vector<LineDirection> lines =
+        skip_rungs ? neighbour_lines(cloud, tree) : std::vector<LineDirection>();
 
     const bool ordered = cloud.isOrdered();
     std::vector<std::size_t> neighbours;
@@ -68,14 +71,23 @@ void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, 
 
         std::sort(candidates.begin(), candidates.end(),
                   [](const candidate& x, const candidate& y) { return x.bend < y.bend; });
-        const std::size_t keep = std::min(n, candidates.size());
-        for (std::size_t c = 0; c < keep; ++c) {
-            const Point& pa = cloud[neighbours[candidates[c].a]];
-            const Point& pb = cloud[neighbours[candidates[c].b]];
+        std::size_t kept = 0;
+        for (std::size_t c = 0; c < candidates.size() && kept < n; ++c) {
+            const std::size_t ia = neighbours[candidates[c].a];
+            const std::size_t ib = neighbours[candidates[c].b];
+            if (skip_rungs) {
+                const Point& axis = towards[candidates[c].b];
+                if (runs_across(axis, lines[i]) && runs_across(axis, lines[ia]) &&
+                    runs_across(axis, lines[ib]))
+                    continue;
+            }
+            ++kept;
+            const Point& pa = cloud[ia];
+            const Point& pb = cloud[ib];
             triplet t;
-            t.first_index = neighbours[candidates[c].a];
+            t.first_index = ia;
             t.middle_index = i;
-            t.last_index = neighbours[candidates[c].b];
+            t.last_index = ib;
             t.centroid = ((pa + p) + pb) / 3.0;
             t.axis = towards[candidates[c].b];
             t.bend = candidates[c].bend;

@@ -17,6 +17,9 @@ struct triplet {
 };
 
 // Appends, for every point in cloud order, its at most n straightest triplets (bend <= a)
-// formed from its k nearest neighbours, straightest first.
+// formed from its k nearest neighbours, straightest first. With skip_rungs, a triplet that
+// runs across the line of the nearest neighbours of its centre and of both its other points
+// (a rung between curves a few spacings apart, such as neighbouring turns of interleaved
+// helices) is passed over for the next straightest.
 void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, std::size_t k,
-                       std::size_t n, double a);
+                       std::size_t n, double a, bool skip_rungs = false);

@@ -21,7 +21,7 @@ test_that("print and summary say which rule chose the cut", {
     expect_output(print(res), "t = chosen by the cover rule (cut at ", fixed = TRUE)
     expect_output(print(res), "gap splitting at 12x each curve's median spacing", fixed = TRUE)
     expect_output(print(update(res, t = "jump")), "t = chosen by the jump rule (cut at ", fixed = TRUE)
-    expect_identical(summary(res)$parameters$given[6], "cover")
+    expect_identical(with(summary(res)$parameters, given[parameter == "t"]), "cover")
 })
 
 test_that("update() re-cuts to the labels of a fresh call, without running again", {
@@ -96,4 +96,23 @@ test_that("with ordered points a self-crossing curve is one curve, fresh and re-
     plain <- quorvel(scene$points)
     expect_false(plain$ordered)
     expect_lt(quorvel:::quality_score(plain$labels, scene$truth)$recall, 1)
+})
+
+test_that("triplets across neighbouring turns are skipped, so interleaved helices come out whole", {
+    # Two helices of radius 10 whose turns pass 4 apart: every point lies exactly in line with
+    # the points of the other helix above and below it.
+    helix <- function(phase) {
+        u <- seq(0, 1, length.out = 252)
+        cbind(10 * cos(phase + 8 * pi * u), 10 * sin(phase + 8 * pi * u), 32 * u)
+    }
+    x <- rbind(helix(0), helix(pi))
+    res <- quorvel(x)
+    expect_false(res$params$rungs)
+    expect_identical(lapply(res$curves, sort), list(1:252, 253:504))
+    kept <- update(res, rungs = TRUE)
+    expect_true(kept$params$rungs)
+    expect_gt(kept$n_curves, 10L)
+    expect_identical(kept$labels, quorvel(x, rungs = TRUE)$labels)
+    expect_identical(with(summary(kept)$parameters, given[parameter == "rungs"]), "kept")
+    expect_error(quorvel(x, rungs = NA), "rungs", class = "quorvel_error")
 })

@@ -43,10 +43,10 @@ test_that("bad arguments stop with a message naming the argument", {
 
 test_that("the defaults are relative lengths, the cover cut and no given gap splitting", {
     p <- quorvel(x)$params
-    expect_identical(p[c("r", "r_dnn", "s", "s_dnn", "k", "n", "a", "tauto", "rule", "is_dmax",
-                         "linkage", "m")],
+    expect_identical(p[c("r", "r_dnn", "s", "s_dnn", "k", "n", "a", "rungs", "tauto", "rule",
+                         "is_dmax", "linkage", "m")],
                      list(r = 2, r_dnn = TRUE, s = 0.3, s_dnn = TRUE, k = 13L, n = 2L,
-                          a = 0.03, tauto = TRUE, rule = "cover", is_dmax = FALSE,
+                          a = 0.03, rungs = FALSE, tauto = TRUE, rule = "cover", is_dmax = FALSE,
                           linkage = "single", m = 5L))
     expect_equal(p$r_real, 2 * unname(reference_dnn(x)))
 })
@@ -100,7 +100,7 @@ test_that("print and summary name curves, noise, overlaps and the parameters use
     expect_s3_class(s, "summary.quorvel")
     expect_identical(s$curves$points, lengths(res$curves))
     expect_identical(s$parameters$parameter,
-                     c("r", "s", "k", "n", "a", "t", "dmax", "m", "linkage", "dNN"))
+                     c("r", "s", "k", "n", "a", "rungs", "t", "dmax", "m", "linkage", "dNN"))
     expect_output(print(s), "Parameters (", fixed = TRUE)
 })
 
