@@ -165,7 +165,7 @@ An object of class \code{"quorvel"}, a list with
   \item{overlaps}{row numbers of the points on several curves.}
   \item{params}{the parameters given and used, as returned by the native routine:
     \code{r}, \code{r_dnn}, \code{r_real} (absolute radius used), \code{k}, \code{n},
-    \code{a}, \code{s}, \code{s_dnn}, \code{s_real}, \code{t} (0 under a rule),
+    \code{a}, \code{rungs}, \code{s}, \code{s_dnn}, \code{s_real}, \code{t} (0 under a rule),
     \code{tauto} (\code{TRUE} under a rule), \code{rule} (\code{"cover"}, \code{"jump"} or
     \code{"given"}), \code{t_real} (cut distance used; \code{NaN} when there was nothing to
     choose from, \code{Inf} when no merge height was usable), \code{dmax},
