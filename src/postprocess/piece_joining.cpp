@@ -123,22 +123,26 @@ std::vector<Vec3> stretch(const End& a, const End& b, bool loop, double step) {
     return loop ? closing_arc(a, b, step) : std::vector<Vec3>{a.p, b.p};
 }
 
+// Places about every step along a stretch, its two ends included.
+std::vector<Vec3> stretch_samples(const std::vector<Vec3>& line, double step) {
+    std::vector<Vec3> out;
+    for (std::size_t s = 0; s + 1 < line.size(); ++s) {
+        const Vec3 a = line[s];
+        const Vec3 link = line[s + 1] - a;
+        const int steps = std::max(1, static_cast<int>(std::ceil(norm(link) / step)));
+        for (int k = 0; k < steps; ++k) out.push_back(a + (static_cast<double>(k) / steps) * link);
+    }
+    if (!line.empty()) out.push_back(line.back());
+    return out;
+}
+
 // Whether a stretch is occupied: every step of about one spacing along it has a point of the
 // cloud (of any curve) near it. A true gap is empty.
 bool occupied(CloudIndex& index, const std::vector<Vec3>& line, double step, double within) {
-    for (std::size_t s = 1; s < line.size(); ++s) {
-        const Vec3 a = line[s - 1];
-        const Vec3 link = line[s] - a;
-        const double len = norm(link);
-        if (line.size() == 2 && !(len > 2 * within)) return true;
-        const int steps = static_cast<int>(std::ceil(len / step));
-        for (int k = 1; k < steps; ++k) {
-            const Vec3 at = a + (static_cast<double>(k) / steps) * link;
-            if (index.within(at.x, at.y, at.z, within).empty()) return false;
-        }
-        if (s + 1 < line.size() && index.within(line[s].x, line[s].y, line[s].z, within).empty())
-            return false;
-    }
+    if (line.size() == 2 && !(norm(line[1] - line[0]) > 2 * within)) return true;
+    const std::vector<Vec3> at = stretch_samples(line, step);
+    for (std::size_t i = 1; i + 1 < at.size(); ++i)
+        if (index.within(at[i].x, at[i].y, at[i].z, within).empty()) return false;
     return true;
 }
 
@@ -146,16 +150,9 @@ bool occupied(CloudIndex& index, const std::vector<Vec3>& line, double step, dou
 std::vector<std::size_t> points_along(CloudIndex& index, const std::vector<Vec3>& line, double step,
                                       double within) {
     std::vector<std::size_t> out;
-    for (std::size_t s = 0; s < line.size(); ++s) {
-        const Vec3 a = line[s];
-        const Vec3 link = s + 1 < line.size() ? line[s + 1] - a : Vec3{0, 0, 0};
-        const int steps =
-            s + 1 < line.size() ? std::max(1, static_cast<int>(std::ceil(norm(link) / step))) : 1;
-        for (int k = 0; k < steps; ++k) {
-            const Vec3 at = a + (static_cast<double>(k) / steps) * link;
-            const auto& near = index.within(at.x, at.y, at.z, within);
-            out.insert(out.end(), near.begin(), near.end());
-        }
+    for (const Vec3& at : stretch_samples(line, step)) {
+        const auto& near = index.within(at.x, at.y, at.z, within);
+        out.insert(out.end(), near.begin(), near.end());
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
