@@ -119,7 +119,11 @@ piece at least 30 median edges long whose two ends head towards each other (each
 degrees of the chord between them, at most half the piece's length apart) is closed on itself
 where another piece runs through the gap, as a tangent line does beside a circle: the gap then
 follows the circle through the two ends and the middle of the piece, and its points belong to
-the closed curve too. Last, every curve takes the points of its band: those as near its smoothed
+the closed curve too. Two pieces that run along the same stretch of a curve (the cut can leave
+two clusters of one curve's triplets side by side, whose pieces overlap instead of meeting end
+to end) are merged when their bands (below) share at least 10 points and 30 percent of the
+smaller band and their points together are still curve-like, most shared first; pieces are then
+joined again. Last, every curve takes the points of its band: those as near its smoothed
 path as 6 times the median distance of its own points (at least half a median edge, at most
 six), so a point where curves cross or touch lies on each of them. Every quantity is a ratio,
 so a scaled copy of a cloud gets the same curves. Curves bent more tightly than about 7.6

@@ -246,3 +246,47 @@ TEST(FinishCurves, SparsePointsLeftOutAreNoCurve) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two pieces that run along the same stretch of a curve, as two clusters of one curve's
+// triplets leave them: their ends do not meet, so only their overlap tells they are one
+// curve. Two lines crossing at a shallow angle overlap near the crossing too, but together
+// they are no single curve.
+TEST(FinishCurves, PiecesAlongTheSameStretchMakeOneCurve) {
+    struct Case {
+        const char* name;
+        double angle;  // of the second line's points to the first's, in degrees
+        std::size_t curves;
+    };
+    const double pi = 3.14159265358979323846;
+    for (const Case& c : {Case{"one line", 0.0, 1u}, Case{"shallow crossing", 1.5, 2u}}) {
+        Scene s;
+        std::vector<std::size_t> first, second;
+        if (c.angle == 0.0) {
+            s.segment(0, 0, 200, 0, 200, false);
+            for (std::size_t i = 0; i < 200; ++i) (i <= 130 ? first : second).push_back(i);
+            for (std::size_t i = 70; i <= 130; ++i) second.push_back(i);
+            std::sort(second.begin(), second.end());
+        } else {
+            const double a = c.angle * pi / 180;
+            s.segment(0, 0, 200, 0, 200, false);
+            s.segment(100 - 100 * std::cos(a), -100 * std::sin(a), 100 + 100 * std::cos(a),
+                      100 * std::sin(a), 200, false);
+            for (std::size_t i = 0; i < 200; ++i) first.push_back(i);
+            for (std::size_t i = 200; i < 400; ++i) second.push_back(i);
+        }
+        std::vector<CoverPiece> pieces;
+        for (const auto& p : {first, second}) {
+            const auto judged = split_and_judge(p, s.cloud, CoverOptions{});
+            ASSERT_EQ(judged.size(), 1u) << c.name;
+            ASSERT_TRUE(judged[0].curve_like) << c.name;
+            pieces.push_back(judged[0]);
+        }
+        const auto curves = finish_curves(pieces, s.cloud, CoverOptions{});
+        ASSERT_EQ(curves.size(), c.curves) << c.name;
+        if (c.curves == 1u) EXPECT_EQ(curves[0].size(), 200u);
+    }
+}
+
+}  // namespace

@@ -18,6 +18,7 @@
 #include "host.h"
 #include "postprocess/curve_band.h"
 #include "postprocess/euclidean_mst.h"
+#include "postprocess/overlap_merging.h"
 #include "postprocess/piece_extension.h"
 #include "postprocess/piece_joining.h"
 #include "postprocess/vec3.h"
@@ -651,5 +652,10 @@ std::vector<std::vector<std::size_t>> finish_curves(std::vector<CoverPiece> piec
     add_left_out_pieces(pieces, curve_bands(pieces, cloud, index), cloud, options);
     extend_pieces(pieces, cloud, index);
     split_at_vertices(pieces, cloud, index, options);
+    pieces = join_pieces(std::move(pieces), cloud, index, options);
+    const std::size_t joined = pieces.size();
+    std::vector<std::vector<std::size_t>> bands = merge_overlapping(pieces, cloud, index, options);
+    if (pieces.size() == joined) return bands;
+    // a merged piece may now continue another end to end
     return curve_bands(join_pieces(std::move(pieces), cloud, index, options), cloud, index);
 }

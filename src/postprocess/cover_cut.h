@@ -47,8 +47,8 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
 
 // The curves made of the curve-like pieces of the chosen cut: the stretches the pieces' bands
 // leave out are judged on their own, every piece is followed on through the free points past
-// its ends, pieces that continue one another are joined, and each curve takes the points of
-// its band.
+// its ends, pieces that continue one another are joined, pieces that run along the same
+// stretch of one curve are merged, and each curve takes the points of its band.
 std::vector<std::vector<std::size_t>> finish_curves(std::vector<CoverPiece> pieces,
                                                     const PointCloud& cloud,
                                                     const CoverOptions& options);
