@@ -15,7 +15,8 @@ constexpr double min_share = 0.3;       // of the smaller band
 struct Overlap {
     std::size_t shared, smaller;  // points in both bands; of the smaller band
     std::size_t i, j;             // i < j
-    // lower share of the smaller band first out of a max-queue; cross-multiplied to stay exact
+    // the queue's top: the largest share of the smaller band (cross-multiplied to stay
+    // exact), then the lowest pieces
     bool operator<(const Overlap& o) const {
         const std::size_t mine = shared * o.smaller, theirs = o.shared * smaller;
         if (mine != theirs) return mine < theirs;
