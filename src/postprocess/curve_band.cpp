@@ -54,49 +54,49 @@ std::vector<Vec3> smoothed(const std::vector<Vec3>& line, double half) {
 
 }  // namespace
 
+std::vector<std::size_t> curve_band(const CoverPiece& piece, const PointCloud& cloud,
+                                    CloudIndex& index, std::vector<double>& nearest) {
+    if (piece.path.size() < 3 || !(piece.spacing > 0)) return piece.points;
+    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<std::size_t> touched;
+    std::vector<Vec3> line(piece.path.size());
+    for (std::size_t k = 0; k < line.size(); ++k) line[k] = position(cloud, piece.path[k]);
+    const std::vector<Vec3> path = smoothed(line, smooth_factor * piece.spacing);
+    const double reach = reach_factor * piece.spacing;
+    for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+        const Vec3 a = path[k], b = path[k + 1];
+        const Vec3 mid{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+        const double half = segment_distance(a, mid, mid);
+        for (std::size_t p : index.within(mid.x, mid.y, mid.z, half + reach)) {
+            const double d = segment_distance(position(cloud, p), a, b);
+            if (nearest[p] == inf) touched.push_back(p);
+            nearest[p] = std::min(nearest[p], d);
+        }
+    }
+    std::vector<double> own(piece.points.size());
+    for (std::size_t i = 0; i < own.size(); ++i) own[i] = nearest[piece.points[i]];
+    const double typical = median(own);
+    std::vector<std::size_t> band;
+    if (std::isfinite(typical)) {
+        // a floor for curves without jitter, whose points are off the smoothed path only
+        // by rounding
+        const double floor = floor_factor * piece.spacing;
+        const double width = std::min(reach, std::max(floor, band_factor * typical));
+        for (std::size_t p : touched)
+            if (nearest[p] <= width) band.push_back(p);
+        std::sort(band.begin(), band.end());
+    } else {
+        band = piece.points;
+    }
+    for (std::size_t p : touched) nearest[p] = inf;
+    return band;
+}
+
 std::vector<std::vector<std::size_t>> curve_bands(const std::vector<CoverPiece>& pieces,
                                                   const PointCloud& cloud, CloudIndex& index) {
-    const double inf = std::numeric_limits<double>::infinity();
+    std::vector<double> nearest(cloud.size(), std::numeric_limits<double>::infinity());
     std::vector<std::vector<std::size_t>> out;
-    std::vector<double> nearest(cloud.size(), inf);
-    std::vector<std::size_t> touched;
-    for (const CoverPiece& piece : pieces) {
-        if (piece.path.size() < 3 || !(piece.spacing > 0)) {
-            out.push_back(piece.points);
-            continue;
-        }
-        std::vector<Vec3> line(piece.path.size());
-        for (std::size_t k = 0; k < line.size(); ++k) line[k] = position(cloud, piece.path[k]);
-        const std::vector<Vec3> path = smoothed(line, smooth_factor * piece.spacing);
-        const double reach = reach_factor * piece.spacing;
-        for (std::size_t k = 0; k + 1 < path.size(); ++k) {
-            const Vec3 a = path[k], b = path[k + 1];
-            const Vec3 mid{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
-            const double half = segment_distance(a, mid, mid);
-            for (std::size_t p : index.within(mid.x, mid.y, mid.z, half + reach)) {
-                const double d = segment_distance(position(cloud, p), a, b);
-                if (nearest[p] == inf) touched.push_back(p);
-                nearest[p] = std::min(nearest[p], d);
-            }
-        }
-        std::vector<double> own(piece.points.size());
-        for (std::size_t i = 0; i < own.size(); ++i) own[i] = nearest[piece.points[i]];
-        const double typical = median(own);
-        std::vector<std::size_t> band;
-        if (std::isfinite(typical)) {
-            // a floor for curves without jitter, whose points are off the smoothed path only
-            // by rounding
-            const double floor = floor_factor * piece.spacing;
-            const double width = std::min(reach, std::max(floor, band_factor * typical));
-            for (std::size_t p : touched)
-                if (nearest[p] <= width) band.push_back(p);
-            std::sort(band.begin(), band.end());
-        } else {
-            band = piece.points;
-        }
-        for (std::size_t p : touched) nearest[p] = inf;
-        touched.clear();
-        out.push_back(std::move(band));
-    }
+    out.reserve(pieces.size());
+    for (const CoverPiece& piece : pieces) out.push_back(curve_band(piece, cloud, index, nearest));
     return out;
 }

@@ -10,6 +10,11 @@
 #include "postprocess/cloud_index.h"
 #include "postprocess/cover_cut.h"
 
+// The points of one piece's band, ascending; a piece without a path keeps its points.
+// nearest is scratch of cloud.size() infinities, left as it was given.
+std::vector<std::size_t> curve_band(const CoverPiece& piece, const PointCloud& cloud,
+                                    CloudIndex& index, std::vector<double>& nearest);
+
 // The points of each piece's band, ascending; a piece without a path keeps its points.
 std::vector<std::vector<std::size_t>> curve_bands(const std::vector<CoverPiece>& pieces,
                                                   const PointCloud& cloud, CloudIndex& index);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <queue>
 #include <utility>
 
@@ -58,6 +59,7 @@ std::vector<std::vector<std::size_t>> merge_overlapping(std::vector<CoverPiece>&
     for (std::size_t b = 0; b < pieces.size(); ++b) enter(b);
 
     bool merged = false;
+    std::vector<double> nearest;  // curve_band's scratch, made at the first merge
     while (!queue.empty()) {
         const Overlap o = queue.top();
         queue.pop();
@@ -70,7 +72,8 @@ std::vector<std::vector<std::size_t>> merge_overlapping(std::vector<CoverPiece>&
         if (judged.size() != 1 || !judged[0].curve_like) continue;
         alive[o.i] = alive[o.j] = 0;
         pieces.push_back(std::move(judged[0]));
-        bands.push_back(curve_bands({pieces.back()}, cloud, index)[0]);
+        if (nearest.empty()) nearest.assign(cloud.size(), std::numeric_limits<double>::infinity());
+        bands.push_back(curve_band(pieces.back(), cloud, index, nearest));
         alive.push_back(1);
         count.push_back(0);
         enter(pieces.size() - 1);
