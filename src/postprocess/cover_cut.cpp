@@ -17,6 +17,7 @@
 #include "hclust/parallel/threads.h"
 #include "host.h"
 #include "postprocess/curve_band.h"
+#include "postprocess/description_length.h"
 #include "postprocess/euclidean_mst.h"
 #include "postprocess/overlap_merging.h"
 #include "postprocess/piece_extension.h"
@@ -35,6 +36,9 @@ constexpr double turn_chord_factor = 8.0;
 constexpr double min_ratio = 0.8;
 constexpr double max_turn_degrees = 60.0;
 constexpr double share_of_best = 0.98;
+// nats per point by which a cut beside the chosen one must describe the cloud shorter to
+// be taken instead
+constexpr double shorter_by = 0.2;
 // ordered points this far (in median tree edges) from both order neighbours are strays
 constexpr double stray_factor = 3.0;
 // a stretch left out of a piece's band is taken for a curve's only when its spacing is at
@@ -492,6 +496,35 @@ std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
     return split_tree(points, tree, cloud, options);
 }
 
+namespace {
+
+// Calls job(0), ..., job(count - 1), on as many threads as allowed; each job must touch
+// only its own results. A failure on any thread is raised once all have left.
+template <typename Job>
+void run_each(std::size_t count, const Job& job) {
+#ifdef _OPENMP
+    const int threads = std::min(max_threads(), static_cast<int>(count));
+    if (threads > 1) {
+        std::mutex failure_lock;
+        std::exception_ptr failure;
+#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+        for (long k = 0; k < static_cast<long>(count); ++k) {
+            try {
+                job(static_cast<std::size_t>(k));
+            } catch (...) {
+                std::lock_guard<std::mutex> hold(failure_lock);
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+        return;
+    }
+#endif
+    for (std::size_t k = 0; k < count; ++k) job(k);
+}
+
+}  // namespace
+
 CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, const double* height,
                       const PointCloud& cloud, const CoverOptions& options) {
     CoverResult result;
@@ -625,9 +658,14 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
         result.coverage.push_back(covered);
         best = std::max(best, covered);
         kept[j] = std::move(clusters);
-        // a cut below the share of the best so far can never be chosen
-        for (std::size_t i = 0; i <= j; ++i)
-            if (static_cast<double>(result.coverage[i]) < share_of_best * static_cast<double>(best))
+        // A cut below the share of the best so far can never be chosen; it is kept while it
+        // lies next to one that can, to be weighed against it. The newest cut waits for the next.
+        auto can_be_chosen = [&](std::size_t i) {
+            return static_cast<double>(result.coverage[i]) >=
+                   share_of_best * static_cast<double>(best);
+        };
+        for (std::size_t i = 0; i < j; ++i)
+            if (!can_be_chosen(i) && !(i > 0 && can_be_chosen(i - 1)) && !can_be_chosen(i + 1))
                 kept[i].clear();
     }
 
@@ -635,13 +673,38 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     for (std::size_t j = 0; j < result.coverage.size(); ++j)
         if (static_cast<double>(result.coverage[j]) >= share_of_best * static_cast<double>(best))
             chosen = j;
+    auto curves_at = [&](std::size_t j) {
+        std::vector<CoverPiece> pieces;
+        for (const Pieces& cluster : kept[j])
+            for (const CoverPiece& piece : *cluster)
+                if (piece.curve_like) pieces.push_back(piece);
+        return finish_curves(std::move(pieces), cloud, options);
+    };
+    // The coverage is flat near its best, and the cut just below or above the chosen one can
+    // give the better curves: it is taken where they describe the cloud shorter by a clear
+    // margin. The three are finished side by side where threads allow.
+    std::vector<std::size_t> cuts{chosen};
+    for (std::size_t j : {chosen - 1, chosen + 1})  // below the first cut, j wraps past the end
+        if (j < result.candidates.size()) cuts.push_back(j);
+    std::vector<std::vector<std::vector<std::size_t>>> curves(cuts.size());
+    std::vector<double> lengths(cuts.size());
+    auto weigh = [&](std::size_t k) {
+        curves[k] = curves_at(cuts[k]);
+        lengths[k] = description_length(curves[k], cloud);
+    };
+    run_each(cuts.size(), weigh);
+    std::size_t pick = 0;
+    double shortest = lengths[0] - shorter_by * static_cast<double>(cloud.size());
+    for (std::size_t k = 1; k < cuts.size(); ++k) {
+        if (lengths[k] < shortest) {
+            shortest = lengths[k];
+            pick = k;
+        }
+    }
+    chosen = cuts[pick];
     result.t = result.candidates[chosen];
     result.removed_clusters = small[chosen];
-    std::vector<CoverPiece> chosen_pieces;
-    for (const Pieces& cluster : kept[chosen])
-        for (const CoverPiece& piece : *cluster)
-            if (piece.curve_like) chosen_pieces.push_back(piece);
-    result.curves = finish_curves(std::move(chosen_pieces), cloud, options);
+    result.curves = std::move(curves[pick]);
     return result;
 }
 

@@ -1,0 +1,149 @@
+#include "postprocess/description_length.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "kdtree/kdtree.h"
+#include "postprocess/euclidean_mst.h"
+#include "postprocess/vec3.h"
+
+namespace {
+
+constexpr std::size_t line_neighbours = 6;
+constexpr double curve_price = 2.0;  // times dims x log(N) for each curve
+// lengths below this share of the cloud's extent count as this share: coinciding points and
+// curves without jitter must not cost minus infinity
+constexpr double length_floor = 1e-9;
+constexpr std::size_t nobody = static_cast<std::size_t>(-1);
+
+const double two_pi_e = 2.0 * 3.14159265358979323846 * std::exp(1.0);
+
+// The largest eigenvector of a symmetric 3 x 3 matrix, by power iteration from its widest
+// column; zero for the zero matrix.
+Vec3 principal_axis(const std::array<double, 6>& s) {
+    // s holds xx, xy, xz, yy, yz, zz
+    auto times = [&](Vec3 v) {
+        return Vec3{s[0] * v.x + s[1] * v.y + s[2] * v.z, s[1] * v.x + s[3] * v.y + s[4] * v.z,
+                    s[2] * v.x + s[4] * v.y + s[5] * v.z};
+    };
+    const std::array<Vec3, 3> columns = {Vec3{s[0], s[1], s[2]}, Vec3{s[1], s[3], s[4]},
+                                         Vec3{s[2], s[4], s[5]}};
+    Vec3 v = columns[0];
+    for (const Vec3& c : columns)
+        if (dot(c, c) > dot(v, v)) v = c;
+    double length = norm(v);
+    if (!(length > 0)) return Vec3{0, 0, 0};
+    v = (1.0 / length) * v;
+    for (int step = 0; step < 50; ++step) {
+        const Vec3 w = times(v);
+        length = norm(w);
+        if (!(length > 0)) break;
+        v = (1.0 / length) * w;
+    }
+    return v;
+}
+
+// The mean squared offset of each point of the curve from the line through its nearest
+// neighbours on the curve.
+double mean_squared_offset(const std::vector<std::size_t>& members, const PointCloud& cloud) {
+    std::vector<Kdtree::KdNode> entries;
+    entries.reserve(members.size());
+    for (std::size_t p : members)
+        entries.emplace_back(std::vector<double>{cloud[p].x, cloud[p].y, cloud[p].z});
+    Kdtree::KdTree tree(&entries, 2);
+    const std::size_t k = std::min(line_neighbours, members.size() - 1);
+    std::vector<std::size_t> found;
+    std::vector<double> distances;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Vec3 p = position(cloud, members[i]);
+        const double at[3] = {p.x, p.y, p.z};
+        tree.k_nearest_positions(at, 3, k + 1, found, distances);
+        Vec3 mean{0, 0, 0};
+        std::size_t used = 0;
+        for (std::size_t j : found) {
+            if (j == i || used == k) continue;
+            mean = mean + position(cloud, members[j]);
+            ++used;
+        }
+        mean = (1.0 / static_cast<double>(used)) * mean;
+        std::array<double, 6> scatter{};
+        used = 0;
+        for (std::size_t j : found) {
+            if (j == i || used == k) continue;
+            const Vec3 d = position(cloud, members[j]) - mean;
+            scatter[0] += d.x * d.x;
+            scatter[1] += d.x * d.y;
+            scatter[2] += d.x * d.z;
+            scatter[3] += d.y * d.y;
+            scatter[4] += d.y * d.z;
+            scatter[5] += d.z * d.z;
+            ++used;
+        }
+        const Vec3 axis = principal_axis(scatter);
+        const Vec3 v = p - mean;
+        const double along = dot(v, axis);
+        sum += std::max(0.0, dot(v, v) - along * along);
+    }
+    return sum / static_cast<double>(members.size());
+}
+
+}  // namespace
+
+double description_length(const std::vector<std::vector<std::size_t>>& curves,
+                          const PointCloud& cloud) {
+    const std::size_t n = cloud.size();
+    if (n == 0) return 0.0;
+    Vec3 low = position(cloud, 0), high = low;
+    for (std::size_t i = 1; i < n; ++i) {
+        const Vec3 p = position(cloud, i);
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
+    const Vec3 extent = high - low;
+    const double widest = std::max({extent.x, extent.y, extent.z});
+    if (!(widest > 0) || !std::isfinite(widest)) return 0.0;
+    const bool flat = cloud.is2d() || !(extent.z > 0);
+    const double dims = flat ? 2.0 : 3.0;
+    const double least = length_floor * widest;
+    double log_volume = std::log(std::max(extent.x, least)) + std::log(std::max(extent.y, least));
+    if (!flat) log_volume += std::log(std::max(extent.z, least));
+    const double log_n = std::log(static_cast<double>(n));
+
+    std::vector<std::size_t> owner(n, nobody);
+    for (std::size_t c = 0; c < curves.size(); ++c)
+        for (std::size_t p : curves[c])
+            if (owner[p] == nobody) owner[p] = c;
+    std::vector<std::vector<std::size_t>> members(curves.size());
+    std::size_t noise = 0;
+    for (std::size_t p = 0; p < n; ++p) {
+        if (owner[p] == nobody)
+            ++noise;
+        else
+            members[owner[p]].push_back(p);
+    }
+    // a point given as noise or on a curve of fewer than three points: its place in the box
+    auto scattered = [&](std::size_t count) {
+        const double c = static_cast<double>(count);
+        return count ? c * (log_volume - std::log(c) + log_n) : 0.0;
+    };
+    double total = scattered(noise);
+    for (const auto& points : members) {
+        if (points.empty()) continue;
+        if (points.size() < 3) {
+            total += scattered(points.size());
+            continue;
+        }
+        double length = 0.0;
+        for (const TreeEdge& e : euclidean_mst(points, cloud)) length += e.length;
+        const double spread =
+            std::max(mean_squared_offset(points, cloud) / (dims - 1.0), least * least);
+        const double c = static_cast<double>(points.size());
+        total += c * (log_n - std::log(c) + std::log(std::max(length, least)) +
+                      0.5 * (dims - 1.0) * std::log(two_pi_e * spread)) +
+                 curve_price * dims * log_n;
+    }
+    return total;
+}
