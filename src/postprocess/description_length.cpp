@@ -103,11 +103,15 @@ double description_length(const std::vector<std::vector<std::size_t>>& curves,
         high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     }
     const Vec3 extent = high - low;
-    const double widest = std::max({extent.x, extent.y, extent.z});
+    std::array<double, 3> sorted = {extent.x, extent.y, extent.z};
+    std::sort(sorted.begin(), sorted.end());
+    const double widest = sorted[2];
     if (!(widest > 0) || !std::isfinite(widest)) return 0.0;
+    const double least = length_floor * widest;
+    // points along one axis: every set of curves says the same about them
+    if (!(sorted[1] > least)) return 0.0;
     const bool flat = cloud.is2d() || !(extent.z > 0);
     const double dims = flat ? 2.0 : 3.0;
-    const double least = length_floor * widest;
     double log_volume = std::log(std::max(extent.x, least)) + std::log(std::max(extent.y, least));
     if (!flat) log_volume += std::log(std::max(extent.z, least));
     const double log_n = std::log(static_cast<double>(n));

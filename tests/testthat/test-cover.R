@@ -111,8 +111,28 @@ test_that("triplets across neighbouring turns are skipped, so interleaved helice
     expect_identical(lapply(res$curves, sort), list(1:252, 253:504))
     kept <- update(res, rungs = TRUE)
     expect_true(kept$params$rungs)
-    expect_gt(kept$n_curves, 10L)
+    # the rungs go into the clustering (on these exact helices the weighing of the cuts then
+    # still finds both)
+    expect_false(identical(kept$triplets, res$triplets))
     expect_identical(kept$labels, quorvel(x, rungs = TRUE)$labels)
     expect_identical(with(summary(kept)$parameters, given[parameter == "rungs"]), "kept")
     expect_error(quorvel(x, rungs = NA), "rungs", class = "quorvel_error")
+})
+
+test_that("the cut beside the chosen one is taken where its curves describe the cloud shorter", {
+    # Three lines 2 apart, where the chosen cut leaves the lines in fragments and the cut below
+    # gives them whole; a 3-D helix pair, where the cut above joins the fragments of each helix.
+    cases <- list(list(kind = "parallel", regime = "even", seed = 34003L, noise = 0.1, jitter = 0.1),
+                  list(kind = "helices_separated", regime = "random", seed = 18016L, noise = 0.3,
+                       jitter = 0.3))
+    for (case in cases) {
+        scene <- do.call(quorvel:::quality_scene, case)
+        res <- quorvel(scene$points)
+        score <- quorvel:::quality_score(res$labels, scene$truth)
+        expect_identical(score$recall, 1, label = case$kind)
+        expect_identical(res$n_curves, scene$n_curves, label = case$kind)
+        # the re-cut weighs the same cuts, whatever the number of threads
+        expect_identical(update(update(res, t = "jump"), t = "cover")$labels, res$labels)
+        expect_identical(quorvel(scene$points, threads = 1)$labels, res$labels)
+    }
 })
