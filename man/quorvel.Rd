@@ -125,7 +125,14 @@ to end) are merged when their bands (below) share at least 10 points and 30 perc
 smaller band and their points together are still curve-like, most shared first; pieces are then
 joined again. Last, every curve takes the points of its band: those as near its smoothed
 path as 6 times the median distance of its own points (at least half a median edge, at most
-six), so a point where curves cross or touch lies on each of them. Every quantity is a ratio,
+six), so a point where curves cross or touch lies on each of them. The cuts just below and
+just above the chosen one are finished the same way, and one of them is taken instead when
+its curves describe the cloud shorter by more than 0.2 nats a point. The description counts,
+in nats: for a noise point, its place in the cloud's bounding box and that it is noise; for a
+point on a curve (the first, if it lies on several), which curve, its place along the curve's
+length (that of the Euclidean tree of its points) and its offset from the line through its 6
+nearest neighbours on the curve, as a Gaussian whose spread is the curve's own; and
+\eqn{2 	imes dims 	imes \log N}{2 * dims * log(N)} for each curve. Every quantity is a ratio,
 so a scaled copy of a cloud gets the same curves. Curves bent more tightly than about 7.6
 point spacings fail the turn test; pass a number or \code{"jump"} for those.
 

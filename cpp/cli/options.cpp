@@ -219,8 +219,9 @@ Curve finding:
   -t D|RULE     distance at which the dendrogram is cut, or the rule that chooses it:
                 cover, the highest cut at which pieces that look like single curves
                 cover nearly the most points, each split at gaps of 12 times its own
-                median spacing; jump (or auto), the first large jump in the merge
-                heights (default cover)
+                median spacing, or the cut beside it whose curves describe the cloud
+                shorter; jump (or auto), the first large jump in the merge heights
+                (default cover)
   -link NAME    linkage: single, complete or average (default single)
   -m N          curves of fewer triplets are dropped (default 5)
   -dmax LENGTH  split curves at gaps longer than LENGTH (default: with -t cover, gaps
