@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "postprocess/cloud_index.h"
+#include "postprocess/end_grid.h"
 #include "postprocess/path_end.h"
 #include "postprocess/vec3.h"
 
@@ -183,22 +184,27 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         }
     };
     std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> pairs;
+    // Two ends pair only within reach spacings of the wider-spaced piece, so a grid of cells of
+    // that size over the ends finds every candidate; many pieces are then not many pairs.
+    double widest_spacing = 0.0;
+    for (const CoverPiece& piece : pieces) widest_spacing = std::max(widest_spacing, piece.spacing);
+    EndGrid grid(reach * widest_spacing);
     const double cos_along = std::cos(along_degrees * pi / 180.0);
     // Pairs of end e with the open ends from `from` on that it could continue into: of other
     // pieces, or the other end of its own piece if that closes it.
     auto pair_up = [&](std::size_t e, std::size_t from) {
-        for (std::size_t f = from; f < ends.size(); ++f) {
-            if (!open[f] || f == e) continue;
+        auto consider = [&](std::size_t f) {
+            if (f < from || !open[f] || f == e) return;
             const End& a = ends[e];
             const End& b = ends[f];
             const bool loop = a.piece == b.piece;
-            if (loop && (f < e || closed[a.piece])) continue;
+            if (loop && (f < e || closed[a.piece])) return;
             const double spacing = std::max(pieces[a.piece].spacing, pieces[b.piece].spacing);
             const Vec3 link = b.p - a.p;
             const double d = norm(link);
             if (loop ? !(d <= loop_reach * a.length && a.length >= loop_min_length * spacing)
                      : !(d <= reach * spacing))
-                continue;
+                return;
             auto lateral = [&](Vec3 dir) {
                 const double ahead = dot(link, dir);
                 return std::sqrt(std::max(0.0, d * d - ahead * ahead));
@@ -222,42 +228,51 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
             if (loop) {
                 const double at_a = angle(a.out, (1.0 / d) * link);
                 const double at_b = angle(b.out, (-1.0 / d) * link);
-                if (!(std::max(at_a, at_b) <= loop_end_degrees * pi / 180.0)) continue;
+                if (!(std::max(at_a, at_b) <= loop_end_degrees * pi / 180.0)) return;
                 const std::vector<Vec3> arc = closing_arc(a, b, spacing);
-                if (arc.empty()) continue;
+                if (arc.empty()) return;
                 crossed =
                     held_by_another(points_along(index, arc, spacing, crossing_within * spacing));
-                if (!crossed) continue;
+                if (!crossed) return;
             } else if (!within_limits(lateral_limit, max_bend_degrees)) {
-                if (!within_limits(crossing_lateral_limit, crossing_bend_degrees)) continue;
+                if (!within_limits(crossing_lateral_limit, crossing_bend_degrees)) return;
                 const Vec3 mid = a.p + 0.5 * link;
                 crossed =
                     held_by_another(index.within(mid.x, mid.y, mid.z, crossing_within * spacing));
-                if (!crossed) continue;
+                if (!crossed) return;
             }
             // Where tracks leave a common vertex, other ends lie on the stretch between the
             // two; the ends of neighbouring curves lie beside it and do not count. Parallel
             // curves a few spacings apart are broken into fragments whose ends lie near every
             // joint; they run along the stretch, where the tracks' ends point across it.
             std::size_t others = 0, across = 0;
-            for (std::size_t g = 0; g < ends.size(); ++g) {
-                if (!open[g] || ends[g].piece == a.piece || ends[g].piece == b.piece) continue;
-                if (!(segment_distance(ends[g].p, a.p, b.p) <= junction_reach * spacing)) continue;
+            grid.near(a.p + 0.5 * link, d / 2 + junction_reach * spacing, [&](std::size_t g) {
+                if (!open[g] || ends[g].piece == a.piece || ends[g].piece == b.piece) return;
+                if (!(segment_distance(ends[g].p, a.p, b.p) <= junction_reach * spacing)) return;
                 ++others;
                 if (!(std::fabs(dot(ends[g].out, link)) > cos_along * d)) ++across;
-            }
+            });
             const bool close = !crossed && off <= close_lateral * spacing &&
                                bend <= close_bend_degrees * pi / 180.0;
-            if (others >= junction_ends && !(close && across < junction_ends)) continue;
+            if (others >= junction_ends && !(close && across < junction_ends)) return;
             // an end straight ahead goes before one beside the line, as on parallel curves
             const double rank = bend + std::max(0.0, off - drift) / (d + spacing);
             pairs.push({rank, std::min(e, f), std::max(e, f), crossed});
-        }
+        };
+        // the other end of e's own piece, which may close it, and the ends of others in reach
+        const std::size_t piece = ends[e].piece;
+        if (e > 0 && ends[e - 1].piece == piece) consider(e - 1);
+        if (e + 1 < ends.size() && ends[e + 1].piece == piece) consider(e + 1);
+        grid.near(ends[e].p, reach * widest_spacing, [&](std::size_t f) {
+            if (ends[f].piece != piece) consider(f);
+        });
     };
     auto add_piece_ends = [&](std::size_t i) {
         const std::size_t first = ends.size();
         add_ends(pieces[i], i, cloud, ends);
         open.resize(ends.size(), 1);
+        for (std::size_t e = first; e < ends.size(); ++e) grid.add(e, ends[e].p);
+        widest_spacing = std::max(widest_spacing, pieces[i].spacing);
         return first;
     };
     for (std::size_t i = 0; i < pieces.size(); ++i) add_piece_ends(i);
