@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 
 #include "kdtree/kdtree.h"
 #include "postprocess/euclidean_mst.h"
