@@ -415,23 +415,14 @@ void judge(ClusterJob& job, const TripletPoints& triplet_points, const PointClou
     if (tree.points.size() < keep_tree_from) tree = ClusterTree();
 }
 
-// Judges every job, the largest first. Each job's pieces depend on its cluster alone, so any
-// number of threads gives the same pieces. Only the calling thread checks for interrupts;
-// a failure on any thread stops the others and is raised once all have left.
-void judge_clusters(std::vector<ClusterJob>& jobs, const TripletPoints& triplet_points,
-                    const PointCloud& cloud, const CoverOptions& options) {
-    std::vector<std::size_t> order(jobs.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return jobs[a].triplets.size() > jobs[b].triplets.size();
-    });
-    auto judge_one = [&](std::size_t k) { judge(jobs[order[k]], triplet_points, cloud, options); };
-    // the largest job runs on one thread whatever; the others must be worth the rest
-    std::size_t others = 0;
-    for (std::size_t k = 1; k < order.size(); ++k) others += jobs[order[k]].triplets.size();
-    const int threads = max_threads();
+// Calls job(0), ..., job(count - 1), on as many threads as allowed where parallel is true.
+// Only the calling thread checks for interrupts; a failure on any thread stops the others and
+// is raised once all have left. Each job must touch only its own results.
+template <typename Job>
+void run_jobs(std::size_t count, bool parallel, const Job& job) {
 #ifdef _OPENMP
-    if (threads > 1 && others >= parallel_from) {
+    const int threads = max_threads();
+    if (parallel && threads > 1) {
         std::atomic<std::size_t> next{0};
         std::atomic<bool> stop{false};
         std::mutex failure_lock;
@@ -443,8 +434,8 @@ void judge_clusters(std::vector<ClusterJob>& jobs, const TripletPoints& triplet_
                 try {
                     if (calling) host::check_interrupt();
                     const std::size_t k = next.fetch_add(1);
-                    if (k >= order.size()) break;
-                    judge_one(k);
+                    if (k >= count) break;
+                    job(k);
                 } catch (...) {
                     std::lock_guard<std::mutex> hold(failure_lock);
                     if (!failure) failure = std::current_exception();
@@ -455,11 +446,29 @@ void judge_clusters(std::vector<ClusterJob>& jobs, const TripletPoints& triplet_
         if (failure) std::rethrow_exception(failure);
         return;
     }
+#else
+    (void)parallel;
 #endif
-    for (std::size_t k = 0; k < order.size(); ++k) {
+    for (std::size_t k = 0; k < count; ++k) {
         if (k % 64 == 0) host::check_interrupt();
-        judge_one(k);
+        job(k);
     }
+}
+
+// Judges every job, the largest first. Each job's pieces depend on its cluster alone, so any
+// number of threads gives the same pieces.
+void judge_clusters(std::vector<ClusterJob>& jobs, const TripletPoints& triplet_points,
+                    const PointCloud& cloud, const CoverOptions& options) {
+    std::vector<std::size_t> order(jobs.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return jobs[a].triplets.size() > jobs[b].triplets.size();
+    });
+    // the largest job runs on one thread whatever; the others must be worth the rest
+    std::size_t others = 0;
+    for (std::size_t k = 1; k < order.size(); ++k) others += jobs[order[k]].triplets.size();
+    run_jobs(order.size(), others >= parallel_from,
+             [&](std::size_t k) { judge(jobs[order[k]], triplet_points, cloud, options); });
 }
 
 // A piece can hold a stretch of another curve as a branch off its path; its band leaves that
@@ -495,35 +504,6 @@ std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
     euclidean_mst(tree, points, cloud);
     return split_tree(points, tree, cloud, options);
 }
-
-namespace {
-
-// Calls job(0), ..., job(count - 1), on as many threads as allowed; each job must touch
-// only its own results. A failure on any thread is raised once all have left.
-template <typename Job>
-void run_each(std::size_t count, const Job& job) {
-#ifdef _OPENMP
-    const int threads = std::min(max_threads(), static_cast<int>(count));
-    if (threads > 1) {
-        std::mutex failure_lock;
-        std::exception_ptr failure;
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
-        for (long k = 0; k < static_cast<long>(count); ++k) {
-            try {
-                job(static_cast<std::size_t>(k));
-            } catch (...) {
-                std::lock_guard<std::mutex> hold(failure_lock);
-                if (!failure) failure = std::current_exception();
-            }
-        }
-        if (failure) std::rethrow_exception(failure);
-        return;
-    }
-#endif
-    for (std::size_t k = 0; k < count; ++k) job(k);
-}
-
-}  // namespace
 
 CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, const double* height,
                       const PointCloud& cloud, const CoverOptions& options) {
@@ -608,6 +588,9 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     std::vector<ClusterJob> jobs;
     std::size_t best = 0;
     std::size_t next_edge = 0;
+    auto can_be_chosen = [&](std::size_t i) {
+        return static_cast<double>(result.coverage[i]) >= share_of_best * static_cast<double>(best);
+    };
     for (std::size_t j = 0; j < result.candidates.size(); ++j) {
         host::check_interrupt();
         const double t = result.candidates[j];
@@ -660,10 +643,6 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
         kept[j] = std::move(clusters);
         // A cut below the share of the best so far can never be chosen; it is kept while it
         // lies next to one that can, to be weighed against it. The newest cut waits for the next.
-        auto can_be_chosen = [&](std::size_t i) {
-            return static_cast<double>(result.coverage[i]) >=
-                   share_of_best * static_cast<double>(best);
-        };
         for (std::size_t i = 0; i < j; ++i)
             if (!can_be_chosen(i) && !(i > 0 && can_be_chosen(i - 1)) && !can_be_chosen(i + 1))
                 kept[i].clear();
@@ -671,8 +650,7 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
 
     std::size_t chosen = 0;
     for (std::size_t j = 0; j < result.coverage.size(); ++j)
-        if (static_cast<double>(result.coverage[j]) >= share_of_best * static_cast<double>(best))
-            chosen = j;
+        if (can_be_chosen(j)) chosen = j;
     auto curves_at = [&](std::size_t j) {
         std::vector<CoverPiece> pieces;
         for (const Pieces& cluster : kept[j])
@@ -692,7 +670,7 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
         curves[k] = curves_at(cuts[k]);
         lengths[k] = description_length(curves[k], cloud);
     };
-    run_each(cuts.size(), weigh);
+    run_jobs(cuts.size(), true, weigh);
     std::size_t pick = 0;
     double shortest = lengths[0] - shorter_by * static_cast<double>(cloud.size());
     for (std::size_t k = 1; k < cuts.size(); ++k) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "cloud/principal_line.h"
 #include "kdtree/kdtree.h"
 #include "postprocess/euclidean_mst.h"
 #include "postprocess/vec3.h"
@@ -17,32 +18,7 @@ constexpr double curve_price = 2.0;  // times dims x log(N) for each curve
 constexpr double length_floor = 1e-9;
 constexpr std::size_t nobody = static_cast<std::size_t>(-1);
 
-const double two_pi_e = 2.0 * 3.14159265358979323846 * std::exp(1.0);
-
-// The largest eigenvector of a symmetric 3 x 3 matrix, by power iteration from its widest
-// column; zero for the zero matrix.
-Vec3 principal_axis(const std::array<double, 6>& s) {
-    // s holds xx, xy, xz, yy, yz, zz
-    auto times = [&](Vec3 v) {
-        return Vec3{s[0] * v.x + s[1] * v.y + s[2] * v.z, s[1] * v.x + s[3] * v.y + s[4] * v.z,
-                    s[2] * v.x + s[4] * v.y + s[5] * v.z};
-    };
-    const std::array<Vec3, 3> columns = {Vec3{s[0], s[1], s[2]}, Vec3{s[1], s[3], s[4]},
-                                         Vec3{s[2], s[4], s[5]}};
-    Vec3 v = columns[0];
-    for (const Vec3& c : columns)
-        if (dot(c, c) > dot(v, v)) v = c;
-    double length = norm(v);
-    if (!(length > 0)) return Vec3{0, 0, 0};
-    v = (1.0 / length) * v;
-    for (int step = 0; step < 50; ++step) {
-        const Vec3 w = times(v);
-        length = norm(w);
-        if (!(length > 0)) break;
-        v = (1.0 / length) * w;
-    }
-    return v;
-}
+const double two_pi_e = 2.0 * pi * std::exp(1.0);
 
 // The mean squared offset of each point of the curve from the line through its nearest
 // neighbours on the curve.
@@ -53,37 +29,19 @@ double mean_squared_offset(const std::vector<std::size_t>& members, const PointC
         entries.emplace_back(std::vector<double>{cloud[p].x, cloud[p].y, cloud[p].z});
     Kdtree::KdTree tree(&entries, 2);
     const std::size_t k = std::min(line_neighbours, members.size() - 1);
-    std::vector<std::size_t> found;
+    std::vector<std::size_t> found, neighbours;
     std::vector<double> distances;
     double sum = 0.0;
     for (std::size_t i = 0; i < members.size(); ++i) {
         const Vec3 p = position(cloud, members[i]);
         const double at[3] = {p.x, p.y, p.z};
         tree.k_nearest_positions(at, 3, k + 1, found, distances);
-        Vec3 mean{0, 0, 0};
-        std::size_t used = 0;
-        for (std::size_t j : found) {
-            if (j == i || used == k) continue;
-            mean = mean + position(cloud, members[j]);
-            ++used;
-        }
-        mean = (1.0 / static_cast<double>(used)) * mean;
-        std::array<double, 6> scatter{};
-        used = 0;
-        for (std::size_t j : found) {
-            if (j == i || used == k) continue;
-            const Vec3 d = position(cloud, members[j]) - mean;
-            scatter[0] += d.x * d.x;
-            scatter[1] += d.x * d.y;
-            scatter[2] += d.x * d.z;
-            scatter[3] += d.y * d.y;
-            scatter[4] += d.y * d.z;
-            scatter[5] += d.z * d.z;
-            ++used;
-        }
-        const Vec3 axis = principal_axis(scatter);
-        const Vec3 v = p - mean;
-        const double along = dot(v, axis);
+        neighbours.clear();
+        for (std::size_t j : found)
+            if (j != i && neighbours.size() < k) neighbours.push_back(members[j]);
+        const PrincipalLine line = principal_line(cloud, neighbours);
+        const Vec3 v = p - Vec3{line.mean[0], line.mean[1], line.mean[2]};
+        const double along = dot(v, Vec3{line.axis[0], line.axis[1], line.axis[2]});
         sum += std::max(0.0, dot(v, v) - along * along);
     }
     return sum / static_cast<double>(members.size());
