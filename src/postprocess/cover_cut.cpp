@@ -19,6 +19,7 @@
 #include "postprocess/curve_band.h"
 #include "postprocess/description_length.h"
 #include "postprocess/euclidean_mst.h"
+#include "postprocess/noise_curves.h"
 #include "postprocess/overlap_merging.h"
 #include "postprocess/piece_extension.h"
 #include "postprocess/piece_joining.h"
@@ -39,6 +40,9 @@ constexpr double share_of_best = 0.98;
 // nats per point by which a cut beside the chosen one must describe the cloud shorter to
 // be taken instead
 constexpr double shorter_by = 0.2;
+// nats per point by which dropping a curve must shorten that description for the curve to be
+// taken for a chance alignment of noise
+constexpr double noise_margin = 0.5;
 // ordered points this far (in median tree edges) from both order neighbours are strays
 constexpr double stray_factor = 3.0;
 // a stretch left out of a piece's band is taken for a curve's only when its spacing is at
@@ -682,7 +686,9 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     chosen = cuts[pick];
     result.t = result.candidates[chosen];
     result.removed_clusters = small[chosen];
-    result.curves = std::move(curves[pick]);
+    // In a noisy cloud some points line up by chance, and walking on and banding make curves
+    // of them; they describe their points no better than noise does.
+    result.curves = drop_noise_curves(std::move(curves[pick]), cloud, noise_margin);
     return result;
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr std::size_t line_neighbours = 6;
-constexpr double curve_price = 2.0;  // times dims x log(N) for each curve
+constexpr double price_factor = 2.0;  // times dims x log(N) for each curve
 // lengths below this share of the cloud's extent count as this share: coinciding points and
 // curves without jitter must not cost minus infinity
 constexpr double length_floor = 1e-9;
@@ -49,10 +49,15 @@ double mean_squared_offset(const std::vector<std::size_t>& members, const PointC
 
 }  // namespace
 
-double description_length(const std::vector<std::vector<std::size_t>>& curves,
-                          const PointCloud& cloud) {
+double scattered_cost(std::size_t count, const DescriptionScale& scale) {
+    const double c = static_cast<double>(count);
+    return count ? c * (scale.log_volume - std::log(c) + scale.log_n) : 0.0;
+}
+
+DescriptionScale description_scale(const PointCloud& cloud) {
+    DescriptionScale scale;
     const std::size_t n = cloud.size();
-    if (n == 0) return 0.0;
+    if (n == 0) return scale;
     Vec3 low = position(cloud, 0), high = low;
     for (std::size_t i = 1; i < n; ++i) {
         const Vec3 p = position(cloud, i);
@@ -63,16 +68,39 @@ double description_length(const std::vector<std::vector<std::size_t>>& curves,
     std::array<double, 3> sorted = {extent.x, extent.y, extent.z};
     std::sort(sorted.begin(), sorted.end());
     const double widest = sorted[2];
-    if (!(widest > 0) || !std::isfinite(widest)) return 0.0;
+    if (!(widest > 0) || !std::isfinite(widest)) return scale;
     const double least = length_floor * widest;
     // points along one axis: every set of curves says the same about them
-    if (!(sorted[1] > least)) return 0.0;
+    if (!(sorted[1] > least)) return scale;
     const bool flat = cloud.is2d() || !(extent.z > 0);
-    const double dims = flat ? 2.0 : 3.0;
-    double log_volume = std::log(std::max(extent.x, least)) + std::log(std::max(extent.y, least));
-    if (!flat) log_volume += std::log(std::max(extent.z, least));
-    const double log_n = std::log(static_cast<double>(n));
+    scale.informative = true;
+    scale.least = least;
+    scale.dims = flat ? 2.0 : 3.0;
+    scale.log_volume = std::log(std::max(extent.x, least)) + std::log(std::max(extent.y, least));
+    if (!flat) scale.log_volume += std::log(std::max(extent.z, least));
+    scale.log_n = std::log(static_cast<double>(n));
+    return scale;
+}
 
+double curve_place(const std::vector<std::size_t>& points, const PointCloud& cloud,
+                   const DescriptionScale& scale) {
+    double length = 0.0;
+    for (const TreeEdge& e : euclidean_mst(points, cloud)) length += e.length;
+    const double spread = std::max(mean_squared_offset(points, cloud) / (scale.dims - 1.0),
+                                   scale.least * scale.least);
+    return std::log(std::max(length, scale.least)) +
+           0.5 * (scale.dims - 1.0) * std::log(two_pi_e * spread);
+}
+
+double curve_price(const DescriptionScale& scale) {
+    return price_factor * scale.dims * scale.log_n;
+}
+
+double description_length(const std::vector<std::vector<std::size_t>>& curves,
+                          const PointCloud& cloud) {
+    const DescriptionScale scale = description_scale(cloud);
+    if (!scale.informative) return 0.0;
+    const std::size_t n = cloud.size();
     std::vector<std::size_t> owner(n, nobody);
     for (std::size_t c = 0; c < curves.size(); ++c)
         for (std::size_t p : curves[c])
@@ -85,26 +113,16 @@ double description_length(const std::vector<std::vector<std::size_t>>& curves,
         else
             members[owner[p]].push_back(p);
     }
-    // a point given as noise or on a curve of fewer than three points: its place in the box
-    auto scattered = [&](std::size_t count) {
-        const double c = static_cast<double>(count);
-        return count ? c * (log_volume - std::log(c) + log_n) : 0.0;
-    };
-    double total = scattered(noise);
+    double total = scattered_cost(noise, scale);
     for (const auto& points : members) {
         if (points.empty()) continue;
         if (points.size() < 3) {
-            total += scattered(points.size());
+            total += scattered_cost(points.size(), scale);
             continue;
         }
-        double length = 0.0;
-        for (const TreeEdge& e : euclidean_mst(points, cloud)) length += e.length;
-        const double spread =
-            std::max(mean_squared_offset(points, cloud) / (dims - 1.0), least * least);
         const double c = static_cast<double>(points.size());
-        total += c * (log_n - std::log(c) + std::log(std::max(length, least)) +
-                      0.5 * (dims - 1.0) * std::log(two_pi_e * spread)) +
-                 curve_price * dims * log_n;
+        total += c * (scale.log_n - std::log(c) + curve_place(points, cloud, scale)) +
+                 curve_price(scale);
     }
     return total;
 }

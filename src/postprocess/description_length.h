@@ -7,6 +7,29 @@
 
 #include "cloud/point.h"
 
+// What the measure needs to know of the cloud: its dimensions, the log volume of its box and
+// log N; not informative for a cloud along one axis (or empty), which measures 0.
+struct DescriptionScale {
+    bool informative = false;
+    double dims = 2.0;
+    double log_volume = 0.0;
+    double log_n = 0.0;
+    double least = 0.0;  // lengths below this count as this
+};
+DescriptionScale description_scale(const PointCloud& cloud);
+
+// Nats for count points given as noise (or on a curve of fewer than three points), when
+// count points of the cloud are so given.
+double scattered_cost(std::size_t count, const DescriptionScale& scale);
+
+// Nats per point for a point's place along a curve of at least three points and its offset
+// across it (without which curve it is on, nor the curve's own price).
+double curve_place(const std::vector<std::size_t>& points, const PointCloud& cloud,
+                   const DescriptionScale& scale);
+
+// Nats every curve costs besides its points.
+double curve_price(const DescriptionScale& scale);
+
 // Nats to describe every point of cloud given the curves (lists of ascending cloud positions;
 // a point on several curves is described by the first). A noise point costs its place in the
 // cloud's box; a curve's point costs which curve it is on, its place along the curve's length

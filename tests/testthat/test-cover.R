@@ -136,3 +136,23 @@ test_that("the cut beside the chosen one is taken where its curves describe the 
         expect_identical(quorvel(scene$points, threads = 1)$labels, res$labels)
     }
 })
+
+test_that("points that line up by chance in noise are not taken for curves", {
+    # Uniform noise alone, and a line among more than twice as many noise points: walking on
+    # and banding made dozens of curves of the noise before they were weighed against it.
+    set.seed(11)
+    noise <- matrix(runif(1000, 0, 100), 500)
+    expect_identical(quorvel(noise)$n_curves, 0L)
+
+    set.seed(12)
+    line <- cbind(seq(0, 100, length.out = 200), 50 + rnorm(200, sd = 0.1))
+    x <- rbind(line, matrix(runif(934, 0, 100), 467))
+    on_line <- seq_len(nrow(x)) <= 200
+    res <- quorvel(x)
+    expect_identical(res$n_curves, 1L)
+    held <- lengths(res$labels) > 0
+    expect_gte(sum(held & on_line) / sum(held | on_line), 0.95)
+    expect_lte(mean(held[!on_line]), 0.02)
+    expect_identical(quorvel(x * 1000)$labels, res$labels)
+    expect_identical(update(update(res, t = "jump"), t = "cover")$labels, res$labels)
+})

@@ -1,0 +1,16 @@
+// Curves that chance made: in a noisy cloud some points line up, and a walk or a band along
+// them gathers more. Such a curve describes its points no shorter than calling them noise.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "cloud/point.h"
+
+// The curves (lists of ascending cloud positions) without those whose dropping shortens the
+// description of the cloud (as description_length measures it) by more than margin nats a
+// point of the curve. A point is described by the first curve on it; without that curve, by
+// the next, or as noise. The curve that saves most a point goes first, and the others are
+// weighed again without it. Curves of fewer than three points stay; the order is kept.
+std::vector<std::vector<std::size_t>> drop_noise_curves(
+    std::vector<std::vector<std::size_t>> curves, const PointCloud& cloud, double margin);
