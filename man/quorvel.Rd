@@ -132,9 +132,13 @@ in nats: for a noise point, its place in the cloud's bounding box and that it is
 point on a curve (the first, if it lies on several), which curve, its place along the curve's
 length (that of the Euclidean tree of its points) and its offset from the line through its 6
 nearest neighbours on the curve, as a Gaussian whose spread is the curve's own; and
-\eqn{2 	imes dims 	imes \log N}{2 * dims * log(N)} for each curve. Every quantity is a ratio,
-so a scaled copy of a cloud gets the same curves. Curves bent more tightly than about 7.6
-point spacings fail the turn test; pass a number or \code{"jump"} for those.
+\eqn{2 \times dims \times \log N}{2 * dims * log(N)} for each curve. Last, a curve is dropped
+where that shortens the description by more than 0.5 nats a point of it (its points then lie
+on the next curve they are on, or are noise; the curve that saves most goes first): in noise,
+points that line up by chance make curves that describe them no better than noise does.
+Every quantity is a ratio, so a scaled copy of a cloud gets the same curves. Curves bent more
+tightly than about 7.6 point spacings fail the turn test; pass a number or \code{"jump"} for
+those.
 
 The jump cut may find no jump in the merge heights and merge all triplets into one curve;
 \code{print} then says so. Look at the heights with \code{plot(result, which = "heights")}
