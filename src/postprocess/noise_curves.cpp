@@ -40,33 +40,31 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
     const double price = curve_price(scale);
     // A point is described by the first curve on it; without that curve, by the next one, or
     // as noise. What dropping a curve saves: its price and its points' costs on it, less their
-    // costs on the next curves and as noise.
-    std::vector<double> saving(count);
-    std::vector<std::size_t> orphans(count);
+    // costs on the next curves and as noise. Dropping one changes the sums of the curves its
+    // points lie on only, so those points are taken out of the sums and put back.
+    std::vector<double> saving(count, price);
+    std::vector<std::size_t> orphans(count, 0);
+    std::size_t noise = 0;
+    auto account = [&](std::size_t p, bool add) {
+        std::size_t by = count, next = count;
+        for (std::size_t k = first[p]; k < first[p + 1] && next == count; ++k) {
+            if (!alive[on[k]]) continue;
+            if (by == count)
+                by = on[k];
+            else
+                next = on[k];
+        }
+        if (by == count) {
+            add ? ++noise : --noise;
+            return;
+        }
+        const double own = unit[by] - (next == count ? 0.0 : unit[next]);
+        saving[by] += add ? own : -own;
+        if (next == count) add ? ++orphans[by] : --orphans[by];
+    };
+    for (std::size_t p = 0; p < n; ++p) account(p, true);
     for (;;) {
         host::check_interrupt();
-        std::fill(saving.begin(), saving.end(), price);
-        std::fill(orphans.begin(), orphans.end(), 0);
-        std::size_t noise = 0;
-        for (std::size_t p = 0; p < n; ++p) {
-            std::size_t by = count, next = count;
-            for (std::size_t k = first[p]; k < first[p + 1] && next == count; ++k) {
-                if (!alive[on[k]]) continue;
-                if (by == count)
-                    by = on[k];
-                else
-                    next = on[k];
-            }
-            if (by == count) {
-                ++noise;
-                continue;
-            }
-            saving[by] += unit[by];
-            if (next == count)
-                ++orphans[by];
-            else
-                saving[by] -= unit[next];
-        }
         const double noise_cost = scattered_cost(noise, scale);
         std::size_t worst = count;
         double most = 0.0;
@@ -81,7 +79,9 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
             }
         }
         if (worst == count) break;
+        for (std::size_t p : curves[worst]) account(p, false);
         alive[worst] = 0;
+        for (std::size_t p : curves[worst]) account(p, true);
     }
     std::vector<std::vector<std::size_t>> kept;
     for (std::size_t c = 0; c < count; ++c)
