@@ -134,8 +134,11 @@ length (that of the Euclidean tree of its points) and its offset from the line t
 nearest neighbours on the curve, as a Gaussian whose spread is the curve's own; and
 \eqn{2 \times dims \times \log N}{2 * dims * log(N)} for each curve. Last, a curve is dropped
 where that shortens the description by more than 0.5 nats a point of it (its points then lie
-on the next curve they are on, or are noise; the curve that saves most goes first): in noise,
-points that line up by chance make curves that describe them no better than noise does.
+on the next curve they are on, or are noise; the curve that saves most goes first), or where
+its points alone, as noise, would: in noise, points that line up by chance make curves that
+describe them no better than noise does. In three dimensions a curve's offsets are then also
+measured from the longest path of its tree, and the larger description counts: a blob of
+noise lies close to the lines through its points' neighbours but far from any path.
 Every quantity is a ratio, so a scaled copy of a cloud gets the same curves. Curves bent more
 tightly than about 7.6 point spacings fail the turn test; pass a number or \code{"jump"} for
 those.

@@ -1,6 +1,7 @@
 // Tests of dropping the curves that chance made in noise: a true curve stays, curves of
-// scattered noise points go, whatever the cloud's scale, and curves that share points at a
-// crossing are weighed with the points they would hand to each other.
+// scattered noise points go, whatever the cloud's scale and in three dimensions too, and
+// curves that share points at a crossing are weighed with the points they would hand to each
+// other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +65,28 @@ TEST(NoiseCurves, CurvesOfScatteredNoiseGoAndTheLineStays) {
         EXPECT_EQ(drop_noise_curves({s.line}, s.cloud, 0.5), Curves{s.line});
         EXPECT_TRUE(drop_noise_curves({}, s.cloud, 0.5).empty());
     }
+}
+
+TEST(NoiseCurves, InThreeDimensionsABlobOfNoiseIsNoCurve) {
+    // a 3-D line and uniform noise in a 100-unit cube; each noise point lies as near the line
+    // through its six nearest neighbours as a curve's points do, but far from any path
+    PointCloud cloud;
+    std::mt19937 random(9);
+    std::normal_distribution<double> jitter(0.0, 0.1);
+    std::uniform_real_distribution<double> box(0.0, 100.0);
+    std::vector<std::size_t> line, noise;
+    for (int i = 0; i < 200; ++i) {
+        line.push_back(cloud.size());
+        cloud.push_back(Point(i * 0.5, 50.0 + jitter(random), 50.0 + jitter(random), cloud.size()));
+    }
+    for (int i = 0; i < 300; ++i) {
+        noise.push_back(cloud.size());
+        const double x = box(random), y = box(random);
+        cloud.push_back(Point(x, y, box(random), cloud.size()));
+    }
+    EXPECT_EQ(drop_noise_curves({line, noise}, cloud, 0.5), Curves{line});
+    // two blobs over the same points: dropping either alone hands its points to the other
+    EXPECT_EQ(drop_noise_curves({noise, line, noise}, cloud, 0.5), Curves{line});
 }
 
 TEST(NoiseCurves, CrossingLinesStayInTheirOrder) {

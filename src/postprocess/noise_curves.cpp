@@ -4,7 +4,74 @@
 #include <cmath>
 
 #include "host.h"
+#include "kdtree/kdtree.h"
 #include "postprocess/description_length.h"
+#include "postprocess/euclidean_mst.h"
+#include "postprocess/vec3.h"
+
+namespace {
+
+// Nats per point for a point's place along the longest path of the curve's Euclidean tree and
+// its offset from that path (to the path's nearest vertex), a Gaussian as curve_place has it.
+// In three dimensions the offsets from the line through six neighbours are small in a blob of
+// noise too; the offsets from the path are not.
+double place_along_path(const std::vector<std::size_t>& points, const PointCloud& cloud,
+                        const DescriptionScale& scale) {
+    const std::size_t n = points.size();
+    std::vector<std::vector<std::pair<std::size_t, double>>> next(n);
+    for (const TreeEdge& e : euclidean_mst(points, cloud)) {
+        next[e.u].push_back({e.v, e.length});
+        next[e.v].push_back({e.u, e.length});
+    }
+    std::vector<double> dist(n);
+    std::vector<std::size_t> parent(n), stack;
+    auto farthest = [&](std::size_t start) {
+        std::fill(dist.begin(), dist.end(), -1.0);
+        dist[start] = 0.0;
+        parent[start] = start;
+        stack.assign(1, start);
+        std::size_t best = start;
+        while (!stack.empty()) {
+            const std::size_t v = stack.back();
+            stack.pop_back();
+            if (dist[v] > dist[best]) best = v;
+            for (const auto& [w, length] : next[v]) {
+                if (dist[w] >= 0) continue;
+                dist[w] = dist[v] + length;
+                parent[w] = v;
+                stack.push_back(w);
+            }
+        }
+        return best;
+    };
+    const std::size_t a = farthest(0);
+    const std::size_t b = farthest(a);
+    std::vector<Kdtree::KdNode> entries;
+    std::vector<std::size_t> vertices;
+    for (std::size_t v = b;; v = parent[v]) {
+        const Point& p = cloud[points[v]];
+        entries.emplace_back(std::vector<double>{p.x, p.y, p.z});
+        vertices.push_back(points[v]);
+        if (v == a) break;
+    }
+    Kdtree::KdTree tree(&entries, 2);
+    std::vector<std::size_t> found;
+    std::vector<double> distances;
+    double sum = 0.0;
+    for (std::size_t p : points) {
+        const Vec3 at = position(cloud, p);
+        const double query[3] = {at.x, at.y, at.z};
+        tree.k_nearest_positions(query, 3, 1, found, distances);
+        const Vec3 off = at - position(cloud, vertices[found[0]]);
+        sum += dot(off, off);
+    }
+    const double spread =
+        std::max(sum / static_cast<double>(n) / (scale.dims - 1.0), scale.least * scale.least);
+    return std::log(std::max(dist[b], scale.least)) +
+           0.5 * (scale.dims - 1.0) * std::log(2.0 * pi * std::exp(1.0) * spread);
+}
+
+}  // namespace
 
 std::vector<std::vector<std::size_t>> drop_noise_curves(
     std::vector<std::vector<std::size_t>> curves, const PointCloud& cloud, double margin) {
@@ -23,8 +90,9 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
         for (std::size_t c = 0; c < count; ++c)
             for (std::size_t p : curves[c]) on[fill[p]++] = c;
     }
-    // what a point costs on each curve: which curve, and its place along and across it;
-    // curves too short to have a place are never dropped
+    // what a point costs on each curve: which curve, and its place along and across it (in
+    // three dimensions measured from the curve's path too, the larger counting); curves too
+    // short to have a place are never dropped
     std::vector<char> alive(count, 1), droppable(count, 1);
     std::vector<double> unit(count, 0.0);
     for (std::size_t c = 0; c < count; ++c) {
@@ -35,7 +103,9 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
             continue;
         }
         const double size = static_cast<double>(curves[c].size());
-        unit[c] = scale.log_n - std::log(size) + curve_place(curves[c], cloud, scale);
+        double place = curve_place(curves[c], cloud, scale);
+        if (scale.dims == 3.0) place = std::max(place, place_along_path(curves[c], cloud, scale));
+        unit[c] = scale.log_n - std::log(size) + place;
     }
     const double price = curve_price(scale);
     // A point is described by the first curve on it; without that curve, by the next one, or
@@ -71,8 +141,13 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
         for (std::size_t c = 0; c < count; ++c) {
             if (!alive[c] || !droppable[c]) continue;
             const double size = static_cast<double>(curves[c].size());
+            // what dropping it saves, and what its points would save as noise were it the
+            // only curve on them: curves of noise that overlap hand their points to each other
             const double s =
-                (saving[c] - (scattered_cost(noise + orphans[c], scale) - noise_cost)) / size;
+                std::max(saving[c] - (scattered_cost(noise + orphans[c], scale) - noise_cost),
+                         price + size * unit[c] -
+                             (scattered_cost(noise + curves[c].size(), scale) - noise_cost)) /
+                size;
             if (s > margin && (worst == count || s > most)) {
                 worst = c;
                 most = s;

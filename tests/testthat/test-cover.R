@@ -143,6 +143,8 @@ test_that("points that line up by chance in noise are not taken for curves", {
     set.seed(11)
     noise <- matrix(runif(1000, 0, 100), 500)
     expect_identical(quorvel(noise)$n_curves, 0L)
+    noise <- matrix(runif(1500, 0, 100), 500)
+    expect_identical(quorvel(noise)$n_curves, 0L)
 
     set.seed(12)
     line <- cbind(seq(0, 100, length.out = 200), 50 + rnorm(200, sd = 0.1))
