@@ -23,6 +23,7 @@
 #include "postprocess/overlap_merging.h"
 #include "postprocess/piece_extension.h"
 #include "postprocess/piece_joining.h"
+#include "postprocess/tree_path.h"
 #include "postprocess/vec3.h"
 #include "postprocess/vertex_split.h"
 
@@ -86,54 +87,6 @@ Vec3 along(const std::vector<Vec3>& line, const std::vector<double>& arc, double
     return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z)};
 }
 
-// A tree as adjacency lists laid end to end: the neighbours of v are at [first[v],
-// first[v + 1]), in the order of the edges.
-struct Adjacency {
-    std::vector<std::size_t> first;
-    std::vector<std::pair<std::size_t, double>> next;
-};
-
-Adjacency adjacency(std::size_t n, const std::vector<TreeEdge>& edges) {
-    Adjacency adj;
-    adj.first.assign(n + 1, 0);
-    for (const TreeEdge& e : edges) {
-        ++adj.first[e.u + 1];
-        ++adj.first[e.v + 1];
-    }
-    for (std::size_t v = 0; v < n; ++v) adj.first[v + 1] += adj.first[v];
-    adj.next.resize(adj.first[n]);
-    std::vector<std::size_t> fill(adj.first.begin(), adj.first.end() - 1);
-    for (const TreeEdge& e : edges) {
-        adj.next[fill[e.u]++] = {e.v, e.length};
-        adj.next[fill[e.v]++] = {e.u, e.length};
-    }
-    return adj;
-}
-
-// Farthest vertex from start along the tree, with the parent of every vertex reached.
-std::size_t farthest(const Adjacency& adj, std::size_t start, std::vector<double>& dist,
-                     std::vector<std::size_t>& parent, std::vector<std::size_t>& stack) {
-    const std::size_t none = std::numeric_limits<std::size_t>::max();
-    std::fill(dist.begin(), dist.end(), -1.0);
-    std::fill(parent.begin(), parent.end(), none);
-    stack.assign(1, start);
-    dist[start] = 0.0;
-    std::size_t best = start;
-    while (!stack.empty()) {
-        const std::size_t v = stack.back();
-        stack.pop_back();
-        if (dist[v] > dist[best]) best = v;
-        for (std::size_t k = adj.first[v]; k < adj.first[v + 1]; ++k) {
-            const auto& next = adj.next[k];
-            if (dist[next.first] >= 0) continue;
-            dist[next.first] = dist[v] + next.second;
-            parent[next.first] = v;
-            stack.push_back(next.first);
-        }
-    }
-    return best;
-}
-
 // No turn sharper than the limit between chords of the given length before and after any
 // vertex of the polyline (cumulative lengths in arc) that has room for both.
 bool gentle(const std::vector<Vec3>& line, const std::vector<double>& arc, double chord) {
@@ -180,25 +133,17 @@ bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdg
     std::vector<double> lengths;
     const double total = edge_lengths(edges, lengths);
     if (!(total > 0)) return false;
-    const Adjacency adj = adjacency(n, edges);
-    std::vector<double> dist(n);
-    std::vector<std::size_t> parent(n), stack;
-    const std::size_t a = farthest(adj, 0, dist, parent, stack);
-    const std::size_t b = farthest(adj, a, dist, parent, stack);
-    const double diameter = dist[b];
-    if (!(diameter / total >= min_ratio)) return false;
+    const TreePath longest = longest_path(n, edges);
+    if (!(longest.length / total >= min_ratio)) return false;
 
     std::vector<Vec3> line;
-    std::vector<double> arc;
     path.clear();
-    for (std::size_t v = b;; v = parent[v]) {
+    for (std::size_t v : longest.vertices) {
         line.push_back(position(cloud, local[v]));
-        arc.push_back(diameter - dist[v]);
         path.push_back(local[v]);
-        if (v == a) break;
     }
     spacing = median(std::move(lengths));
-    return gentle(line, arc, turn_chord_factor * spacing);
+    return gentle(line, longest.arc, turn_chord_factor * spacing);
 }
 
 double distance(const PointCloud& cloud, std::size_t i, std::size_t j) {

@@ -7,6 +7,7 @@
 #include "kdtree/kdtree.h"
 #include "postprocess/description_length.h"
 #include "postprocess/euclidean_mst.h"
+#include "postprocess/tree_path.h"
 #include "postprocess/vec3.h"
 
 namespace {
@@ -18,41 +19,13 @@ namespace {
 double place_along_path(const std::vector<std::size_t>& points, const PointCloud& cloud,
                         const DescriptionScale& scale) {
     const std::size_t n = points.size();
-    std::vector<std::vector<std::pair<std::size_t, double>>> next(n);
-    for (const TreeEdge& e : euclidean_mst(points, cloud)) {
-        next[e.u].push_back({e.v, e.length});
-        next[e.v].push_back({e.u, e.length});
-    }
-    std::vector<double> dist(n);
-    std::vector<std::size_t> parent(n), stack;
-    auto farthest = [&](std::size_t start) {
-        std::fill(dist.begin(), dist.end(), -1.0);
-        dist[start] = 0.0;
-        parent[start] = start;
-        stack.assign(1, start);
-        std::size_t best = start;
-        while (!stack.empty()) {
-            const std::size_t v = stack.back();
-            stack.pop_back();
-            if (dist[v] > dist[best]) best = v;
-            for (const auto& [w, length] : next[v]) {
-                if (dist[w] >= 0) continue;
-                dist[w] = dist[v] + length;
-                parent[w] = v;
-                stack.push_back(w);
-            }
-        }
-        return best;
-    };
-    const std::size_t a = farthest(0);
-    const std::size_t b = farthest(a);
+    const TreePath longest = longest_path(n, euclidean_mst(points, cloud));
     std::vector<Kdtree::KdNode> entries;
     std::vector<std::size_t> vertices;
-    for (std::size_t v = b;; v = parent[v]) {
+    for (std::size_t v : longest.vertices) {
         const Point& p = cloud[points[v]];
         entries.emplace_back(std::vector<double>{p.x, p.y, p.z});
         vertices.push_back(points[v]);
-        if (v == a) break;
     }
     Kdtree::KdTree tree(&entries, 2);
     std::vector<std::size_t> found;
@@ -67,7 +40,7 @@ double place_along_path(const std::vector<std::size_t>& points, const PointCloud
     }
     const double spread =
         std::max(sum / static_cast<double>(n) / (scale.dims - 1.0), scale.least * scale.least);
-    return std::log(std::max(dist[b], scale.least)) +
+    return std::log(std::max(longest.length, scale.least)) +
            0.5 * (scale.dims - 1.0) * std::log(2.0 * pi * std::exp(1.0) * spread);
 }
 
