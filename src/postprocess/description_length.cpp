@@ -82,14 +82,18 @@ DescriptionScale description_scale(const PointCloud& cloud) {
     return scale;
 }
 
-double curve_place(const std::vector<std::size_t>& points, const PointCloud& cloud,
-                   const DescriptionScale& scale) {
-    double length = 0.0;
-    for (const TreeEdge& e : euclidean_mst(points, cloud)) length += e.length;
-    const double spread = std::max(mean_squared_offset(points, cloud) / (scale.dims - 1.0),
-                                   scale.least * scale.least);
+double place_cost(double length, double mean_squared_offset, const DescriptionScale& scale) {
+    const double spread =
+        std::max(mean_squared_offset / (scale.dims - 1.0), scale.least * scale.least);
     return std::log(std::max(length, scale.least)) +
            0.5 * (scale.dims - 1.0) * std::log(two_pi_e * spread);
+}
+
+double curve_place(const std::vector<std::size_t>& points, const std::vector<TreeEdge>& tree,
+                   const PointCloud& cloud, const DescriptionScale& scale) {
+    double length = 0.0;
+    for (const TreeEdge& e : tree) length += e.length;
+    return place_cost(length, mean_squared_offset(points, cloud), scale);
 }
 
 double curve_price(const DescriptionScale& scale) {
@@ -121,7 +125,8 @@ double description_length(const std::vector<std::vector<std::size_t>>& curves,
             continue;
         }
         const double c = static_cast<double>(points.size());
-        total += c * (scale.log_n - std::log(c) + curve_place(points, cloud, scale)) +
+        total += c * (scale.log_n - std::log(c) +
+                      curve_place(points, euclidean_mst(points, cloud), cloud, scale)) +
                  curve_price(scale);
     }
     return total;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cloud/point.h"
+#include "postprocess/euclidean_mst.h"
 
 // What the measure needs to know of the cloud: its dimensions, the log volume of its box and
 // log N; not informative for a cloud along one axis (or empty), which measures 0.
@@ -22,10 +23,16 @@ DescriptionScale description_scale(const PointCloud& cloud);
 // count points of the cloud are so given.
 double scattered_cost(std::size_t count, const DescriptionScale& scale);
 
+// Nats per point for a place along a curve of the given length and an offset across it, a
+// Gaussian whose mean square is mean_squared_offset, shared by the dims - 1 directions across.
+double place_cost(double length, double mean_squared_offset, const DescriptionScale& scale);
+
 // Nats per point for a point's place along a curve of at least three points and its offset
-// across it (without which curve it is on, nor the curve's own price).
-double curve_place(const std::vector<std::size_t>& points, const PointCloud& cloud,
-                   const DescriptionScale& scale);
+// across it (without which curve it is on, nor the curve's own price): the length of its
+// Euclidean tree (tree, as euclidean_mst gives it) and the offsets from the lines through
+// each point's six nearest neighbours on it.
+double curve_place(const std::vector<std::size_t>& points, const std::vector<TreeEdge>& tree,
+                   const PointCloud& cloud, const DescriptionScale& scale);
 
 // Nats every curve costs besides its points.
 double curve_price(const DescriptionScale& scale);

@@ -16,10 +16,10 @@ namespace {
 // its offset from that path (to the path's nearest vertex), a Gaussian as curve_place has it.
 // In three dimensions the offsets from the line through six neighbours are small in a blob of
 // noise too; the offsets from the path are not.
-double place_along_path(const std::vector<std::size_t>& points, const PointCloud& cloud,
-                        const DescriptionScale& scale) {
+double place_along_path(const std::vector<std::size_t>& points, const std::vector<TreeEdge>& tree,
+                        const PointCloud& cloud, const DescriptionScale& scale) {
     const std::size_t n = points.size();
-    const TreePath longest = longest_path(n, euclidean_mst(points, cloud));
+    const TreePath longest = longest_path(n, tree);
     std::vector<Kdtree::KdNode> entries;
     std::vector<std::size_t> vertices;
     for (std::size_t v : longest.vertices) {
@@ -27,21 +27,18 @@ double place_along_path(const std::vector<std::size_t>& points, const PointCloud
         entries.emplace_back(std::vector<double>{p.x, p.y, p.z});
         vertices.push_back(points[v]);
     }
-    Kdtree::KdTree tree(&entries, 2);
+    Kdtree::KdTree nearest(&entries, 2);
     std::vector<std::size_t> found;
     std::vector<double> distances;
     double sum = 0.0;
     for (std::size_t p : points) {
         const Vec3 at = position(cloud, p);
         const double query[3] = {at.x, at.y, at.z};
-        tree.k_nearest_positions(query, 3, 1, found, distances);
+        nearest.k_nearest_positions(query, 3, 1, found, distances);
         const Vec3 off = at - position(cloud, vertices[found[0]]);
         sum += dot(off, off);
     }
-    const double spread =
-        std::max(sum / static_cast<double>(n) / (scale.dims - 1.0), scale.least * scale.least);
-    return std::log(std::max(longest.length, scale.least)) +
-           0.5 * (scale.dims - 1.0) * std::log(2.0 * pi * std::exp(1.0) * spread);
+    return place_cost(longest.length, sum / static_cast<double>(n), scale);
 }
 
 }  // namespace
@@ -76,8 +73,10 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
             continue;
         }
         const double size = static_cast<double>(curves[c].size());
-        double place = curve_place(curves[c], cloud, scale);
-        if (scale.dims == 3.0) place = std::max(place, place_along_path(curves[c], cloud, scale));
+        const std::vector<TreeEdge> tree = euclidean_mst(curves[c], cloud);
+        double place = curve_place(curves[c], tree, cloud, scale);
+        if (scale.dims == 3.0)
+            place = std::max(place, place_along_path(curves[c], tree, cloud, scale));
         unit[c] = scale.log_n - std::log(size) + place;
     }
     const double price = curve_price(scale);
