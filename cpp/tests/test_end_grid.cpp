@@ -1,5 +1,6 @@
 // Tests of the grid the joining finds ends with: every place within the radius is visited,
-// once, whatever the cell size, and a grid that cannot number its cells visits everything.
+// once, whatever the cell size, a grid that cannot number its cells visits everything, and a
+// visit that says stop ends the walk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +48,17 @@ TEST(EndGrid, PlacesBeyondTheCellsAreStillFound) {
         for (std::size_t i = 0; i < places.size(); ++i) grid.add(i, places[i]);
         EXPECT_EQ(visited(grid, {0, 0, 0}, 1.5), (std::vector<std::size_t>{0, 1, 2, 3}))
             << "cell " << cell;
+    }
+}
+
+TEST(EndGrid, AVisitThatReturnsFalseStopsTheWalk) {
+    // a grid with usable cells and one that visits every place
+    for (double cell : {2.0, 0.0}) {
+        EndGrid grid(cell);
+        for (std::size_t i = 0; i < 20; ++i) grid.add(i, {0.1 * static_cast<double>(i), 0, 0});
+        std::size_t seen = 0;
+        grid.near({1, 0, 0}, 5.0, [&](std::size_t) { return ++seen < 3; });
+        EXPECT_EQ(seen, 3u) << "cell " << cell;
     }
 }
 

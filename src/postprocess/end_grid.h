@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -20,12 +21,22 @@ class EndGrid {
     void add(std::size_t id, Vec3 p);
 
     // Calls visit(id) for every place within r of p, and for some farther ones (those in the
-    // cells the ball's box touches); never for a place twice.
+    // cells the ball's box touches); never for a place twice. A visit that returns a bool
+    // stops the walk by returning false.
     template <typename Visit>
     void near(Vec3 p, double r, const Visit& visit) const {
+        auto go_on = [&](std::size_t id) {
+            if constexpr (std::is_same_v<decltype(visit(id)), bool>) {
+                return visit(id);
+            } else {
+                visit(id);
+                return true;
+            }
+        };
         long long lo[3], hi[3];
         if (!usable_ || !cell_range(p, r, lo, hi)) {
-            for (std::size_t id = 0; id < count_; ++id) visit(id);
+            for (std::size_t id = 0; id < count_; ++id)
+                if (!go_on(id)) return;
             return;
         }
         for (long long x = lo[0]; x <= hi[0]; ++x)
@@ -33,7 +44,8 @@ class EndGrid {
                 for (long long z = lo[2]; z <= hi[2]; ++z) {
                     const auto it = cells_.find(key(x, y, z));
                     if (it == cells_.end()) continue;
-                    for (std::size_t id : it->second) visit(id);
+                    for (std::size_t id : it->second)
+                        if (!go_on(id)) return;
                 }
     }
 

@@ -245,16 +245,22 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
             // two; the ends of neighbouring curves lie beside it and do not count. Parallel
             // curves a few spacings apart are broken into fragments whose ends lie near every
             // joint; they run along the stretch, where the tracks' ends point across it.
-            std::size_t others = 0, across = 0;
-            grid.near(a.p + 0.5 * link, d / 2 + junction_reach * spacing, [&](std::size_t g) {
-                if (!open[g] || ends[g].piece == a.piece || ends[g].piece == b.piece) return;
-                if (!(segment_distance(ends[g].p, a.p, b.p) <= junction_reach * spacing)) return;
-                ++others;
-                if (!(std::fabs(dot(ends[g].out, link)) > cos_along * d)) ++across;
-            });
             const bool close = !crossed && off <= close_lateral * spacing &&
                                bend <= close_bend_degrees * pi / 180.0;
-            if (others >= junction_ends && !(close && across < junction_ends)) return;
+            std::size_t others = 0, across = 0;
+            // the walk stops as soon as the ends seen make a junction
+            auto junction = [&] {
+                return others >= junction_ends && !(close && across < junction_ends);
+            };
+            grid.near(a.p + 0.5 * link, d / 2 + junction_reach * spacing, [&](std::size_t g) {
+                if (!open[g] || ends[g].piece == a.piece || ends[g].piece == b.piece) return true;
+                if (!(segment_distance(ends[g].p, a.p, b.p) <= junction_reach * spacing))
+                    return true;
+                ++others;
+                if (!(std::fabs(dot(ends[g].out, link)) > cos_along * d)) ++across;
+                return !junction();
+            });
+            if (junction()) return;
             // an end straight ahead goes before one beside the line, as on parallel curves
             const double rank = bend + std::max(0.0, off - drift) / (d + spacing);
             pairs.push({rank, std::min(e, f), std::max(e, f), crossed});
