@@ -135,7 +135,8 @@ nearest neighbours on the curve, as a Gaussian whose spread is the curve's own; 
 \eqn{2 \times dims \times \log N}{2 * dims * log(N)} for each curve. Last, a curve is dropped
 where that shortens the description by more than 0.5 nats a point of it (its points then lie
 on the next curve they are on, or are noise; the curve that saves most goes first), or where
-its points alone, as noise, would: in noise, points that line up by chance make curves that
+its points alone, as noise, would (weighed together with all such curves where they hold
+nearly every point): in noise, points that line up by chance make curves that
 describe them no better than noise does. In three dimensions a curve's offsets are then also
 measured from the longest path of its tree, and the larger description counts: a blob of
 noise lies close to the lines through its points' neighbours but far from any path.

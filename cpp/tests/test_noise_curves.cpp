@@ -1,7 +1,7 @@
 // Tests of dropping the curves that chance made in noise: a true curve stays, curves of
 // scattered noise points go, whatever the cloud's scale and in three dimensions too, and
 // curves that share points at a crossing are weighed with the points they would hand to each
-// other.
+// other, and curves of noise that hold every noise point go together.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,6 +108,23 @@ TEST(NoiseCurves, ShortCurvesAndCloudsAlongAnAxisAreLeftAsTheyAre) {
         (i % 2 ? second : first).push_back(i);
     }
     EXPECT_EQ(drop_noise_curves({first, second}, axis, 0.5), (Curves{first, second}));
+}
+
+TEST(NoiseCurves, CurvesOfNoiseThatHoldAllTheNoiseGoTogether) {
+    // Every noise point on one of 9 curves, the blocks of a 3 x 3 grid over the box: no point
+    // is noise, so none of them alone could be weighed against the noise there is.
+    const Scene s = scene(1.0, false);
+    Curves curves{s.line};
+    Curves blocks(9);
+    for (std::size_t q : s.noise) {
+        const Point& p = s.cloud[q];
+        const auto row = std::min<std::size_t>(2, static_cast<std::size_t>(3.0 * p.y / 100.0));
+        const auto column = std::min<std::size_t>(2, static_cast<std::size_t>(3.0 * p.x / 100.0));
+        blocks[3 * row + column].push_back(q);
+    }
+    for (auto& block : blocks)
+        if (!block.empty()) curves.push_back(block);
+    EXPECT_EQ(drop_noise_curves(curves, s.cloud, 0.5), Curves{s.line});
 }
 
 }  // namespace

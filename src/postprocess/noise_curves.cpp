@@ -105,6 +105,8 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
         if (next == count) add ? ++orphans[by] : --orphans[by];
     };
     for (std::size_t p = 0; p < n; ++p) account(p, true);
+    std::vector<char> group(count, 0);
+    std::vector<char> seen(n, 0);
     for (;;) {
         host::check_interrupt();
         const double noise_cost = scattered_cost(noise, scale);
@@ -125,10 +127,64 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
                 most = s;
             }
         }
-        if (worst == count) break;
-        for (std::size_t p : curves[worst]) account(p, false);
-        alive[worst] = 0;
-        for (std::size_t p : curves[worst]) account(p, true);
+        if (worst != count) {
+            for (std::size_t p : curves[worst]) account(p, false);
+            alive[worst] = 0;
+            for (std::size_t p : curves[worst]) account(p, true);
+            continue;
+        }
+        // Where chance curves cover nearly every point, there is hardly any noise, and one
+        // of them alone as noise would make its points a rare, dear kind; weighed together,
+        // as the noise they would all be, they describe their points no better. The group
+        // starts as every curve that may go and keeps those that would save with the rest
+        // of it dropped too.
+        std::size_t members = 0;
+        for (std::size_t c = 0; c < count; ++c) {
+            group[c] = alive[c] && droppable[c];
+            members += group[c];
+        }
+        for (bool changed = true; changed && members;) {
+            changed = false;
+            std::size_t freed = noise;
+            for (std::size_t p = 0; p < n; ++p) {
+                bool held = false, by_group = false;
+                for (std::size_t k = first[p]; k < first[p + 1]; ++k) {
+                    if (!alive[on[k]]) continue;
+                    (group[on[k]] ? by_group : held) = true;
+                }
+                freed += by_group && !held;
+            }
+            if (!freed) {  // the group's points all lie on other curves too
+                members = 0;
+                break;
+            }
+            const double noise_unit = scattered_cost(freed, scale) / static_cast<double>(freed);
+            for (std::size_t c = 0; c < count; ++c) {
+                if (!group[c]) continue;
+                const double size = static_cast<double>(curves[c].size());
+                if (!((price / size + unit[c]) - noise_unit > margin)) {
+                    group[c] = 0;
+                    --members;
+                    changed = true;
+                }
+            }
+        }
+        if (!members) break;
+        std::vector<std::size_t> points;
+        for (std::size_t c = 0; c < count; ++c)
+            if (group[c])
+                for (std::size_t p : curves[c])
+                    if (!seen[p]) {
+                        seen[p] = 1;
+                        points.push_back(p);
+                    }
+        for (std::size_t p : points) account(p, false);
+        for (std::size_t c = 0; c < count; ++c)
+            if (group[c]) alive[c] = 0;
+        for (std::size_t p : points) {
+            account(p, true);
+            seen[p] = 0;
+        }
     }
     std::vector<std::vector<std::size_t>> kept;
     for (std::size_t c = 0; c < count; ++c)

@@ -145,6 +145,11 @@ test_that("points that line up by chance in noise are not taken for curves", {
     expect_identical(quorvel(noise)$n_curves, 0L)
     noise <- matrix(runif(1500, 0, 100), 500)
     expect_identical(quorvel(noise)$n_curves, 0L)
+    # Denser noise in a cube: chance curves covered every point, so there was no noise to
+    # weigh any one of them against (69 curves before they were weighed as a group).
+    set.seed(1)
+    noise <- matrix(runif(9000, 0, 100), ncol = 3)
+    expect_identical(quorvel(noise)$n_curves, 0L)
 
     set.seed(12)
     line <- cbind(seq(0, 100, length.out = 200), 50 + rnorm(200, sd = 0.1))
