@@ -122,9 +122,17 @@ TEST(NoiseCurves, CurvesOfNoiseThatHoldAllTheNoiseGoTogether) {
         const auto column = std::min<std::size_t>(2, static_cast<std::size_t>(3.0 * p.x / 100.0));
         blocks[3 * row + column].push_back(q);
     }
-    for (auto& block : blocks)
-        if (!block.empty()) curves.push_back(block);
+    for (const auto& block : blocks) curves.push_back(block);
     EXPECT_EQ(drop_noise_curves(curves, s.cloud, 0.5), Curves{s.line});
+    // The two lower rows as one curve: it saves less than the margin a point even in the
+    // group, and it holds two thirds of the noise the others would become. Were each curve to
+    // leave the group when it falls short of the margin, all of them would stay.
+    Curves rows{s.line, {}};
+    for (std::size_t b = 0; b < 6; ++b)
+        rows[1].insert(rows[1].end(), blocks[b].begin(), blocks[b].end());
+    std::sort(rows[1].begin(), rows[1].end());
+    for (std::size_t b = 6; b < 9; ++b) rows.push_back(blocks[b]);
+    EXPECT_EQ(drop_noise_curves(rows, s.cloud, 0.5), Curves{s.line});
 }
 
 }  // namespace

@@ -136,9 +136,12 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
         // Where chance curves cover nearly every point, there is hardly any noise, and one
         // of them alone as noise would make its points a rare, dear kind; weighed together,
         // as the noise they would all be, they describe their points no better. The group
-        // starts as every curve that may go and keeps those that would save with the rest
-        // of it dropped too.
+        // starts as every curve that may go and keeps those that would save something with
+        // the rest of it dropped too (a margin on each would unravel it: every curve that
+        // leaves takes its points from the noise and makes noise dearer for the others);
+        // it goes where together they save more than the margin a point.
         std::size_t members = 0;
+        double noise_unit = 0.0;
         for (std::size_t c = 0; c < count; ++c) {
             group[c] = alive[c] && droppable[c];
             members += group[c];
@@ -158,11 +161,11 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
                 members = 0;
                 break;
             }
-            const double noise_unit = scattered_cost(freed, scale) / static_cast<double>(freed);
+            noise_unit = scattered_cost(freed, scale) / static_cast<double>(freed);
             for (std::size_t c = 0; c < count; ++c) {
                 if (!group[c]) continue;
                 const double size = static_cast<double>(curves[c].size());
-                if (!((price / size + unit[c]) - noise_unit > margin)) {
+                if (!(price / size + unit[c] - noise_unit > 0.0)) {
                     group[c] = 0;
                     --members;
                     changed = true;
@@ -170,6 +173,14 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
             }
         }
         if (!members) break;
+        double saved = 0.0, held = 0.0;
+        for (std::size_t c = 0; c < count; ++c) {
+            if (!group[c]) continue;
+            const double size = static_cast<double>(curves[c].size());
+            saved += price + size * (unit[c] - noise_unit);
+            held += size;
+        }
+        if (!(saved > margin * held)) break;
         std::vector<std::size_t> points;
         for (std::size_t c = 0; c < count; ++c)
             if (group[c])
