@@ -173,14 +173,14 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
             }
         }
         if (!members) break;
-        double saved = 0.0, held = 0.0;
+        double saved = 0.0, weighed = 0.0;
         for (std::size_t c = 0; c < count; ++c) {
             if (!group[c]) continue;
             const double size = static_cast<double>(curves[c].size());
             saved += price + size * (unit[c] - noise_unit);
-            held += size;
+            weighed += size;
         }
-        if (!(saved > margin * held)) break;
+        if (!(saved > margin * weighed)) break;
         std::vector<std::size_t> points;
         for (std::size_t c = 0; c < count; ++c)
             if (group[c])
