@@ -124,9 +124,10 @@ TEST(NoiseCurves, CurvesOfNoiseThatHoldAllTheNoiseGoTogether) {
     }
     for (const auto& block : blocks) curves.push_back(block);
     EXPECT_EQ(drop_noise_curves(curves, s.cloud, 0.5), Curves{s.line});
-    // The two lower rows as one curve: it saves less than the margin a point even in the
-    // group, and it holds two thirds of the noise the others would become. Were each curve to
-    // leave the group when it falls short of the margin, all of them would stay.
+    // The two lower rows as one curve, beside the three blocks of the top row: were each
+    // member to leave the group when it falls short of the margin, the group would unravel
+    // (one that leaves keeps its points from the noise, which makes noise dearer for the rest)
+    // and all of them would stay; together they save more than the margin.
     Curves rows{s.line, {}};
     for (std::size_t b = 0; b < 6; ++b)
         rows[1].insert(rows[1].end(), blocks[b].begin(), blocks[b].end());
