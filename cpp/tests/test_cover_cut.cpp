@@ -1,7 +1,8 @@
 // Tests of the cover rule: the Euclidean tree against all pairs, the judgement of single
-// pieces, and whole cuts of small synthetic clouds (crossing lines, an exact line, scaled
-// copies, degenerate dendrograms, a large dendrogram against every cut judged anew on any number
-// of threads), plus the front-end pipeline against the specified driver.
+// pieces (noise points hanging off a curve among them), and whole cuts of small synthetic
+// clouds (crossing lines, an exact line, scaled copies, degenerate dendrograms, a large
+// dendrogram against every cut judged anew on any number of threads), plus the front-end
+// pipeline against the specified driver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -312,6 +313,37 @@ TEST(CoverPieces, AGapBridgedByStrayPointsStillSplits) {
             EXPECT_TRUE(piece.curve_like);
             // the strays go with no piece when the gap is cut
             if (c.pieces == 2) EXPECT_EQ(piece.points.size(), 30u);
+        }
+    }
+}
+
+TEST(CoverPieces, NoisePointsHangingOffADenseCurveAreLeftOut) {
+    // A line of 100 points 0.1 apart and points 0.9 off it (9 spacings): each is a branch of
+    // the tree that the longest path does not carry, and four of them bring the path's share
+    // below 0.8. A few such far leaves are left out; many make no curve.
+    struct Case {
+        const char* name;
+        int strays;
+        bool curve_like;
+    };
+    const std::vector<Case> cases = {
+        {"four strays are left out", 4, true},
+        {"eight strays are more than 5 % of the points", 8, false},
+    };
+    CoverOptions options;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PointCloud cloud;
+        for (int i = 0; i < 100; ++i) cloud.push_back(Point(0.1 * i, 0, 0, cloud.size()));
+        for (int k = 0; k < c.strays; ++k)
+            cloud.push_back(Point(1.0 + k * 8.0 / c.strays, k % 2 ? 0.9 : -0.9, 0, cloud.size()));
+        const auto pieces = split_and_judge(all_of(cloud), cloud, options);
+        ASSERT_EQ(pieces.size(), 1u);
+        EXPECT_EQ(pieces[0].curve_like, c.curve_like);
+        if (c.curve_like) {
+            std::vector<std::size_t> line(100);
+            std::iota(line.begin(), line.end(), std::size_t{0});
+            EXPECT_EQ(pieces[0].points, line);
         }
     }
 }

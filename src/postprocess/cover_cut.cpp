@@ -1,7 +1,8 @@
 // The cover rule: candidate cuts on a geometric grid above the median merge height, one
 // union-find pass over the merges for all of them, and per cluster a Euclidean tree that is
 // split at gaps and judged by its straightness (longest path against total length) and its
-// sharpest turn at the scale of eight point spacings.
+// sharpest turn at the scale of eight point spacings, where it fails so, once more without a
+// few far leaves (noise hanging off a dense curve).
 #include "postprocess/cover_cut.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 #include "hclust/parallel/threads.h"
 #include "host.h"
@@ -46,6 +49,11 @@ constexpr double shorter_by = 0.2;
 constexpr double noise_margin = 0.5;
 // ordered points this far (in median tree edges) from both order neighbours are strays
 constexpr double stray_factor = 3.0;
+// A piece that is not curve-like is judged again without the leaves of its tree whose edge is
+// this many times its median edge, where they are at most this share of its points: noise
+// points hanging off a dense curve, each a branch that the longest path does not carry.
+constexpr double stray_leaf_factor = 5.0;
+constexpr double stray_leaf_share = 0.05;
 // a stretch left out of a piece's band is taken for a curve's only when its spacing is at
 // most this many times the piece's
 constexpr double left_out_density = 2.0;
@@ -190,12 +198,62 @@ CoverPiece ordered_piece(const std::vector<std::size_t>& local, const std::vecto
     return out;
 }
 
+// The piece without the far leaves of its tree (stray_leaf_factor), judged, where there are
+// some and not too many; none otherwise. local holds the piece's cloud positions, edges its
+// tree over positions in local.
+std::optional<CoverPiece> without_stray_leaves(const std::vector<std::size_t>& local,
+                                               const std::vector<TreeEdge>& edges,
+                                               const PointCloud& cloud) {
+    const std::size_t n = local.size();
+    if (n < 4) return std::nullopt;
+    std::vector<double> lengths;
+    edge_lengths(edges, lengths);
+    const double far = stray_leaf_factor * median(std::move(lengths));
+    std::vector<int> degree(n, 0);
+    for (const TreeEdge& e : edges) {
+        ++degree[e.u];
+        ++degree[e.v];
+    }
+    std::vector<char> stray(n, 0);
+    std::size_t strays = 0;
+    for (const TreeEdge& e : edges) {
+        if (!(e.length > far)) continue;
+        // an edge between two leaves is a tree of two points, not a branch
+        for (auto [leaf, other] : {std::pair{e.u, e.v}, std::pair{e.v, e.u}}) {
+            if (degree[leaf] == 1 && degree[other] != 1) {
+                stray[leaf] = 1;
+                ++strays;
+            }
+        }
+    }
+    if (strays == 0 || n - strays < 3 ||
+        static_cast<double>(strays) > stray_leaf_share * static_cast<double>(n))
+        return std::nullopt;
+    // a tree less some leaves is the tree of the points left
+    std::vector<std::size_t> index(n), kept;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (stray[i]) continue;
+        index[i] = kept.size();
+        kept.push_back(local[i]);
+    }
+    std::vector<TreeEdge> kept_edges;
+    for (const TreeEdge& e : edges)
+        if (!stray[e.u] && !stray[e.v]) kept_edges.push_back({index[e.u], index[e.v], e.length});
+    CoverPiece piece{std::move(kept), false, {}, 0.0};
+    piece.curve_like = curve_like(piece.points, kept_edges, cloud, piece.path, piece.spacing);
+    return piece;
+}
+
 // Judges a piece: by its order when the cloud has one, else by its tree.
 CoverPiece judged_piece(std::vector<std::size_t> local, const std::vector<TreeEdge>& edges,
                         const PointCloud& cloud) {
     if (cloud.isOrdered()) return ordered_piece(local, edges, cloud);
     CoverPiece piece{std::move(local), false, {}, 0.0};
     piece.curve_like = curve_like(piece.points, edges, cloud, piece.path, piece.spacing);
+    if (!piece.curve_like) {
+        std::optional<CoverPiece> trimmed = without_stray_leaves(piece.points, edges, cloud);
+        if (trimmed && trimmed->curve_like) return std::move(*trimmed);
+    }
     return piece;
 }
 

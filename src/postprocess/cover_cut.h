@@ -34,7 +34,8 @@ struct CoverPiece {
 };
 
 // Splits the point set at gaps (edges of its Euclidean tree longer than the gap, pieces of
-// at least m + 2 points kept unless nothing was split) and judges each piece.
+// at least m + 2 points kept unless nothing was split) and judges each piece; a piece that is
+// curve-like only without a few points hanging off its tree far out comes without them.
 std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
                                         const PointCloud& cloud, const CoverOptions& options);
 
