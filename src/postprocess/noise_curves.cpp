@@ -105,8 +105,25 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
         if (next == count) add ? ++orphans[by] : --orphans[by];
     };
     for (std::size_t p = 0; p < n; ++p) account(p, true);
-    std::vector<char> group(count, 0);
+    // Drops the given curves: their points (each once) leave the sums and come back without them.
     std::vector<char> seen(n, 0);
+    std::vector<std::size_t> touched;
+    auto drop = [&](const std::vector<std::size_t>& which) {
+        touched.clear();
+        for (std::size_t c : which)
+            for (std::size_t p : curves[c])
+                if (!seen[p]) {
+                    seen[p] = 1;
+                    touched.push_back(p);
+                }
+        for (std::size_t p : touched) account(p, false);
+        for (std::size_t c : which) alive[c] = 0;
+        for (std::size_t p : touched) {
+            account(p, true);
+            seen[p] = 0;
+        }
+    };
+    std::vector<char> group(count, 0);
     for (;;) {
         host::check_interrupt();
         const double noise_cost = scattered_cost(noise, scale);
@@ -128,9 +145,7 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
             }
         }
         if (worst != count) {
-            for (std::size_t p : curves[worst]) account(p, false);
-            alive[worst] = 0;
-            for (std::size_t p : curves[worst]) account(p, true);
+            drop({worst});
             continue;
         }
         // Where chance curves cover nearly every point, there is hardly any noise, and one
@@ -181,21 +196,10 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
             weighed += size;
         }
         if (!(saved > margin * weighed)) break;
-        std::vector<std::size_t> points;
+        std::vector<std::size_t> together;
         for (std::size_t c = 0; c < count; ++c)
-            if (group[c])
-                for (std::size_t p : curves[c])
-                    if (!seen[p]) {
-                        seen[p] = 1;
-                        points.push_back(p);
-                    }
-        for (std::size_t p : points) account(p, false);
-        for (std::size_t c = 0; c < count; ++c)
-            if (group[c]) alive[c] = 0;
-        for (std::size_t p : points) {
-            account(p, true);
-            seen[p] = 0;
-        }
+            if (group[c]) together.push_back(c);
+        drop(together);
     }
     std::vector<std::vector<std::size_t>> kept;
     for (std::size_t c = 0; c < count; ++c)
