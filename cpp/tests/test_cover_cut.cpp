@@ -1,8 +1,8 @@
 // Tests of the cover rule: the Euclidean tree against all pairs, the judgement of single
-// pieces (noise points hanging off a curve among them), and whole cuts of small synthetic
-// clouds (crossing lines, an exact line, scaled copies, degenerate dendrograms, a large
-// dendrogram against every cut judged anew on any number of threads), plus the front-end
-// pipeline against the specified driver.
+// pieces (noise points hanging off a curve, a path stepping over to a parallel one), and
+// whole cuts of small synthetic clouds (crossing lines, an exact line, scaled copies,
+// degenerate dendrograms, a large dendrogram against every cut judged anew on any number of
+// threads), plus the front-end pipeline against the specified driver.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -345,6 +345,42 @@ TEST(CoverPieces, NoisePointsHangingOffADenseCurveAreLeftOut) {
             std::iota(line.begin(), line.end(), std::size_t{0});
             EXPECT_EQ(pieces[0].points, line);
         }
+    }
+}
+
+TEST(CoverPieces, APathThatStepsOverToACurveBesideItIsNoCurve) {
+    // Two parallel lines taken for one piece: the tree runs along one, steps over (or jumps a
+    // gap onto the other) and runs on, turning no more than a gentle curve over 8 spacings.
+    // A gap along one curve, even a bending one, leaves its path on its line.
+    struct Case {
+        const char* name;
+        PointCloud cloud;
+        bool curve_like;
+    };
+    auto two_lines = [](int first_end, int second_start, double apart) {
+        PointCloud cloud;
+        for (int i = 0; i < first_end; ++i) cloud.push_back(Point(i, 0, 0, cloud.size()));
+        for (int i = second_start; i < 80; ++i) cloud.push_back(Point(i, apart, 0, cloud.size()));
+        return cloud;
+    };
+    PointCloud arc;
+    for (int i = 0; i < 55; ++i) {
+        if (i >= 25 && i < 30) continue;  // a gap of 5 spacings
+        const double a = i / 15.0;
+        arc.push_back(Point(15 * std::cos(a), 15 * std::sin(a), 0, arc.size()));
+    }
+    const std::vector<Case> cases = {
+        {"steps over to a line 3 spacings beside it", two_lines(40, 40, 3.0), false},
+        {"jumps a gap onto a line 4 spacings beside it", two_lines(30, 40, 4.0), false},
+        {"one line with a gap of 10 spacings", two_lines(30, 40, 0.0), true},
+        {"an arc of radius 15 spacings with a gap", arc, true},
+    };
+    CoverOptions options;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pieces = split_and_judge(all_of(c.cloud), c.cloud, options);
+        ASSERT_EQ(pieces.size(), 1u);
+        EXPECT_EQ(pieces[0].curve_like, c.curve_like);
     }
 }
 

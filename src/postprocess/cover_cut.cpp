@@ -24,6 +24,8 @@
 #include "postprocess/euclidean_mst.h"
 #include "postprocess/noise_curves.h"
 #include "postprocess/overlap_merging.h"
+#include "postprocess/path_end.h"
+#include "postprocess/path_rung.h"
 #include "postprocess/piece_extension.h"
 #include "postprocess/piece_joining.h"
 #include "postprocess/tree_path.h"
@@ -128,9 +130,9 @@ double edge_lengths(const std::vector<TreeEdge>& edges, std::vector<double>& len
     return total;
 }
 
-// Curve-like: the longest path of the tree carries most of its length and never turns by
-// more than the limit over chords of turn_chord_factor spacings. local holds the piece's
-// cloud positions, edges its tree over positions in local.
+// Curve-like: the longest path of the tree carries most of its length, never turns by more
+// than the limit over chords of turn_chord_factor spacings and never steps across to a curve
+// beside it. local holds the piece's cloud positions, edges its tree over positions in local.
 bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdge>& edges,
                 const PointCloud& cloud, std::vector<std::size_t>& path, double& spacing) {
     const std::size_t n = local.size();
@@ -151,7 +153,8 @@ bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdg
         path.push_back(local[v]);
     }
     spacing = median(std::move(lengths));
-    return gentle(line, longest.arc, turn_chord_factor * spacing);
+    return gentle(line, longest.arc, turn_chord_factor * spacing) &&
+           find_rung(path, spacing, cloud) == no_vertex;
 }
 
 double distance(const PointCloud& cloud, std::size_t i, std::size_t j) {

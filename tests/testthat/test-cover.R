@@ -137,6 +137,20 @@ test_that("the cut beside the chosen one is taken where its curves describe the 
     }
 })
 
+test_that("a piece that steps over from one parallel line to the next is not taken for a curve", {
+    # Three lines 3 and 4 apart: the cut took a stretch of one line and the next stretch of its
+    # neighbour for one piece (its tree steps over between them, turning gently), and the
+    # lines came out as curves that switch between them (one line of three found).
+    cases <- list(list(regime = "even", seed = 38003L, noise = 0.1, jitter = 0.3),
+                  list(regime = "even", seed = 32003L, noise = 0.3, jitter = 0.2),
+                  list(regime = "random", seed = 33004L, noise = 0.2, jitter = 0.2))
+    for (case in cases) {
+        scene <- do.call(quorvel:::quality_scene, c(list("parallel"), case))
+        score <- quorvel:::quality_score(quorvel(scene$points)$labels, scene$truth)
+        expect_identical(score$recall, 1, label = paste(case$regime, case$seed))
+    }
+})
+
 test_that("curves among dense noise are found without the noise hanging off them", {
     # Ten 3-D tracks among 10,000 noise points: smoothing pulls the noise near a track onto
     # it, and those points hang off the track's tree as branches its longest path does not

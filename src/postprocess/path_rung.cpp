@@ -1,0 +1,83 @@
+#include "postprocess/path_rung.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "postprocess/path_end.h"
+#include "postprocess/vec3.h"
+
+namespace {
+
+constexpr double rung_spacings = 2.5;  // the step's length and the stretches' offset, at least
+constexpr double side_spacings = 6.0;  // length of the stretches before and after the step
+constexpr double same_way_degrees = 45.0;
+
+// Means of the path's vertices over stretches of arc length, from running sums.
+class StretchMeans {
+  public:
+    StretchMeans(const std::vector<Vec3>& line, const std::vector<double>& arc)
+        : arc_(arc), sums_(line.size() + 1, Vec3{0, 0, 0}) {
+        for (std::size_t k = 0; k < line.size(); ++k) sums_[k + 1] = sums_[k] + line[k];
+    }
+    // The mean of the vertices with arc length in [from, to]; false where there is none (a
+    // long edge spans the stretch).
+    bool operator()(double from, double to, Vec3& mean) const {
+        const auto lo = std::lower_bound(arc_.begin(), arc_.end(), from) - arc_.begin();
+        const auto hi = std::upper_bound(arc_.begin(), arc_.end(), to) - arc_.begin();
+        if (hi <= lo) return false;
+        mean = (1.0 / static_cast<double>(hi - lo)) *
+               (sums_[static_cast<std::size_t>(hi)] - sums_[static_cast<std::size_t>(lo)]);
+        return true;
+    }
+
+  private:
+    const std::vector<double>& arc_;
+    std::vector<Vec3> sums_;
+};
+
+// Distance of p from the line through a along the unit direction u.
+double across(Vec3 p, Vec3 a, Vec3 u) {
+    const Vec3 d = p - a;
+    const double ahead = dot(d, u);
+    return std::sqrt(std::max(0.0, dot(d, d) - ahead * ahead));
+}
+
+}  // namespace
+
+std::size_t find_rung(const std::vector<std::size_t>& path, double spacing,
+                      const PointCloud& cloud) {
+    const std::size_t n = path.size();
+    if (n < 4 || !(spacing > 0)) return no_vertex;
+    std::vector<Vec3> line(n);
+    std::vector<double> arc(n, 0.0);
+    for (std::size_t k = 0; k < n; ++k) {
+        line[k] = position(cloud, path[k]);
+        if (k > 0) arc[k] = arc[k - 1] + norm(line[k] - line[k - 1]);
+    }
+    const StretchMeans mean(line, arc);
+    const double side = side_spacings * spacing;
+    const double least = rung_spacings * spacing;
+    const double cos_same = std::cos(same_way_degrees * pi / 180.0);
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        if (!(arc[k + 1] - arc[k] >= least)) continue;
+        const double start = arc[k] - side, stop = arc[k + 1] + side;
+        if (start < 0 || stop > arc.back()) continue;
+        // each stretch's way, from the means of its two halves; a stretch a long edge leaves
+        // a half of without a vertex tells none
+        Vec3 b0{}, b1{}, a0{}, a1{}, before_mean{}, after_mean{};
+        if (!mean(start, arc[k] - side / 2, b0) || !mean(arc[k] - side / 2, arc[k], b1) ||
+            !mean(arc[k + 1], stop - side / 2, a0) || !mean(stop - side / 2, stop, a1))
+            continue;
+        mean(start, arc[k], before_mean);
+        mean(arc[k + 1], stop, after_mean);
+        const Vec3 before = unit(b1 - b0), after = unit(a1 - a0);
+        if (!(dot(before, after) >= cos_same)) continue;
+        // a curve that turns by theta between the stretches strays from the first one's line
+        // by about d theta / 2 at the second, d apart
+        const double turn = norm(after_mean - before_mean) * angle(before, after) / 2;
+        if (across(after_mean, before_mean, before) >= least + turn &&
+            across(before_mean, after_mean, after) >= least + turn)
+            return k;
+    }
+    return no_vertex;
+}
