@@ -11,6 +11,7 @@ namespace {
 constexpr double rung_spacings = 2.5;  // the step's length and the stretches' offset, at least
 constexpr double side_spacings = 6.0;  // length of the stretches before and after the step
 constexpr double same_way_degrees = 45.0;
+constexpr double check_spacings = 15.0;  // length of the longer stretches that confirm a step
 
 // Means of the path's vertices over stretches of arc length, from running sums.
 class StretchMeans {
@@ -55,29 +56,40 @@ std::size_t find_rung(const std::vector<std::size_t>& path, double spacing,
         if (k > 0) arc[k] = arc[k - 1] + norm(line[k] - line[k - 1]);
     }
     const StretchMeans mean(line, arc);
-    const double side = side_spacings * spacing;
     const double least = rung_spacings * spacing;
     const double cos_same = std::cos(same_way_degrees * pi / 180.0);
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-        if (!(arc[k + 1] - arc[k] >= least)) continue;
+    // Whether the edge from k to k + 1 steps across, judged on stretches of the given length;
+    // unknown where they do not fit on the path, a long edge leaves half of one without a
+    // vertex, or they do not run the same way.
+    enum class Verdict { no, yes, unknown };
+    auto steps_across = [&](std::size_t k, double side) {
         const double start = arc[k] - side, stop = arc[k + 1] + side;
-        if (start < 0 || stop > arc.back()) continue;
-        // each stretch's way, from the means of its two halves; a stretch a long edge leaves
-        // a half of without a vertex tells none
+        if (start < 0 || stop > arc.back()) return Verdict::unknown;
+        // each stretch's way, from the means of its two halves
         Vec3 b0{}, b1{}, a0{}, a1{}, before_mean{}, after_mean{};
         if (!mean(start, arc[k] - side / 2, b0) || !mean(arc[k] - side / 2, arc[k], b1) ||
             !mean(arc[k + 1], stop - side / 2, a0) || !mean(stop - side / 2, stop, a1))
-            continue;
+            return Verdict::unknown;
         mean(start, arc[k], before_mean);
         mean(arc[k + 1], stop, after_mean);
         const Vec3 before = unit(b1 - b0), after = unit(a1 - a0);
-        if (!(dot(before, after) >= cos_same)) continue;
+        if (!(dot(before, after) >= cos_same)) return Verdict::unknown;
         // a curve that turns by theta between the stretches strays from the first one's line
         // by about d theta / 2 at the second, d apart
         const double turn = norm(after_mean - before_mean) * angle(before, after) / 2;
-        if (across(after_mean, before_mean, before) >= least + turn &&
-            across(before_mean, after_mean, after) >= least + turn)
-            return k;
+        return across(after_mean, before_mean, before) >= least + turn &&
+                       across(before_mean, after_mean, after) >= least + turn
+                   ? Verdict::yes
+                   : Verdict::no;
+    };
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        if (!(arc[k + 1] - arc[k] >= least)) continue;
+        if (steps_across(k, side_spacings * spacing) != Verdict::yes) continue;
+        // Where points lie in a tube as wide as their spacing, a path can drift across it over
+        // the short stretches and back over the step; longer stretches, where they can tell,
+        // must see the step too.
+        if (steps_across(k, check_spacings * spacing) == Verdict::no) continue;
+        return k;
     }
     return no_vertex;
 }

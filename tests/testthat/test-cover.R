@@ -155,18 +155,24 @@ test_that("curves among dense noise are found without the noise hanging off them
     # Ten 3-D tracks among 10,000 noise points: smoothing pulls the noise near a track onto
     # it, and those points hang off the track's tree as branches its longest path does not
     # carry; two of the tracks were not found (recall 0.8) before such points were left out.
-    set.seed(2)
-    tracks <- lapply(1:10, function(k) {
-        p0 <- runif(3, 20, 80)
-        v <- rnorm(3)
-        v <- v / sqrt(sum(v^2))
-        sweep(outer(runif(300, -25, 25), v), 2, p0, "+") + matrix(rnorm(900, 0, 0.1), ncol = 3)
-    })
-    x <- rbind(do.call(rbind, tracks), matrix(runif(30000, 0, 100), ncol = 3))
-    truth <- c(as.list(rep(1:10, each = 300)), rep(list(integer(0)), 10000))
-    score <- quorvel:::quality_score(quorvel(x)$labels, truth)
-    expect_identical(score$recall, 1)
-    expect_gt(score$noise_f1, 0.99)
+    # Among 3,000 (seed 1) the tracks' points lie in tubes as wide as their spacing, where a
+    # path drifts across the tube over a few spacings: one track was taken for two curves side
+    # by side when only short stretches judged whether a path steps over to another curve.
+    for (case in list(c(noise = 10000, seed = 2), c(noise = 3000, seed = 1))) {
+        set.seed(case[["seed"]])
+        tracks <- lapply(1:10, function(k) {
+            p0 <- runif(3, 20, 80)
+            v <- rnorm(3)
+            v <- v / sqrt(sum(v^2))
+            sweep(outer(runif(300, -25, 25), v), 2, p0, "+") +
+                matrix(rnorm(900, 0, 0.1), ncol = 3)
+        })
+        x <- rbind(do.call(rbind, tracks), matrix(runif(3 * case[["noise"]], 0, 100), ncol = 3))
+        truth <- c(as.list(rep(1:10, each = 300)), rep(list(integer(0)), case[["noise"]]))
+        score <- quorvel:::quality_score(quorvel(x)$labels, truth)
+        expect_identical(score$recall, 1, label = paste(case, collapse = "/"))
+        expect_gt(score$noise_f1, 0.99)
+    }
 })
 
 test_that("points that line up by chance in noise are not taken for curves", {
