@@ -90,8 +90,13 @@ alone in it (a run of edges each longer than 3 times the tree's 90th percentile 
 points that have no other edges) is split too when the run is longer than 12 median edges end
 to end, so a noise point in a curve's gap does not join its two sides. Each piece of at least \code{m + 2}
 points counts as curve-like when the longest path of its tree carries at least 80 \% of the
-tree's length and turns by at most 60 degrees over chords of 8 median edges; a piece that is
-not is judged again without the leaves of its tree whose edge is longer than 5 median edges,
+tree's length, turns by at most 60 degrees over chords of 8 median edges and never steps
+over to a curve beside it (an edge of at least 2.5 median edges between two stretches of the
+path, 6 median edges each, that run the same way within 45 degrees and lie at least 2.5
+median edges apart across it beyond what the turn between them explains; where stretches of
+15 median edges fit and run the same way, they must lie so apart too: the cut can take
+parallel curves a few spacings apart for one piece that runs along one, steps over and runs
+on along the other); a piece that is not is judged again without the leaves of its tree whose edge is longer than 5 median edges,
 where they are at most 5 \% of its points (noise that hangs off a dense curve), and taken
 without them when it then is. With
 \code{ordered = TRUE} the path of a piece is the order of its points instead, so that a curve
