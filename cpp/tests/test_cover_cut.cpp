@@ -498,6 +498,7 @@ TEST(CoverCut, CandidateGridAndChoice) {
 // from one cut to the next and judges the clusters of a cut on several threads.
 TEST(CoverCut, SameCoverageAsEveryCutJudgedAnewForAnyThreadCount) {
     const Scene scene(12, 2200, 6000);
+    const DescriptionScale scale = description_scale(scene.cloud);
     CoverOptions options;
     const std::size_t count = scene.triplets.size();
     std::vector<std::size_t> coverage;
@@ -533,6 +534,7 @@ TEST(CoverCut, SameCoverageAsEveryCutJudgedAnewForAnyThreadCount) {
             for (const CoverPiece& piece : split_and_judge(points, scene.cloud, options)) {
                 if (!piece.curve_like) continue;
                 curves.push_back(piece);
+                if (chance_piece(piece, scene.cloud, scale)) continue;
                 for (std::size_t p : piece.points) covered[p] = true;
             }
         }

@@ -59,6 +59,11 @@ constexpr double stray_leaf_share = 0.05;
 // a stretch left out of a piece's band is taken for a curve's only when its spacing is at
 // most this many times the piece's
 constexpr double left_out_density = 2.0;
+// Nats a point by which a curve-like piece's points must describe longer as a curve than as
+// noise for it to be taken for points of noise that line up by chance. In dense noise such
+// pieces grow with the cut and would carry the coverage up past the cut that holds the true
+// curves; a sparse true curve describes little shorter than noise, but not this much longer.
+constexpr double chance_margin = 5.0;
 constexpr double height_cap = 1e8;  // the metric's value for perpendicular triplets
 constexpr double height_floor = 1e-12;
 // triplets in the jobs besides the largest below which one thread does them all
@@ -406,7 +411,7 @@ struct ClusterJob {
 // A high cut's large cluster is mostly the large cluster of the cut below; growing that
 // cluster's tree is much cheaper than building its own anew.
 void judge(ClusterJob& job, const TripletPoints& triplet_points, const PointCloud& cloud,
-           const CoverOptions& options) {
+           const CoverOptions& options, const DescriptionScale& scale) {
     ClusterTree& tree = *job.tree;
     tree.points = points_of(job.triplets, triplet_points, cloud.size());
     std::vector<std::size_t>().swap(job.triplets);
@@ -419,6 +424,8 @@ void judge(ClusterJob& job, const TripletPoints& triplet_points, const PointClou
         else
             euclidean_mst(tree.edges, tree.points, cloud);
         *job.pieces = split_tree(tree.points, tree.edges, cloud, options);
+        for (CoverPiece& piece : *job.pieces)
+            if (piece.curve_like) piece.chance = chance_piece(piece, cloud, scale);
     }
     job.inside.reset();
     // a small cluster's tree is cheap to build anew; keeping it would cost memory
@@ -468,7 +475,8 @@ void run_jobs(std::size_t count, bool parallel, const Job& job) {
 // Judges every job, the largest first. Each job's pieces depend on its cluster alone, so any
 // number of threads gives the same pieces.
 void judge_clusters(std::vector<ClusterJob>& jobs, const TripletPoints& triplet_points,
-                    const PointCloud& cloud, const CoverOptions& options) {
+                    const PointCloud& cloud, const CoverOptions& options,
+                    const DescriptionScale& scale) {
     std::vector<std::size_t> order(jobs.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -478,7 +486,7 @@ void judge_clusters(std::vector<ClusterJob>& jobs, const TripletPoints& triplet_
     std::size_t others = 0;
     for (std::size_t k = 1; k < order.size(); ++k) others += jobs[order[k]].triplets.size();
     run_jobs(order.size(), others >= parallel_from,
-             [&](std::size_t k) { judge(jobs[order[k]], triplet_points, cloud, options); });
+             [&](std::size_t k) { judge(jobs[order[k]], triplet_points, cloud, options, scale); });
 }
 
 // A piece can hold a stretch of another curve as a branch off its path; its band leaves that
@@ -596,6 +604,7 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     std::vector<std::size_t> stamp(cloud.size(), 0), seen(count, none);
     std::vector<std::size_t> small(result.candidates.size(), 0);
     std::vector<ClusterJob> jobs;
+    const DescriptionScale scale = description_scale(cloud);
     std::size_t best = 0;
     std::size_t next_edge = 0;
     auto can_be_chosen = [&](std::size_t i) {
@@ -635,12 +644,12 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
             }
             clusters.push_back(judged[root]);
         }
-        judge_clusters(jobs, triplet_points, cloud, options);
+        judge_clusters(jobs, triplet_points, cloud, options, scale);
 
         std::size_t covered = 0;
         for (const Pieces& cluster : clusters) {
             for (const CoverPiece& piece : *cluster) {
-                if (!piece.curve_like) continue;
+                if (!piece.curve_like || piece.chance) continue;
                 for (std::size_t p : piece.points) {
                     if (stamp[p] == j + 1) continue;
                     stamp[p] = j + 1;
@@ -696,6 +705,18 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     // of them; they describe their points no better than noise does.
     result.curves = drop_noise_curves(std::move(curves[pick]), cloud, noise_margin);
     return result;
+}
+
+bool chance_piece(const CoverPiece& piece, const PointCloud& cloud, const DescriptionScale& scale) {
+    if (!scale.informative || piece.points.size() < 3 || piece.path.size() < 2) return false;
+    double length = 0.0;
+    for (std::size_t k = 1; k < piece.path.size(); ++k)
+        length += norm(position(cloud, piece.path[k]) - position(cloud, piece.path[k - 1]));
+    const double count = static_cast<double>(piece.points.size());
+    const double as_curve = scale.log_n - std::log(count) +
+                            curve_place(piece.points, {TreeEdge{0, 0, length}}, cloud, scale) +
+                            curve_price(scale) / count;
+    return as_curve - scale.log_volume > chance_margin;
 }
 
 std::vector<std::vector<std::size_t>> finish_curves(std::vector<CoverPiece> pieces,

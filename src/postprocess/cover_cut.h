@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cloud/point.h"
+#include "postprocess/description_length.h"
 
 using TripletPoints = std::vector<std::array<std::size_t, 3>>;
 
@@ -31,6 +32,9 @@ struct CoverPiece {
     bool curve_like;
     std::vector<std::size_t> path;  // of a curve-like piece: its points along the curve
     double spacing = 0.0;           // median edge of the piece's tree
+    // a curve-like piece whose points describe much longer as a curve than as noise: points
+    // that line up by chance in dense noise; it does not count towards a cut's coverage
+    bool chance = false;
 };
 
 // Splits the point set at gaps (edges of its Euclidean tree longer than the gap, pieces of
@@ -38,6 +42,13 @@ struct CoverPiece {
 // curve-like only without a few points hanging off its tree far out comes without them.
 std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
                                         const PointCloud& cloud, const CoverOptions& options);
+
+// Whether a curve-like piece describes its points longer as a curve than as noise by more
+// than 5 nats a point, the rest of the cloud taken for noise (scale, the cloud's
+// description_scale): as noise a point costs its place in the cloud's box; on the piece, which
+// curve it is on, its place along the piece's path and its offset across it, and its share of
+// the curve's price. Points of noise that line up by chance.
+bool chance_piece(const CoverPiece& piece, const PointCloud& cloud, const DescriptionScale& scale);
 
 // The cut of the dendrogram over triplet_points.size() triplets, given as R's merge table
 // (2(N - 1) ints, column by column) and its heights, chosen by the cover rule, with the

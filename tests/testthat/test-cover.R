@@ -158,7 +158,12 @@ test_that("curves among dense noise are found without the noise hanging off them
     # Among 3,000 (seed 1) the tracks' points lie in tubes as wide as their spacing, where a
     # path drifts across the tube over a few spacings: one track was taken for two curves side
     # by side when only short stretches judged whether a path steps over to another curve.
-    for (case in list(c(noise = 10000, seed = 2), c(noise = 3000, seed = 1))) {
+    # Among 20,000 the pieces of noise that line up by chance grow with the cut and carried
+    # the coverage far above the cut that holds the tracks (half of them found) before such
+    # pieces stopped counting.
+    cases <- list(c(noise = 10000, seed = 2, recall = 1), c(noise = 3000, seed = 1, recall = 1),
+                  c(noise = 20000, seed = 1, recall = 0.8))
+    for (case in cases) {
         set.seed(case[["seed"]])
         tracks <- lapply(1:10, function(k) {
             p0 <- runif(3, 20, 80)
@@ -170,7 +175,7 @@ test_that("curves among dense noise are found without the noise hanging off them
         x <- rbind(do.call(rbind, tracks), matrix(runif(3 * case[["noise"]], 0, 100), ncol = 3))
         truth <- c(as.list(rep(1:10, each = 300)), rep(list(integer(0)), case[["noise"]]))
         score <- quorvel:::quality_score(quorvel(x)$labels, truth)
-        expect_identical(score$recall, 1, label = paste(case, collapse = "/"))
+        expect_gte(score$recall, case[["recall"]], label = paste(case, collapse = "/"))
         expect_gt(score$noise_f1, 0.99)
     }
 })
