@@ -103,8 +103,11 @@ without them when it then is. With
 that crosses itself stays one: points farther than 3 median edges from both of their order
 neighbours are left out as strays, and the piece is curve-like when the others are at least
 80 \% of it, the tree's length is at least 80 \% of their path's and that path turns by at
-most 60 degrees over chords of 8 median edges. The curve-like pieces at the chosen cut are
-then finished; the others become noise. Points a piece holds off its path (a stretch of a
+most 60 degrees over chords of 8 median edges. The points of the curve-like pieces make a
+cut's coverage, except for pieces whose points describe more than 5 nats a point longer as a
+curve than as noise, the rest of the cloud taken for noise (see the description length
+below): points of dense noise that line up by chance, whose pieces grow with the cut. The
+curve-like pieces at the chosen cut are then finished; the others become noise. Points a piece holds off its path (a stretch of a
 crossing curve it took as a branch) are judged as pieces of their own. Every piece is then
 followed on past its ends, one point at a time, through the points no piece holds that lie
 ahead near its continuation (its direction and turn at the end; at most 5 median edges ahead
@@ -210,7 +213,8 @@ An object of class \code{"quorvel"}, a list with
     \code{\link[stats]{hclust}}.}
   \item{ordered}{the argument \code{ordered}, which \code{update} cuts with again.}
   \item{cover}{under the cover rule, a list of the cuts tried (\code{t}) and the number of
-    points on curve-like pieces at each (\code{coverage}); otherwise an empty list.}
+    points on curve-like pieces at each, those that line up by chance in noise aside
+    (\code{coverage}); otherwise an empty list.}
 See \code{\link{print.quorvel}} and \code{\link{plot.quorvel}} for what to do with it.
 }
 \seealso{\code{\link{print.quorvel}}, \code{\link{plot.quorvel}},

@@ -64,7 +64,8 @@ constexpr double left_out_density = 2.0;
 // pieces grow with the cut and would carry the coverage up past the cut that holds the true
 // curves; a sparse true curve describes little shorter than noise, but not this much longer.
 constexpr double chance_margin = 5.0;
-constexpr double height_cap = 1e8;  // the metric's value for perpendicular triplets
+constexpr std::size_t chance_sample = 64;  // points whose offsets are measured, about
+constexpr double height_cap = 1e8;         // the metric's value for perpendicular triplets
 constexpr double height_floor = 1e-12;
 // triplets in the jobs besides the largest below which one thread does them all
 constexpr std::size_t parallel_from = 20000;
@@ -712,10 +713,13 @@ bool chance_piece(const CoverPiece& piece, const PointCloud& cloud, const Descri
     double length = 0.0;
     for (std::size_t k = 1; k < piece.path.size(); ++k)
         length += norm(position(cloud, piece.path[k]) - position(cloud, piece.path[k - 1]));
+    // the offsets of a few dozen points tell the spread well enough for so wide a margin
+    const std::size_t stride = std::max<std::size_t>(1, piece.points.size() / chance_sample);
     const double count = static_cast<double>(piece.points.size());
-    const double as_curve = scale.log_n - std::log(count) +
-                            curve_place(piece.points, {TreeEdge{0, 0, length}}, cloud, scale) +
-                            curve_price(scale) / count;
+    const double as_curve =
+        scale.log_n - std::log(count) +
+        place_cost(length, neighbour_line_offset(piece.points, cloud, stride), scale) +
+        curve_price(scale) / count;
     return as_curve - scale.log_volume > chance_margin;
 }
 

@@ -20,9 +20,10 @@ constexpr std::size_t nobody = static_cast<std::size_t>(-1);
 
 const double two_pi_e = 2.0 * pi * std::exp(1.0);
 
-// The mean squared offset of each point of the curve from the line through its nearest
-// neighbours on the curve.
-double mean_squared_offset(const std::vector<std::size_t>& members, const PointCloud& cloud) {
+}  // namespace
+
+double neighbour_line_offset(const std::vector<std::size_t>& members, const PointCloud& cloud,
+                             std::size_t stride) {
     std::vector<Kdtree::KdNode> entries;
     entries.reserve(members.size());
     for (std::size_t p : members)
@@ -32,7 +33,8 @@ double mean_squared_offset(const std::vector<std::size_t>& members, const PointC
     std::vector<std::size_t> found, neighbours;
     std::vector<double> distances;
     double sum = 0.0;
-    for (std::size_t i = 0; i < members.size(); ++i) {
+    std::size_t measured = 0;
+    for (std::size_t i = 0; i < members.size(); i += std::max<std::size_t>(stride, 1)) {
         const Vec3 p = position(cloud, members[i]);
         const double at[3] = {p.x, p.y, p.z};
         tree.k_nearest_positions(at, 3, k + 1, found, distances);
@@ -43,11 +45,10 @@ double mean_squared_offset(const std::vector<std::size_t>& members, const PointC
         const Vec3 v = p - Vec3{line.mean[0], line.mean[1], line.mean[2]};
         const double along = dot(v, Vec3{line.axis[0], line.axis[1], line.axis[2]});
         sum += std::max(0.0, dot(v, v) - along * along);
+        ++measured;
     }
-    return sum / static_cast<double>(members.size());
+    return sum / static_cast<double>(measured);
 }
-
-}  // namespace
 
 double scattered_cost(std::size_t count, const DescriptionScale& scale) {
     const double c = static_cast<double>(count);
@@ -93,7 +94,7 @@ double curve_place(const std::vector<std::size_t>& points, const std::vector<Tre
                    const PointCloud& cloud, const DescriptionScale& scale) {
     double length = 0.0;
     for (const TreeEdge& e : tree) length += e.length;
-    return place_cost(length, mean_squared_offset(points, cloud), scale);
+    return place_cost(length, neighbour_line_offset(points, cloud), scale);
 }
 
 double curve_price(const DescriptionScale& scale) {

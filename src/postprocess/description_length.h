@@ -27,6 +27,12 @@ double scattered_cost(std::size_t count, const DescriptionScale& scale);
 // Gaussian whose mean square is mean_squared_offset, shared by the dims - 1 directions across.
 double place_cost(double length, double mean_squared_offset, const DescriptionScale& scale);
 
+// The mean squared offset of the points of a curve of at least three points (ascending cloud
+// positions) from the line through each one's six nearest neighbours on the curve; with a
+// stride, of every stride-th of them only, their neighbours taken from all.
+double neighbour_line_offset(const std::vector<std::size_t>& points, const PointCloud& cloud,
+                             std::size_t stride = 1);
+
 // Nats per point for a point's place along a curve of at least three points and its offset
 // across it (without which curve it is on, nor the curve's own price): the length of its
 // Euclidean tree (tree, as euclidean_mst gives it) and the offsets from the lines through
