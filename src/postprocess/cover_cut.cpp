@@ -160,7 +160,7 @@ bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdg
     }
     spacing = median(std::move(lengths));
     return gentle(line, longest.arc, turn_chord_factor * spacing) &&
-           find_rung(path, spacing, cloud) == no_vertex;
+           find_rung(line, longest.arc, spacing) == no_vertex;
 }
 
 double distance(const PointCloud& cloud, std::size_t i, std::size_t j) {
@@ -715,11 +715,10 @@ bool chance_piece(const CoverPiece& piece, const PointCloud& cloud, const Descri
         length += norm(position(cloud, piece.path[k]) - position(cloud, piece.path[k - 1]));
     // the offsets of a few dozen points tell the spread well enough for so wide a margin
     const std::size_t stride = std::max<std::size_t>(1, piece.points.size() / chance_sample);
-    const double count = static_cast<double>(piece.points.size());
-    const double as_curve =
-        scale.log_n - std::log(count) +
-        place_cost(length, neighbour_line_offset(piece.points, cloud, stride), scale) +
-        curve_price(scale) / count;
+    const double place =
+        place_cost(length, neighbour_line_offset(piece.points, cloud, stride), scale);
+    const double as_curve = curve_point_cost(piece.points.size(), place, scale) +
+                            curve_price(scale) / static_cast<double>(piece.points.size());
     return as_curve - scale.log_volume > chance_margin;
 }
 

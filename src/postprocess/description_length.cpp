@@ -97,6 +97,10 @@ double curve_place(const std::vector<std::size_t>& points, const std::vector<Tre
     return place_cost(length, neighbour_line_offset(points, cloud), scale);
 }
 
+double curve_point_cost(std::size_t count, double place, const DescriptionScale& scale) {
+    return scale.log_n - std::log(static_cast<double>(count)) + place;
+}
+
 double curve_price(const DescriptionScale& scale) {
     return price_factor * scale.dims * scale.log_n;
 }
@@ -125,10 +129,10 @@ double description_length(const std::vector<std::vector<std::size_t>>& curves,
             total += scattered_cost(points.size(), scale);
             continue;
         }
-        const double c = static_cast<double>(points.size());
-        total += c * (scale.log_n - std::log(c) +
-                      curve_place(points, euclidean_mst(points, cloud), cloud, scale)) +
-                 curve_price(scale);
+        const double place = curve_place(points, euclidean_mst(points, cloud), cloud, scale);
+        total +=
+            static_cast<double>(points.size()) * curve_point_cost(points.size(), place, scale) +
+            curve_price(scale);
     }
     return total;
 }

@@ -40,6 +40,10 @@ double neighbour_line_offset(const std::vector<std::size_t>& points, const Point
 double curve_place(const std::vector<std::size_t>& points, const std::vector<TreeEdge>& tree,
                    const PointCloud& cloud, const DescriptionScale& scale);
 
+// Nats per point on a curve of count points (at least three) whose place costs place nats per
+// point (curve_place): which curve it is on, and its place.
+double curve_point_cost(std::size_t count, double place, const DescriptionScale& scale);
+
 // Nats every curve costs besides its points.
 double curve_price(const DescriptionScale& scale);
 

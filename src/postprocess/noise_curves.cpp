@@ -72,12 +72,11 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
                 scattered_cost(curves[c].size(), scale) / static_cast<double>(curves[c].size());
             continue;
         }
-        const double size = static_cast<double>(curves[c].size());
         const std::vector<TreeEdge> tree = euclidean_mst(curves[c], cloud);
         double place = curve_place(curves[c], tree, cloud, scale);
         if (scale.dims == 3.0)
             place = std::max(place, place_along_path(curves[c], tree, cloud, scale));
-        unit[c] = scale.log_n - std::log(size) + place;
+        unit[c] = curve_point_cost(curves[c].size(), place, scale);
     }
     const double price = curve_price(scale);
     // A point is described by the first curve on it; without that curve, by the next one, or

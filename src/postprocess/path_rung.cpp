@@ -45,16 +45,10 @@ double across(Vec3 p, Vec3 a, Vec3 u) {
 
 }  // namespace
 
-std::size_t find_rung(const std::vector<std::size_t>& path, double spacing,
-                      const PointCloud& cloud) {
-    const std::size_t n = path.size();
+std::size_t find_rung(const std::vector<Vec3>& line, const std::vector<double>& arc,
+                      double spacing) {
+    const std::size_t n = line.size();
     if (n < 4 || !(spacing > 0)) return no_vertex;
-    std::vector<Vec3> line(n);
-    std::vector<double> arc(n, 0.0);
-    for (std::size_t k = 0; k < n; ++k) {
-        line[k] = position(cloud, path[k]);
-        if (k > 0) arc[k] = arc[k - 1] + norm(line[k] - line[k - 1]);
-    }
     const StretchMeans mean(line, arc);
     const double least = rung_spacings * spacing;
     const double cos_same = std::cos(same_way_degrees * pi / 180.0);
