@@ -111,7 +111,11 @@ curve-like pieces at the chosen cut are then finished; the others become noise. 
 crossing curve it took as a branch) are judged as pieces of their own. Every piece is then
 followed on past its ends, one point at a time, through the points no piece holds that lie
 ahead near its continuation (its direction and turn at the end; at most 5 median edges ahead
-and 3 times the path's own scatter off it). A piece is then parted where tracks meet: at the
+and 3 times the path's own scatter off it). Where the path's own steps show points drawn at
+random along the curve (its longest tenth at least 2 median edges) and nothing lies that near,
+the walk looks as far as 4 of those steps ahead (at most 12 median edges), for a point that
+has no point of any piece within 5 median edges: the stretch beyond one of the long gaps such
+sampling leaves, too sparse to hold triplets of its own. A piece is then parted where tracks meet: at the
 vertex of its path (at least 5 median edges from its ends) near which, within 3 median edges,
 four or more other pieces end, not counting pieces that run beside it (within 25 degrees of its
 direction), so two tracks that leave a common vertex in nearly opposite directions are not one

@@ -65,6 +65,40 @@ TEST(PieceExtension, TakesTheFreePointsThatContinueALine) {
     EXPECT_EQ(pieces[0].path.back(), more.back());
 }
 
+// n points at random positions along y = 0 from x0: gaps drawn from an exponential of mean one,
+// by a fixed sequence
+std::vector<std::array<double, 2>> random_row(double x0, int n) {
+    std::vector<std::array<double, 2>> out;
+    double x = x0;
+    for (int i = 0; i < n; ++i) {
+        out.push_back({x, 0.0});
+        const double u = std::fmod((i + 1) * 0.6180339887498949, 1.0);
+        x -= std::log(u);
+    }
+    return out;
+}
+
+TEST(PieceExtension, WalksPastARandomGapIntoTheOpenOnly) {
+    // A line sampled at random positions: a gap of seven mean spacings cuts it, and the stretch
+    // beyond is free. The walk crosses the gap, unless the stretch lies beside another curve.
+    for (bool beside_another : {false, true}) {
+        SCOPED_TRACE(beside_another ? "beside another curve" : "in the open");
+        Cloud c;
+        const auto own_xy = random_row(0, 40);
+        const auto own = c.add(own_xy);
+        const auto more = c.add(random_row(own_xy.back()[0] + 7.0, 8));
+        std::vector<CoverPiece> pieces{c.piece(own)};
+        if (beside_another) {
+            std::vector<std::array<double, 2>> other_xy;
+            for (int i = 0; i < 30; ++i) other_xy.push_back({own_xy.back()[0] + i, -3.0});
+            pieces.push_back(c.piece(c.add(other_xy)));
+        }
+        CloudIndex index(c.cloud);
+        extend_pieces(pieces, c.cloud, index);
+        EXPECT_EQ(holds(pieces[0], more), !beside_another);
+    }
+}
+
 TEST(PieceExtension, FollowsTheTurnOfAnArc) {
     Cloud c;
     const double pi = 3.14159265358979323846;

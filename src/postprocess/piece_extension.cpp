@@ -4,6 +4,13 @@
 // walk that reaches the end of a piece going its way stops there (joining decides about those).
 // How far off the continuation a point may lie follows the path's own scatter, so a sparse
 // curve does not gather the noise around it.
+//
+// Points drawn at random along a curve leave gaps of several spacings now and then, and a
+// stretch between two such gaps may hold too few triplets to be any piece's. Where a path's
+// own steps show that sampling (its longest tenth at least two spacings), a walk that finds
+// nothing ahead looks further, as far as four of those steps, for a point in the open: none
+// of any piece's points near it, so the walk does not hop beside its own piece or onto a
+// neighbouring curve.
 #include "postprocess/piece_extension.h"
 
 #include <algorithm>
@@ -24,6 +31,10 @@ constexpr double lateral_floor = 0.25;  // spacings; for paths without scatter
 constexpr double scatter_factor = 3.0;  // times the path's typical scatter
 constexpr double same_way_degrees = 30.0;
 constexpr std::size_t end_vertices = 4;  // of another path, where meeting it ends a walk
+// looking further past a gap
+constexpr double random_steps = 2.0;  // spacings the path's longest tenth of steps reach at least
+constexpr double gap_steps = 4.0;     // times those steps ahead of the end at most
+constexpr double gap_cap = 12.0;      // spacings ahead of the end at most
 
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
@@ -45,6 +56,18 @@ double path_scatter(const std::vector<Vec3>& pos) {
     return *mid;
 }
 
+// How far ahead of a path's end a walk looks where nothing lies within reach: past the gaps
+// that points drawn at random along the curve leave, told by the path's longest tenth of steps.
+double gap_reach(const std::vector<Vec3>& pos, double spacing, double reach) {
+    std::vector<double> steps;
+    for (std::size_t k = 1; k < pos.size(); ++k) steps.push_back(norm(pos[k] - pos[k - 1]));
+    if (steps.size() < 10) return reach;
+    const auto tenth = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() * 9 / 10);
+    std::nth_element(steps.begin(), tenth, steps.end());
+    if (!(*tenth >= random_steps * spacing)) return reach;
+    return std::min(gap_cap * spacing, std::max(reach, gap_steps * *tenth));
+}
+
 // Walks on from the back of the line (cloud positions along the path), appending the points
 // it takes to line and taken. mine marks the points the piece holds or took.
 void walk(std::vector<std::size_t>& line, std::size_t self, double spacing, const PointCloud& cloud,
@@ -58,6 +81,7 @@ void walk(std::vector<std::size_t>& line, std::size_t self, double spacing, cons
         if (k > 0) arc[k] = arc[k - 1] + norm(pos[k] - pos[k - 1]);
     }
     const double reach = step_reach * spacing;
+    const double far_reach = gap_reach(pos, spacing, reach);
     const double lateral_limit =
         std::min(lateral_cap * spacing,
                  std::max(scatter_factor * path_scatter(pos), lateral_floor * spacing));
@@ -74,15 +98,32 @@ void walk(std::vector<std::size_t>& line, std::size_t self, double spacing, cons
         // the chord's direction is the tangent half a chord back
         const Vec3 tangent = unit(u0 + (chord / 2) * turn);
         const Vec3 bend = turn - dot(turn, tangent) * tangent;
+        // a point ahead near the continuation, within r of the end but beyond `beyond`
+        auto gather = [&](double r, double beyond) {
+            for (std::size_t q : index.within(p0.x, p0.y, p0.z, r)) {
+                if (mine[q]) continue;
+                const Vec3 rel = position(cloud, q) - p0;
+                const double ahead = dot(rel, tangent);
+                if (!(ahead > 0) || !(norm(rel) > beyond)) continue;
+                const Vec3 predicted = ahead * tangent + (ahead * ahead / 2) * bend;
+                if (norm(rel - predicted) > lateral_limit) continue;
+                candidates.push_back({ahead, q});
+            }
+        };
         candidates.clear();
-        for (std::size_t q : index.within(p0.x, p0.y, p0.z, reach)) {
-            if (mine[q]) continue;
-            const Vec3 rel = position(cloud, q) - p0;
-            const double ahead = dot(rel, tangent);
-            if (!(ahead > 0)) continue;
-            const Vec3 predicted = ahead * tangent + (ahead * ahead / 2) * bend;
-            if (norm(rel - predicted) > lateral_limit) continue;
-            candidates.push_back({ahead, q});
+        gather(reach, -1.0);
+        if (candidates.empty() && far_reach > reach) {
+            gather(far_reach, reach);
+            const auto held_near = [&](std::size_t q) {
+                const Vec3 at = position(cloud, q);
+                const auto& near = index.within(at.x, at.y, at.z, reach);
+                return std::any_of(near.begin(), near.end(), [&](std::size_t v) {
+                    return mine[v] || owner[v].piece != none;
+                });
+            };
+            candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                            [&](const auto& c) { return held_near(c.second); }),
+                             candidates.end());
         }
         std::sort(candidates.begin(), candidates.end());
         std::size_t next = none;

@@ -12,6 +12,7 @@
 // Extends each piece's path at both ends, one point at a time, by the nearest point ahead
 // that lies close to the path's continuation (its direction and turn at the end) and that no
 // other piece holds, until no such point lies ahead or the walk meets the end of another
-// piece running the same way. Each walk sees the pieces as they were before any walk.
+// piece running the same way. A path whose steps show points drawn at random along its curve
+// also crosses the long gaps such sampling leaves, to a point no piece's points lie near. Each walk sees the pieces as they were before any walk.
 // index is over cloud.
 void extend_pieces(std::vector<CoverPiece>& pieces, const PointCloud& cloud, CloudIndex& index);

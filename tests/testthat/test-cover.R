@@ -151,6 +151,18 @@ test_that("a piece that steps over from one parallel line to the next is not tak
     }
 })
 
+test_that("a curve sampled at random is followed across the long gaps such sampling leaves", {
+    # Two helices far apart, their points at random positions: one helix had a stretch of ten
+    # points between gaps of four and six spacings, too sparse for triplets, and came out as
+    # two curves (one helix of two found) before a walk looked past such gaps.
+    for (seed in c(11016L, 34016L, 47016L)) {
+        scene <- quorvel:::quality_scene("helices_separated", regime = "random", seed = seed,
+                                         noise = 0.3, jitter = if (seed == 34016L) 0.2 else 0.3)
+        score <- quorvel:::quality_score(quorvel(scene$points)$labels, scene$truth)
+        expect_identical(score$recall, 1, label = seed)
+    }
+})
+
 test_that("curves among dense noise are found without the noise hanging off them", {
     # Ten 3-D tracks among 10,000 noise points: smoothing pulls the noise near a track onto
     # it, and those points hang off the track's tree as branches its longest path does not
