@@ -115,8 +115,8 @@ and 3 times the path's own scatter off it). Where the path's own steps show poin
 random along the curve (its longest tenth at least 2 median edges) and nothing lies that near,
 the walk looks as far as 4 of those steps ahead (at most 12 median edges), for a point that
 has no point of any piece within 5 median edges: the stretch beyond one of the long gaps such
-sampling leaves, too sparse to hold triplets of its own. A piece is then parted where tracks meet: at the
-vertex of its path (at least 5 median edges from its ends) near which, within 3 median edges,
+sampling leaves, too sparse to hold triplets of its own. A piece is then parted where tracks
+meet: at the vertex of its path (at least 5 median edges from its ends) near which, within 3 median edges,
 four or more other pieces end, not counting pieces that run beside it (within 25 degrees of its
 direction), so two tracks that leave a common vertex in nearly opposite directions are not one
 curve. Pieces whose ends meet are joined when the second

@@ -155,11 +155,13 @@ test_that("a curve sampled at random is followed across the long gaps such sampl
     # Two helices far apart, their points at random positions: one helix had a stretch of ten
     # points between gaps of four and six spacings, too sparse for triplets, and came out as
     # two curves (one helix of two found) before a walk looked past such gaps.
-    for (seed in c(11016L, 34016L, 47016L)) {
-        scene <- quorvel:::quality_scene("helices_separated", regime = "random", seed = seed,
-                                         noise = 0.3, jitter = if (seed == 34016L) 0.2 else 0.3)
+    cases <- list(list(seed = 11016L, jitter = 0.3), list(seed = 34016L, jitter = 0.2),
+                  list(seed = 47016L, jitter = 0.3))
+    for (case in cases) {
+        scene <- do.call(quorvel:::quality_scene,
+                         c(list("helices_separated", regime = "random", noise = 0.3), case))
         score <- quorvel:::quality_score(quorvel(scene$points)$labels, scene$truth)
-        expect_identical(score$recall, 1, label = seed)
+        expect_identical(score$recall, 1, label = case$seed)
     }
 })
 
