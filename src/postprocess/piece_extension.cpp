@@ -57,11 +57,12 @@ double path_scatter(const std::vector<Vec3>& pos) {
 }
 
 // How far ahead of a path's end a walk looks where nothing lies within reach: past the gaps
-// that points drawn at random along the curve leave, told by the path's longest tenth of steps.
-double gap_reach(const std::vector<Vec3>& pos, double spacing, double reach) {
-    std::vector<double> steps;
-    for (std::size_t k = 1; k < pos.size(); ++k) steps.push_back(norm(pos[k] - pos[k - 1]));
-    if (steps.size() < 10) return reach;
+// that points drawn at random along the curve leave, told by the path's longest tenth of steps
+// (arc, the cumulative lengths along the path).
+double gap_reach(const std::vector<double>& arc, double spacing, double reach) {
+    if (arc.size() < 11) return reach;
+    std::vector<double> steps(arc.size() - 1);
+    for (std::size_t k = 1; k < arc.size(); ++k) steps[k - 1] = arc[k] - arc[k - 1];
     const auto tenth = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() * 9 / 10);
     std::nth_element(steps.begin(), tenth, steps.end());
     if (!(*tenth >= random_steps * spacing)) return reach;
@@ -81,7 +82,7 @@ void walk(std::vector<std::size_t>& line, std::size_t self, double spacing, cons
         if (k > 0) arc[k] = arc[k - 1] + norm(pos[k] - pos[k - 1]);
     }
     const double reach = step_reach * spacing;
-    const double far_reach = gap_reach(pos, spacing, reach);
+    const double far_reach = gap_reach(arc, spacing, reach);
     const double lateral_limit =
         std::min(lateral_cap * spacing,
                  std::max(scatter_factor * path_scatter(pos), lateral_floor * spacing));
