@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <unordered_map>
 
 #include "postprocess/vec3.h"
 
@@ -52,42 +54,104 @@ std::vector<Vec3> smoothed(const std::vector<Vec3>& line, double half) {
     return out;
 }
 
+struct Segment {
+    Vec3 a, b, mid;
+    double half;  // the segment's half-length
+};
+
+std::vector<Segment> segments_of(const std::vector<Vec3>& path) {
+    std::vector<Segment> out;
+    out.reserve(path.size());
+    for (std::size_t k = 0; k + 1 < path.size(); ++k) {
+        const Vec3 a = path[k], b = path[k + 1];
+        const Vec3 mid{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+        out.push_back({a, b, mid, segment_distance(a, mid, mid)});
+    }
+    return out;
+}
+
+// Of each of the piece's points, its distance to the nearest segment whose middle lies within
+// the segment's half-length and reach of it; infinite where there is none. The segments'
+// middles go into a grid of cells as wide as the largest such radius, so each point looks at
+// the segments of its own and the neighbouring cells only.
+std::vector<double> own_distances(const CoverPiece& piece, const PointCloud& cloud,
+                                  const std::vector<Segment>& segments, double reach) {
+    double widest = 0.0;
+    for (const Segment& s : segments) widest = std::max(widest, s.half + reach);
+    const double cell = widest > 0 ? widest : 1.0;
+    // cells counted from the first middle, so their numbers stay small wherever the cloud lies
+    const Vec3 origin = segments.front().mid;
+    auto cell_of = [&](double v, double o) {
+        return static_cast<std::int64_t>(std::floor((v - o) / cell));
+    };
+    auto key = [](std::int64_t x, std::int64_t y, std::int64_t z) {
+        return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
+               static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
+               static_cast<std::uint64_t>(z) * 0x165667B19E3779F9ull;
+    };
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> grid;
+    for (std::size_t k = 0; k < segments.size(); ++k) {
+        const Vec3& m = segments[k].mid;
+        grid[key(cell_of(m.x, origin.x), cell_of(m.y, origin.y), cell_of(m.z, origin.z))].push_back(
+            k);
+    }
+    std::vector<double> out(piece.points.size(), std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < piece.points.size(); ++i) {
+        const Vec3 p = position(cloud, piece.points[i]);
+        const std::int64_t cx = cell_of(p.x, origin.x), cy = cell_of(p.y, origin.y),
+                           cz = cell_of(p.z, origin.z);
+        for (std::int64_t dx = -1; dx <= 1; ++dx)
+            for (std::int64_t dy = -1; dy <= 1; ++dy)
+                for (std::int64_t dz = -1; dz <= 1; ++dz) {
+                    const auto it = grid.find(key(cx + dx, cy + dy, cz + dz));
+                    if (it == grid.end()) continue;
+                    for (std::size_t k : it->second) {
+                        const Segment& s = segments[k];
+                        const Vec3 v = p - s.mid;
+                        const double r = s.half + reach;
+                        if (!(dot(v, v) <= r * r)) continue;
+                        out[i] = std::min(out[i], segment_distance(p, s.a, s.b));
+                    }
+                }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::size_t> curve_band(const CoverPiece& piece, const PointCloud& cloud,
                                     CloudIndex& index, std::vector<double>& nearest) {
     if (piece.path.size() < 3 || !(piece.spacing > 0)) return piece.points;
     const double inf = std::numeric_limits<double>::infinity();
-    std::vector<std::size_t> touched;
     std::vector<Vec3> line(piece.path.size());
     for (std::size_t k = 0; k < line.size(); ++k) line[k] = position(cloud, piece.path[k]);
     const std::vector<Vec3> path = smoothed(line, smooth_factor * piece.spacing);
+    const std::vector<Segment> segments = segments_of(path);
     const double reach = reach_factor * piece.spacing;
-    for (std::size_t k = 0; k + 1 < path.size(); ++k) {
-        const Vec3 a = path[k], b = path[k + 1];
-        const Vec3 mid{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
-        const double half = segment_distance(a, mid, mid);
-        for (std::size_t p : index.within(mid.x, mid.y, mid.z, half + reach)) {
-            const double d = segment_distance(position(cloud, p), a, b);
+
+    // The piece's own points' distances to the path, over the segments whose middle lies
+    // within their half-length and reach of them, tell the band's width.
+    const double typical = median(own_distances(piece, cloud, segments, reach));
+    if (!std::isfinite(typical)) return piece.points;
+    // a floor for curves without jitter, whose points are off the smoothed path only by
+    // rounding
+    const double floor = floor_factor * piece.spacing;
+    const double width = std::min(reach, std::max(floor, band_factor * typical));
+
+    // A point within width of a segment lies within its half-length and width of its middle,
+    // so the cloud need be searched only that far.
+    std::vector<std::size_t> touched;
+    for (const Segment& s : segments) {
+        for (std::size_t p : index.within(s.mid.x, s.mid.y, s.mid.z, s.half + width)) {
+            const double d = segment_distance(position(cloud, p), s.a, s.b);
             if (nearest[p] == inf) touched.push_back(p);
             nearest[p] = std::min(nearest[p], d);
         }
     }
-    std::vector<double> own(piece.points.size());
-    for (std::size_t i = 0; i < own.size(); ++i) own[i] = nearest[piece.points[i]];
-    const double typical = median(own);
     std::vector<std::size_t> band;
-    if (std::isfinite(typical)) {
-        // a floor for curves without jitter, whose points are off the smoothed path only
-        // by rounding
-        const double floor = floor_factor * piece.spacing;
-        const double width = std::min(reach, std::max(floor, band_factor * typical));
-        for (std::size_t p : touched)
-            if (nearest[p] <= width) band.push_back(p);
-        std::sort(band.begin(), band.end());
-    } else {
-        band = piece.points;
-    }
+    for (std::size_t p : touched)
+        if (nearest[p] <= width) band.push_back(p);
+    std::sort(band.begin(), band.end());
     for (std::size_t p : touched) nearest[p] = inf;
     return band;
 }
