@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
-#include <unordered_map>
 
+#include "postprocess/end_grid.h"
 #include "postprocess/vec3.h"
 
 namespace {
@@ -71,48 +70,23 @@ std::vector<Segment> segments_of(const std::vector<Vec3>& path) {
 }
 
 // Of each of the piece's points, its distance to the nearest segment whose middle lies within
-// the segment's half-length and reach of it; infinite where there is none. The segments'
-// middles go into a grid of cells as wide as the largest such radius, so each point looks at
-// the segments of its own and the neighbouring cells only.
+// the segment's half-length and reach of it; infinite where there is none. A grid of the
+// segments' middles hands each point only the segments near it.
 std::vector<double> own_distances(const CoverPiece& piece, const PointCloud& cloud,
                                   const std::vector<Segment>& segments, double reach) {
     double widest = 0.0;
     for (const Segment& s : segments) widest = std::max(widest, s.half + reach);
-    const double cell = widest > 0 ? widest : 1.0;
-    // cells counted from the first middle, so their numbers stay small wherever the cloud lies
-    const Vec3 origin = segments.front().mid;
-    auto cell_of = [&](double v, double o) {
-        return static_cast<std::int64_t>(std::floor((v - o) / cell));
-    };
-    auto key = [](std::int64_t x, std::int64_t y, std::int64_t z) {
-        return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
-               static_cast<std::uint64_t>(y) * 0xC2B2AE3D27D4EB4Full ^
-               static_cast<std::uint64_t>(z) * 0x165667B19E3779F9ull;
-    };
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> grid;
-    for (std::size_t k = 0; k < segments.size(); ++k) {
-        const Vec3& m = segments[k].mid;
-        grid[key(cell_of(m.x, origin.x), cell_of(m.y, origin.y), cell_of(m.z, origin.z))].push_back(
-            k);
-    }
+    EndGrid grid(widest);
+    for (std::size_t k = 0; k < segments.size(); ++k) grid.add(k, segments[k].mid);
     std::vector<double> out(piece.points.size(), std::numeric_limits<double>::infinity());
     for (std::size_t i = 0; i < piece.points.size(); ++i) {
         const Vec3 p = position(cloud, piece.points[i]);
-        const std::int64_t cx = cell_of(p.x, origin.x), cy = cell_of(p.y, origin.y),
-                           cz = cell_of(p.z, origin.z);
-        for (std::int64_t dx = -1; dx <= 1; ++dx)
-            for (std::int64_t dy = -1; dy <= 1; ++dy)
-                for (std::int64_t dz = -1; dz <= 1; ++dz) {
-                    const auto it = grid.find(key(cx + dx, cy + dy, cz + dz));
-                    if (it == grid.end()) continue;
-                    for (std::size_t k : it->second) {
-                        const Segment& s = segments[k];
-                        const Vec3 v = p - s.mid;
-                        const double r = s.half + reach;
-                        if (!(dot(v, v) <= r * r)) continue;
-                        out[i] = std::min(out[i], segment_distance(p, s.a, s.b));
-                    }
-                }
+        grid.near(p, widest, [&](std::size_t k) {
+            const Segment& s = segments[k];
+            const Vec3 v = p - s.mid;
+            const double r = s.half + reach;
+            if (dot(v, v) <= r * r) out[i] = std::min(out[i], segment_distance(p, s.a, s.b));
+        });
     }
     return out;
 }

@@ -1,5 +1,6 @@
-// Places (the ends of pieces) found by where they lie: a grid of equal cells, so that the
-// joining looks at the ends near an end rather than at every end.
+// Places (the ends of pieces, the middles of a path's segments) found by where they lie: a
+// grid of equal cells, so that a caller looks at the places near a point rather than at every
+// place.
 #pragma once
 
 #include <cmath>
