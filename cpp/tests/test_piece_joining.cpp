@@ -77,6 +77,26 @@ TEST(PieceJoining, MendsAGapOfAFewEmptySpacings) {
     EXPECT_EQ(s.joined_count(), 1u);
 }
 
+TEST(PieceJoining, FillsAGapWithThePointsOfNoPiece) {
+    // a 14-spacing gap, longer than the union's split allows, holding points the cut gave to
+    // no piece: spread along it they fill it; two side by side in the middle leave a gap of 7
+    struct Case {
+        double from, to;
+        int fillers;
+        std::size_t pieces, points;
+    };
+    for (const Case& c : {Case{31.5, 44, 5, 1, 65}, Case{36, 38, 2, 2, 30}}) {
+        Scene s;
+        s.segment(0, 0, 30, 0, 30);
+        s.segment(43, 0, 73, 0, 30);
+        s.segment(c.from, 0, c.to, 0, c.fillers, false);
+        CloudIndex index(s.cloud);
+        const auto joined = join_pieces(s.judged(), s.cloud, index, CoverOptions{});
+        ASSERT_EQ(joined.size(), c.pieces) << c.fillers << " fillers";
+        EXPECT_EQ(joined[0].points.size(), c.points) << c.fillers << " fillers";
+    }
+}
+
 TEST(PieceJoining, MendsParallelLinesEachOnItsOwn) {
     // three lines, each broken at the same places: five spacings apart, the ends of the
     // neighbouring lines lie beside each joint; three apart, they lie near every joint too,

@@ -4,7 +4,9 @@
 // already have there), the stretch between them is not empty, no two other ends lie on that
 // stretch (where tracks leave a common vertex, many ends meet) unless the two closely continue
 // each other's line and those ends run along it (fragments of neighbouring parallel curves),
-// and the union still looks like one curve. Pairs are taken straightest first.
+// and the union still looks like one curve. Pairs are taken straightest first. Where the union
+// splits at the gap between the two ends, the points there that no piece holds (the cut left
+// them in a cluster that was no curve) go into it, if they leave no long gap along the stretch.
 //
 // Where another curve runs through the stretch between two ends, that curve took the points
 // there: a curve that crosses or touches another at a shallow angle is broken over a longer
@@ -51,6 +53,10 @@ constexpr double crossing_lateral_limit = 10.0;  // spacings, instead of lateral
 constexpr double crossing_bend_degrees = 60.0;   // instead of max_bend_degrees
 constexpr double crossing_within = 1.5;          // spacings from the stretch's middle to that piece
 constexpr double crossing_band = 1.5;            // spacings from the stretch of the points it adds
+// Points of no piece along a stretch whose union split there fill it when they lie within
+// fill_band spacings of it and leave no gap along it longer than fill_gap spacings.
+constexpr double fill_band = 1.0;
+constexpr double fill_gap = 6.0;
 // closing a piece on itself
 constexpr double loop_reach = 0.5;         // of the piece's length, between its ends at most
 constexpr double loop_min_length = 30.0;   // spacings; shorter pieces are not closed
@@ -158,6 +164,27 @@ std::vector<std::size_t> points_along(CloudIndex& index, const std::vector<Vec3>
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
+}
+
+// The points no piece holds (holder) near the straight stretch from a to b, if they fill it
+// (fill_band, fill_gap); none otherwise.
+std::vector<std::size_t> filling(CloudIndex& index, const PointCloud& cloud, Vec3 a, Vec3 b,
+                                 double spacing, const std::vector<std::size_t>& holder) {
+    std::vector<std::size_t> along = points_along(index, {a, b}, spacing, fill_band * spacing);
+    along.erase(std::remove_if(along.begin(), along.end(),
+                               [&](std::size_t q) { return holder[q] != nobody; }),
+                along.end());
+    if (along.empty()) return along;
+    const Vec3 link = b - a;
+    const double length2 = dot(link, link);
+    std::vector<double> at{0.0, 1.0};  // shares of the way from a to b
+    for (std::size_t q : along)
+        at.push_back(std::clamp(dot(position(cloud, q) - a, link) / length2, 0.0, 1.0));
+    std::sort(at.begin(), at.end());
+    double widest = 0.0;
+    for (std::size_t k = 1; k < at.size(); ++k) widest = std::max(widest, at[k] - at[k - 1]);
+    if (!(widest * std::sqrt(length2) <= fill_gap * spacing)) along.clear();
+    return along;
 }
 
 }  // namespace
@@ -304,6 +331,18 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
             both.swap(with);
         }
         std::vector<CoverPiece> judged = split_and_judge(both, cloud, options);
+        // Where points drawn at random along a curve leave a long gap, the cut may have given
+        // the few points in it to no piece, and the union splits there; they fill the stretch.
+        if (judged.size() > 1 && !pair.crossed) {
+            const std::vector<std::size_t> fill =
+                filling(index, cloud, line.front(), line.back(), spacing, holder);
+            if (!fill.empty()) {
+                std::vector<std::size_t> with;
+                std::set_union(both.begin(), both.end(), fill.begin(), fill.end(),
+                               std::back_inserter(with));
+                judged = split_and_judge(with, cloud, options);
+            }
+        }
         if (judged.size() != 1 || !judged[0].curve_like) continue;
         alive[a] = alive[b] = 0;
         for (std::size_t g = 0; g < ends.size(); ++g)
