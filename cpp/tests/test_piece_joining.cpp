@@ -173,6 +173,26 @@ TEST(PieceJoining, ClosesACircleWhoseArcALineTouchingItTook) {
     }
 }
 
+TEST(PieceJoining, ClosesACircleBesideWhichALineRuns) {
+    // a circle of radius 20 lacking a 30-degree arc, past which a line runs a spacing outside
+    // it: the line's points within the usual band of the arc make the closed circle branch,
+    // the arc's own points alone close it
+    const double pi = 3.14159265358979323846;
+    const double deg = pi / 180;
+    Scene s;
+    s.arc(20, 15 * deg, 345 * deg, 120);
+    s.arc(20, 348 * deg, 372 * deg, 10, false);
+    s.segment(21.1, -30, 21.1, 30, 60);
+    CloudIndex index(s.cloud);
+    const auto joined = join_pieces(s.judged(), s.cloud, index, CoverOptions{});
+    ASSERT_EQ(joined.size(), 2u);
+    const auto& circle =
+        std::count(joined[0].points.begin(), joined[0].points.end(), std::size_t{0}) ? joined[0]
+                                                                                     : joined[1];
+    EXPECT_EQ(circle.points.size(), 130u);
+    EXPECT_LT(circle.points.back(), 130u);  // none of the line's
+}
+
 TEST(PieceJoining, KeepsApartWhatIsNotOneCurve) {
     struct Case {
         const char* name;

@@ -12,7 +12,9 @@
 // there: a curve that crosses or touches another at a shallow angle is broken over a longer
 // stretch, and its ends, measured on noisy short pieces, say less about how it turns. Such a
 // pair may lie further off each end's line and bend more, and the points along the stretch
-// go into the union judged, as they are the joined curve's own points too.
+// go into the union judged, as they are the joined curve's own points too: those within a
+// band of it, or where the other curve runs close beside it and with its points there the
+// union is no curve, those right on it.
 //
 // A closed curve that another touches (a circle and its tangent) can lose a whole arc to it,
 // and its piece then ends twice beside the other curve, turned back towards itself. A long
@@ -53,6 +55,7 @@ constexpr double crossing_lateral_limit = 10.0;  // spacings, instead of lateral
 constexpr double crossing_bend_degrees = 60.0;   // instead of max_bend_degrees
 constexpr double crossing_within = 1.5;          // spacings from the stretch's middle to that piece
 constexpr double crossing_band = 1.5;            // spacings from the stretch of the points it adds
+constexpr double crossing_narrow_band = 0.75;    // instead, where with those it is no curve
 // Points of no piece along a stretch whose union split there fill it when they lie within
 // fill_band spacings of it and leave no gap along it longer than fill_gap spacings.
 constexpr double fill_band = 1.0;
@@ -322,28 +325,34 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         std::vector<std::size_t> both;
         std::set_union(pieces[a].points.begin(), pieces[a].points.end(), pieces[b].points.begin(),
                        pieces[b].points.end(), std::back_inserter(both));
-        if (pair.crossed) {
-            const std::vector<std::size_t> along =
-                points_along(index, line, spacing, crossing_band * spacing);
+        auto judged_with = [&](const std::vector<std::size_t>& more) {
             std::vector<std::size_t> with;
-            std::set_union(both.begin(), both.end(), along.begin(), along.end(),
+            std::set_union(both.begin(), both.end(), more.begin(), more.end(),
                            std::back_inserter(with));
-            both.swap(with);
-        }
-        std::vector<CoverPiece> judged = split_and_judge(both, cloud, options);
-        // Where points drawn at random along a curve leave a long gap, the cut may have given
-        // the few points in it to no piece, and the union splits there; they fill the stretch.
-        if (judged.size() > 1 && !pair.crossed) {
-            const std::vector<std::size_t> fill =
-                filling(index, cloud, line.front(), line.back(), spacing, holder);
-            if (!fill.empty()) {
-                std::vector<std::size_t> with;
-                std::set_union(both.begin(), both.end(), fill.begin(), fill.end(),
-                               std::back_inserter(with));
-                judged = split_and_judge(with, cloud, options);
+            return split_and_judge(with, cloud, options);
+        };
+        auto one_curve = [](const std::vector<CoverPiece>& judged) {
+            return judged.size() == 1 && judged[0].curve_like;
+        };
+        std::vector<CoverPiece> judged;
+        if (pair.crossed) {
+            judged = judged_with(points_along(index, line, spacing, crossing_band * spacing));
+            // where the other curve runs close beside the stretch, as a tangent line does, its
+            // points there can make the union branch; those right on the stretch are the curve's
+            if (!one_curve(judged))
+                judged =
+                    judged_with(points_along(index, line, spacing, crossing_narrow_band * spacing));
+        } else {
+            judged = split_and_judge(both, cloud, options);
+            // Where points drawn at random along a curve leave a long gap, the cut may have
+            // given the few points in it to no piece, and the union splits there; they fill it.
+            if (judged.size() > 1) {
+                const std::vector<std::size_t> fill =
+                    filling(index, cloud, line.front(), line.back(), spacing, holder);
+                if (!fill.empty()) judged = judged_with(fill);
             }
         }
-        if (judged.size() != 1 || !judged[0].curve_like) continue;
+        if (!one_curve(judged)) continue;
         alive[a] = alive[b] = 0;
         for (std::size_t g = 0; g < ends.size(); ++g)
             if (ends[g].piece == a || ends[g].piece == b) open[g] = 0;
