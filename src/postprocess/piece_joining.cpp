@@ -173,13 +173,14 @@ std::vector<std::size_t> points_along(CloudIndex& index, const std::vector<Vec3>
 // (fill_band, fill_gap); none otherwise.
 std::vector<std::size_t> filling(CloudIndex& index, const PointCloud& cloud, Vec3 a, Vec3 b,
                                  double spacing, const std::vector<std::size_t>& holder) {
+    const Vec3 link = b - a;
+    const double length2 = dot(link, link);
+    if (!(length2 > 0)) return {};
     std::vector<std::size_t> along = points_along(index, {a, b}, spacing, fill_band * spacing);
     along.erase(std::remove_if(along.begin(), along.end(),
                                [&](std::size_t q) { return holder[q] != nobody; }),
                 along.end());
     if (along.empty()) return along;
-    const Vec3 link = b - a;
-    const double length2 = dot(link, link);
     std::vector<double> at{0.0, 1.0};  // shares of the way from a to b
     for (std::size_t q : along)
         at.push_back(std::clamp(dot(position(cloud, q) - a, link) / length2, 0.0, 1.0));
