@@ -43,6 +43,11 @@ struct CoverPiece {
 std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
                                         const PointCloud& cloud, const CoverOptions& options);
 
+// Whether split_and_judge found one curve-like piece: a union of pieces that still is one curve.
+inline bool one_curve(const std::vector<CoverPiece>& judged) {
+    return judged.size() == 1 && judged[0].curve_like;
+}
+
 // Whether a curve-like piece describes its points longer as a curve than as noise by more
 // than 5 nats a point, the rest of the cloud taken for noise (scale, the cloud's
 // description_scale): as noise a point costs its place in the cloud's box; on the piece, which

@@ -64,7 +64,7 @@ std::vector<Segment> segments_of(const std::vector<Vec3>& path) {
     for (std::size_t k = 0; k + 1 < path.size(); ++k) {
         const Vec3 a = path[k], b = path[k + 1];
         const Vec3 mid{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
-        out.push_back({a, b, mid, segment_distance(a, mid, mid)});
+        out.push_back({a, b, mid, norm(a - mid)});
     }
     return out;
 }

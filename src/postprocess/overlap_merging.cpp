@@ -69,7 +69,7 @@ std::vector<std::vector<std::size_t>> merge_overlapping(std::vector<CoverPiece>&
                        pieces[o.j].points.begin(), pieces[o.j].points.end(),
                        std::back_inserter(both));
         std::vector<CoverPiece> judged = split_and_judge(both, cloud, options);
-        if (judged.size() != 1 || !judged[0].curve_like) continue;
+        if (!one_curve(judged)) continue;
         alive[o.i] = alive[o.j] = 0;
         pieces.push_back(std::move(judged[0]));
         if (nearest.empty()) nearest.assign(cloud.size(), std::numeric_limits<double>::infinity());

@@ -169,14 +169,16 @@ std::vector<std::size_t> points_along(CloudIndex& index, const std::vector<Vec3>
     return out;
 }
 
-// The points no piece holds (holder) near the straight stretch from a to b, if they fill it
-// (fill_band, fill_gap); none otherwise.
-std::vector<std::size_t> filling(CloudIndex& index, const PointCloud& cloud, Vec3 a, Vec3 b,
-                                 double spacing, const std::vector<std::size_t>& holder) {
-    const Vec3 link = b - a;
+// The points no piece holds (holder) near a straight stretch, if they fill it (fill_band,
+// fill_gap); none otherwise.
+std::vector<std::size_t> filling(CloudIndex& index, const PointCloud& cloud,
+                                 const std::vector<Vec3>& line, double spacing,
+                                 const std::vector<std::size_t>& holder) {
+    const Vec3 a = line.front();
+    const Vec3 link = line.back() - a;
     const double length2 = dot(link, link);
     if (!(length2 > 0)) return {};
-    std::vector<std::size_t> along = points_along(index, {a, b}, spacing, fill_band * spacing);
+    std::vector<std::size_t> along = points_along(index, line, spacing, fill_band * spacing);
     along.erase(std::remove_if(along.begin(), along.end(),
                                [&](std::size_t q) { return holder[q] != nobody; }),
                 along.end());
@@ -332,9 +334,6 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
                            std::back_inserter(with));
             return split_and_judge(with, cloud, options);
         };
-        auto one_curve = [](const std::vector<CoverPiece>& judged) {
-            return judged.size() == 1 && judged[0].curve_like;
-        };
         std::vector<CoverPiece> judged;
         if (pair.crossed) {
             judged = judged_with(points_along(index, line, spacing, crossing_band * spacing));
@@ -348,8 +347,7 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
             // Where points drawn at random along a curve leave a long gap, the cut may have
             // given the few points in it to no piece, and the union splits there; they fill it.
             if (judged.size() > 1) {
-                const std::vector<std::size_t> fill =
-                    filling(index, cloud, line.front(), line.back(), spacing, holder);
+                const std::vector<std::size_t> fill = filling(index, cloud, line, spacing, holder);
                 if (!fill.empty()) judged = judged_with(fill);
             }
         }
