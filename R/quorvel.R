@@ -146,10 +146,13 @@ new_quorvel <- function(native, points, call, dendrogram) {
 
 # ---- argument checks ---------------------------------------------------------------------
 
+# "a" or "an" before a word.
+with_article <- function(word) paste(if (grepl("^[aeiou]", word)) "an" else "a", word)
+
 describe <- function(value) {
     if (is.null(value)) return("NULL")
     if (!is.atomic(value)) return(sprintf("an object of class \"%s\"", class(value)[1]))
-    if (length(value) != 1L) return(sprintf("a %s vector of length %d", class(value)[1], length(value)))
+    if (length(value) != 1L) return(sprintf("%s vector of length %d", with_article(class(value)[1]), length(value)))
     if (is.character(value)) return(sprintf("\"%s\"", value))
     format(value)
 }
@@ -209,7 +212,7 @@ check_points <- function(x, call) {
     }
     if (!is.matrix(x) || !is.numeric(x))
         argument_error(sprintf("`x` must be a numeric matrix or data frame of coordinates, not %s",
-                               if (is.matrix(x)) sprintf("a %s matrix", typeof(x)) else describe(x)),
+                               if (is.matrix(x)) paste(with_article(typeof(x)), "matrix") else describe(x)),
                        call)
     if (!ncol(x) %in% 2:3)
         argument_error(sprintf("`x` must have 2 (x, y) or 3 (x, y, z) coordinate columns, not %d; select them, e.g. x[, 1:3]",

@@ -10,6 +10,7 @@ test_that("bad arguments stop with a message naming the argument", {
     inf_x[3, 1] <- Inf
     cases <- list(
         list(list(x = letters), "`x` must be a numeric matrix or data frame"),
+        list(list(x = 1:10), "`x` must be a numeric matrix or data frame of coordinates, not an integer vector of length 10"),
         list(list(x = matrix(letters[1:6], 3)), "`x` must be a numeric matrix or data frame of coordinates, not a character matrix"),
         list(list(x = data.frame(a = 1:3, b = letters[1:3])), "column \"b\" is not numeric"),
         list(list(x = x[, 1, drop = FALSE]), "`x` must have 2 (x, y) or 3 (x, y, z) coordinate columns, not 1"),
