@@ -456,6 +456,24 @@ TEST(CoverCut, ExactlyCollinearEvenPointsAreOneCurve) {
     EXPECT_EQ(curves[0], all_of(cloud));
 }
 
+TEST(CoverCut, AJitteredLineAloneIsOneCurveAlongAnAxisAsAlongADiagonal) {
+    // The cloud's box is then as thin as the jitter; scattered in so thin a box its points would
+    // describe it as well as the line does, and the line went as noise along an axis only.
+    for (double turn : {0.0, std::atan(1.0)}) {
+        std::mt19937 rng(3);
+        std::normal_distribution<double> jitter(0.0, 0.1);
+        PointCloud cloud;
+        for (int i = 0; i < 20; ++i) {
+            const double u = i + jitter(rng), v = jitter(rng);
+            cloud.push_back(Point(u * std::cos(turn) - v * std::sin(turn),
+                                  u * std::sin(turn) + v * std::cos(turn), 0.0, cloud.size()));
+        }
+        const Group curves = run(cloud, CutRule::cover);
+        ASSERT_EQ(curves.size(), 1u) << turn;
+        EXPECT_EQ(curves[0], all_of(cloud)) << turn;
+    }
+}
+
 TEST(CoverCut, DegenerateDendrograms) {
     // no triplets: nothing chosen, no curves
     const Chain none(0, 1.0);

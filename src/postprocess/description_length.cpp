@@ -16,6 +16,11 @@ constexpr double price_factor = 2.0;  // times dims x log(N) for each curve
 // lengths below this share of the cloud's extent count as this share: coinciding points and
 // curves without jitter must not cost minus infinity
 constexpr double length_floor = 1e-9;
+// The box in which noise would lie is taken at least this share of its longest side wide in
+// every direction: a cloud that is one jittered curve along an axis has a box as thin as the
+// jitter, in which scattered points would describe it as well as the curve does, and the same
+// curve along a diagonal, whose box is square, would be kept while this one was not.
+constexpr double thinnest_share = 1.0 / 12.0;
 constexpr std::size_t nobody = static_cast<std::size_t>(-1);
 
 const double two_pi_e = 2.0 * pi * std::exp(1.0);
@@ -77,8 +82,10 @@ DescriptionScale description_scale(const PointCloud& cloud) {
     scale.informative = true;
     scale.least = least;
     scale.dims = flat ? 2.0 : 3.0;
-    scale.log_volume = std::log(std::max(extent.x, least)) + std::log(std::max(extent.y, least));
-    if (!flat) scale.log_volume += std::log(std::max(extent.z, least));
+    const double thinnest = thinnest_share * widest;
+    scale.log_volume =
+        std::log(std::max(extent.x, thinnest)) + std::log(std::max(extent.y, thinnest));
+    if (!flat) scale.log_volume += std::log(std::max(extent.z, thinnest));
     scale.log_n = std::log(static_cast<double>(n));
     return scale;
 }

@@ -8,8 +8,9 @@
 #include "cloud/point.h"
 #include "postprocess/euclidean_mst.h"
 
-// What the measure needs to know of the cloud: its dimensions, the log volume of its box and
-// log N; not informative for a cloud along one axis (or empty), which measures 0.
+// What the measure needs to know of the cloud: its dimensions, the log volume of its box (no
+// side taken narrower than a twelfth of the longest) and log N; not informative for a cloud
+// along one axis (or empty), which measures 0.
 struct DescriptionScale {
     bool informative = false;
     double dims = 2.0;
