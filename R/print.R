@@ -29,9 +29,14 @@ advice <- function(object) {
                  "an explicit cut distance t below the heights that join them: quorvel(x, t = ...)."))
     if (length(object$cdist) == 0L && is.nan(p$t_real))
         return("No triplets were formed: no point has two neighbours nearly in line with it. Try a larger a or k.")
-    if (identical(p$rule, "cover") && object$n_curves == 0L && length(object$cdist) > 0L)
+    if (identical(p$rule, "cover") && object$n_curves == 0L && length(object$cdist) > 0L) {
+        if (any(object$cover$coverage > 0))
+            return(c("The cover rule found pieces that look like single curves, but none describes its points",
+                     "shorter than noise does (as points of noise that line up by chance), so all are noise.",
+                     "If the cloud holds curves, try update(result, t = \"jump\") or an explicit cut distance t."))
         return(c("The cover rule found no piece that looks like a single curve at any cut it tried.",
                  "Try update(result, t = \"jump\") or an explicit cut distance t."))
+    }
     character(0)
 }
 

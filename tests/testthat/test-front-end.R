@@ -117,6 +117,16 @@ test_that("print points to an explicit t when the jump cut found no jump", {
     expect_output(print(quorvel(square)), "No triplets were formed", fixed = TRUE)
 })
 
+test_that("print tells curves dropped as noise from no curve-like piece at all", {
+    noise <- with_seed(1, matrix(stats::runif(600), ncol = 2))
+    res <- quorvel(noise)
+    expect_identical(res$n_curves, 0L)
+    expect_output(print(res), "but none describes its points", fixed = TRUE)
+    # every tree edge a gap: no piece of more than one point
+    expect_output(print(quorvel(noise, dmax = 0)), "found no piece that looks like a single curve",
+                  fixed = TRUE)
+})
+
 test_that("plots draw without error for 2-D and 3-D clouds and for the heights", {
     res2 <- quorvel(x, t = 1)
     helix <- cbind(cos(seq(0, 4 * pi, length.out = 200)), sin(seq(0, 4 * pi, length.out = 200)),
