@@ -283,6 +283,52 @@ TEST(CoverPieces, JudgedByStraightnessTurnAndGaps) {
     EXPECT_FALSE(pieces[0].curve_like);
 }
 
+TEST(CoverPieces, SteadyTurnsLetATightArcPassButNoCorner) {
+    CoverOptions steady;
+    steady.steady_turns = true;
+    auto judged = [](const PointCloud& cloud, const CoverOptions& options) {
+        const auto pieces = split_and_judge(all_of(cloud), cloud, options);
+        EXPECT_EQ(pieces.size(), 1u);
+        return pieces.size() == 1 && pieces[0].curve_like;
+    };
+    // three quarters of a circle of radius 6 spacings turns by about 76 degrees over chords of
+    // 8 spacings, and by half that over half of them
+    PointCloud arc;
+    for (int i = 0; i < 29; ++i) {
+        const double phi = i / 6.0;
+        arc.push_back(Point(6 * std::cos(phi), 6 * std::sin(phi), 0, arc.size()));
+    }
+    EXPECT_FALSE(judged(arc, CoverOptions{}));
+    EXPECT_TRUE(judged(arc, steady));
+    // a corner turns as much over half the chord as over all of it
+    PointCloud corner;
+    for (int i = 0; i < 30; ++i) corner.push_back(Point(i, 0, 0, corner.size()));
+    for (int i = 1; i < 30; ++i) corner.push_back(Point(29, i, 0, corner.size()));
+    EXPECT_FALSE(judged(corner, steady));
+    // a hairpin of radius 2.5 spacings turns steadily, but by more than any arc may (about
+    // 138 degrees between the chords; with radius 3, 129 degrees, it passes)
+    const double pi = std::acos(-1.0);
+    PointCloud hairpin;
+    for (int i = 0; i < 30; ++i) hairpin.push_back(Point(i, 0, 0, hairpin.size()));
+    for (int i = 1; i < 9; ++i) {
+        const double phi = -pi / 2 + pi * i / 9.0;
+        hairpin.push_back(
+            Point(29 + 2.5 * std::cos(phi), 2.5 + 2.5 * std::sin(phi), 0, hairpin.size()));
+    }
+    for (int i = 29; i >= 0; --i) hairpin.push_back(Point(i, 5, 0, hairpin.size()));
+    EXPECT_FALSE(judged(hairpin, steady));
+    // a hook folded back over the start of a line, at 30 degrees to it: a few spacings in, the
+    // path turns by more than the limit over chords of 8 spacings, but over half of them
+    // hardly at all, the turn lying beyond the half chord
+    PointCloud hook;
+    for (int j = 12; j >= 1; --j)
+        hook.push_back(
+            Point(0.5 * j * std::cos(pi / 6), 0.5 * j * std::sin(pi / 6), 0, hook.size()));
+    for (int i = 0; i <= 30; ++i) hook.push_back(Point(i, 0, 0, hook.size()));
+    EXPECT_FALSE(judged(hook, CoverOptions{}));
+    EXPECT_FALSE(judged(hook, steady));
+}
+
 TEST(CoverPieces, AGapBridgedByStrayPointsStillSplits) {
     // two runs of 30 points one apart, a gap between them, and stray points in the gap: one
     // stray's tree edges are each shorter than 12 median edges, but the gap end to end is not

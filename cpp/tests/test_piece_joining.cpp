@@ -134,6 +134,36 @@ TEST(PieceJoining, FollowsTheTurnOfAnArcAcrossAnOccupiedStretch) {
     EXPECT_EQ(s.joined_count(), 1u);
 }
 
+TEST(PieceJoining, MendsASpiralTighterThanACutsPieceMayTurn) {
+    // The spiral r = phi from phi = 2 pi outwards, points a spacing apart along it, broken 12
+    // points in: its inner turn is too tight for one piece of a cut, but steady.
+    const double pi = std::acos(-1.0);
+    auto at = [](double phi) { return Point(phi * std::cos(phi), phi * std::sin(phi), 0); };
+    std::vector<Point> path{at(2 * pi)};
+    double run = 0.0;
+    for (double phi = 2 * pi, fine = 0.0005; path.size() < 90; phi += fine) {
+        const Point p = at(phi), q = at(phi + fine);
+        run += std::hypot(q.x - p.x, q.y - p.y);
+        if (run >= 1.0) {
+            path.push_back(q);
+            run = 0.0;
+        }
+    }
+    Scene s;
+    s.pieces.resize(2);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        s.pieces[i < 12 ? 0 : 1].push_back(i);
+        s.cloud.push_back(Point(path[i].x, path[i].y, 0, i));
+    }
+    CloudIndex index(s.cloud);
+    std::vector<std::size_t> all(path.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    EXPECT_FALSE(one_curve(split_and_judge(all, s.cloud, CoverOptions{})));
+    const auto joined = join_pieces(s.judged(), s.cloud, index, CoverOptions{});
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0].points, all);
+}
+
 TEST(PieceJoining, MendsACurveBentWhereAnotherPieceCrossesIt) {
     // a curve that bends by 45 degrees across a 13-spacing stretch: too much for a plain gap,
     // but where another piece runs through the stretch, it took the points there, and they
@@ -218,6 +248,25 @@ TEST(PieceJoining, KeepsApartWhatIsNotOneCurve) {
             vertex.segment(std::cos(a), std::sin(a), 31 * std::cos(a), 31 * std::sin(a), 30);
         }
         cases.push_back({"vertex", vertex});
+    }
+    {
+        // six points beyond a line's end that curl away on an arc of radius 5 spacings: the
+        // two would turn as steadily as a tight curve, but so short a piece says little of how
+        // its curve turns
+        Scene curl;
+        const double pi = std::acos(-1.0);
+        curl.pieces.resize(2);
+        for (int i = 0; i < 30; ++i) {
+            curl.pieces[0].push_back(curl.cloud.size());
+            curl.cloud.push_back(Point(i, 0, 0, curl.cloud.size()));
+        }
+        for (int j = 0; j < 6; ++j) {
+            const double phi = -pi / 2 + (2 * pi / 3) * j / 5;
+            curl.pieces[1].push_back(curl.cloud.size());
+            curl.cloud.push_back(
+                Point(30 + 5 * std::cos(phi), 5 + 5 * std::sin(phi), 0, curl.cloud.size()));
+        }
+        cases.push_back({"curl", curl});
     }
     for (const Case& c : cases) EXPECT_EQ(c.scene.joined_count(), c.scene.pieces.size()) << c.name;
 }

@@ -42,6 +42,13 @@ constexpr double bridge_quantile = 0.9;
 constexpr double turn_chord_factor = 8.0;
 constexpr double min_ratio = 0.8;
 constexpr double max_turn_degrees = 60.0;
+// Where steady turns are allowed (judging pieces joined end to end), a turn over the limit
+// passes if it is an arc's: at most this much over the whole chord, and over half the chord
+// between these shares of it (an arc turns about half as much there; a corner turns all of it
+// there, and one further off, such as a hook at a path's end, hardly any of it).
+constexpr double steady_turn_degrees = 130.0;
+constexpr double steady_share = 0.7;
+constexpr double steady_least_share = 0.3;
 constexpr double share_of_best = 0.98;
 // nats per point by which a cut beside the chosen one must describe the cloud shorter to
 // be taken instead
@@ -103,24 +110,39 @@ Vec3 along(const std::vector<Vec3>& line, const std::vector<double>& arc, double
     return {a.x + f * (b.x - a.x), a.y + f * (b.y - a.y), a.z + f * (b.z - a.z)};
 }
 
+// The cosine of the turn at vertex i of the polyline (cumulative lengths in arc) between the
+// chords of the given length before and after it; 1 where a chord has no length.
+double turn_cosine(const std::vector<Vec3>& line, const std::vector<double>& arc, std::size_t i,
+                   double chord) {
+    const Vec3 p = line[i];
+    const Vec3 c0 = p - along(line, arc, arc[i] - chord);
+    const Vec3 c1 = along(line, arc, arc[i] + chord) - p;
+    const double n0 = norm(c0);
+    const double n1 = norm(c1);
+    if (!(n0 > 0) || !(n1 > 0)) return 1.0;
+    return dot(c0, c1) / (n0 * n1);
+}
+
+double turn_angle(double cosine) { return std::acos(std::clamp(cosine, -1.0, 1.0)); }
+
 // No turn sharper than the limit between chords of the given length before and after any
-// vertex of the polyline (cumulative lengths in arc) that has room for both.
-bool gentle(const std::vector<Vec3>& line, const std::vector<double>& arc, double chord) {
+// vertex of the polyline (cumulative lengths in arc) that has room for both; with steady, a
+// sharper turn that is an arc's passes (steady_turn_degrees and the shares above).
+bool gentle(const std::vector<Vec3>& line, const std::vector<double>& arc, double chord,
+            bool steady) {
     const double length = arc.back();
     const double cos_limit = std::cos(max_turn_degrees * pi / 180.0);
     for (std::size_t i = 0; i < line.size(); ++i) {
         const double s = arc[i];
         if (!(s >= chord && s <= length - chord)) continue;
-        const Vec3 p = line[i];
-        const Vec3 q0 = along(line, arc, s - chord);
-        const Vec3 q1 = along(line, arc, s + chord);
-        const Vec3 c0 = p - q0;
-        const Vec3 c1 = q1 - p;
-        const double n0 = norm(c0);
-        const double n1 = norm(c1);
-        if (!(n0 > 0) || !(n1 > 0)) continue;
-        const double cosine = dot(c0, c1) / (n0 * n1);
-        if (cosine < cos_limit) return false;
+        const double cosine = turn_cosine(line, arc, i, chord);
+        if (!(cosine < cos_limit)) continue;
+        if (!steady) return false;
+        const double whole = turn_angle(cosine);
+        const double half = turn_angle(turn_cosine(line, arc, i, chord / 2));
+        if (!(whole <= steady_turn_degrees * pi / 180.0) || !(half <= steady_share * whole) ||
+            !(half >= steady_least_share * whole))
+            return false;
     }
     return true;
 }
@@ -137,10 +159,12 @@ double edge_lengths(const std::vector<TreeEdge>& edges, std::vector<double>& len
 }
 
 // Curve-like: the longest path of the tree carries most of its length, never turns by more
-// than the limit over chords of turn_chord_factor spacings and never steps across to a curve
-// beside it. local holds the piece's cloud positions, edges its tree over positions in local.
+// than the limit over chords of turn_chord_factor spacings (with steady, but as an arc does)
+// and never steps across to a curve beside it. local holds the piece's cloud positions, edges
+// its tree over positions in local.
 bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdge>& edges,
-                const PointCloud& cloud, std::vector<std::size_t>& path, double& spacing) {
+                const PointCloud& cloud, bool steady, std::vector<std::size_t>& path,
+                double& spacing) {
     const std::size_t n = local.size();
     if (n < 3) {
         path = local;
@@ -159,7 +183,7 @@ bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdg
         path.push_back(local[v]);
     }
     spacing = median(std::move(lengths));
-    return gentle(line, longest.arc, turn_chord_factor * spacing) &&
+    return gentle(line, longest.arc, turn_chord_factor * spacing, steady) &&
            find_rung(line, longest.arc, spacing) == no_vertex;
 }
 
@@ -172,7 +196,7 @@ double distance(const PointCloud& cloud, std::size_t i, std::size_t j) {
 // and are left out; the rest must hold most of the piece, their path must be nearly as short
 // as the piece's tree (no jumping back and forth between curves), and turn gently.
 CoverPiece ordered_piece(const std::vector<std::size_t>& local, const std::vector<TreeEdge>& edges,
-                         const PointCloud& cloud) {
+                         const PointCloud& cloud, bool steady) {
     const std::size_t n = local.size();
     CoverPiece piece{local, false, {}, 0.0};
     if (n < 3) {
@@ -201,7 +225,7 @@ CoverPiece ordered_piece(const std::vector<std::size_t>& local, const std::vecto
         arc.push_back(run);
     }
     if (!(run > 0) || !(total / run >= min_ratio)) return piece;
-    if (!gentle(line, arc, turn_chord_factor * spacing)) return piece;
+    if (!gentle(line, arc, turn_chord_factor * spacing, steady)) return piece;
     CoverPiece out{path, true, path, spacing};
     std::sort(out.points.begin(), out.points.end());
     return out;
@@ -212,7 +236,7 @@ CoverPiece ordered_piece(const std::vector<std::size_t>& local, const std::vecto
 // tree over positions in local.
 std::optional<CoverPiece> without_stray_leaves(const std::vector<std::size_t>& local,
                                                const std::vector<TreeEdge>& edges,
-                                               const PointCloud& cloud) {
+                                               const PointCloud& cloud, bool steady) {
     const std::size_t n = local.size();
     if (n < 4) return std::nullopt;
     std::vector<double> lengths;
@@ -249,18 +273,20 @@ std::optional<CoverPiece> without_stray_leaves(const std::vector<std::size_t>& l
     for (const TreeEdge& e : edges)
         if (!stray[e.u] && !stray[e.v]) kept_edges.push_back({index[e.u], index[e.v], e.length});
     CoverPiece piece{std::move(kept), false, {}, 0.0};
-    piece.curve_like = curve_like(piece.points, kept_edges, cloud, piece.path, piece.spacing);
+    piece.curve_like =
+        curve_like(piece.points, kept_edges, cloud, steady, piece.path, piece.spacing);
     return piece;
 }
 
 // Judges a piece: by its order when the cloud has one, else by its tree.
 CoverPiece judged_piece(std::vector<std::size_t> local, const std::vector<TreeEdge>& edges,
-                        const PointCloud& cloud) {
-    if (cloud.isOrdered()) return ordered_piece(local, edges, cloud);
+                        const PointCloud& cloud, bool steady) {
+    if (cloud.isOrdered()) return ordered_piece(local, edges, cloud, steady);
     CoverPiece piece{std::move(local), false, {}, 0.0};
-    piece.curve_like = curve_like(piece.points, edges, cloud, piece.path, piece.spacing);
+    piece.curve_like = curve_like(piece.points, edges, cloud, steady, piece.path, piece.spacing);
     if (!piece.curve_like) {
-        std::optional<CoverPiece> trimmed = without_stray_leaves(piece.points, edges, cloud);
+        std::optional<CoverPiece> trimmed =
+            without_stray_leaves(piece.points, edges, cloud, steady);
         if (trimmed && trimmed->curve_like) return std::move(*trimmed);
     }
     return piece;
@@ -336,7 +362,7 @@ std::vector<CoverPiece> split_tree(const std::vector<std::size_t>& points,
     }
     const bool split =
         std::any_of(tree.begin(), tree.end(), [gap](const TreeEdge& e) { return e.length > gap; });
-    if (!split) return {judged_piece(points, tree, cloud)};
+    if (!split) return {judged_piece(points, tree, cloud, options.steady_turns)};
 
     std::vector<std::size_t> parent(n);
     std::iota(parent.begin(), parent.end(), std::size_t{0});
@@ -368,7 +394,8 @@ std::vector<CoverPiece> split_tree(const std::vector<std::size_t>& points,
         std::vector<std::size_t> cloud_positions(members[p].size());
         for (std::size_t i = 0; i < members[p].size(); ++i)
             cloud_positions[i] = points[members[p][i]];
-        out.push_back(judged_piece(std::move(cloud_positions), piece_edges[p], cloud));
+        out.push_back(
+            judged_piece(std::move(cloud_positions), piece_edges[p], cloud, options.steady_turns));
     }
     return out;
 }

@@ -60,6 +60,9 @@ constexpr double crossing_narrow_band = 0.75;    // instead, where with those it
 // fill_band spacings of it and leave no gap along it longer than fill_gap spacings.
 constexpr double fill_band = 1.0;
 constexpr double fill_gap = 6.0;
+// Spacings of path each of two pieces needs for their union to be judged with steady turns
+// allowed: a chord of the turn test; a shorter piece tells little of how its curve turns.
+constexpr double steady_min_length = 8.0;
 // closing a piece on itself
 constexpr double loop_reach = 0.5;         // of the piece's length, between its ends at most
 constexpr double loop_min_length = 30.0;   // spacings; shorter pieces are not closed
@@ -198,6 +201,12 @@ std::vector<std::size_t> filling(CloudIndex& index, const PointCloud& cloud,
 std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointCloud& cloud,
                                     CloudIndex& index, const CoverOptions& options) {
     if (pieces.size() < 2) return pieces;
+    // Two pieces that meet end to end, each going on the way the other comes in, may make a
+    // curve that turns faster than a cut's pieces may (a spiral's inner turns, the crests of a
+    // closely sampled sine), where it turns steadily. At the cut, allowing that would count
+    // clusters that mix curves with noise as curves, and change which cut is chosen.
+    CoverOptions joining = options;
+    joining.steady_turns = true;
     std::vector<char> alive(pieces.size(), 1);
     std::vector<char> closed(pieces.size(), 0);  // of each piece: it was closed on itself
     std::vector<End> ends;
@@ -328,11 +337,17 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         std::vector<std::size_t> both;
         std::set_union(pieces[a].points.begin(), pieces[a].points.end(), pieces[b].points.begin(),
                        pieces[b].points.end(), std::back_inserter(both));
+        // Across a stretch another curve runs through, that curve's points can make the union
+        // turn, and a few points of a line beside the curve make it turn as an arc would: there
+        // only a cut's turns pass.
+        const bool steady = !pair.crossed && std::min(ends[pair.e].length, ends[pair.f].length) >=
+                                                 steady_min_length * spacing;
+        const CoverOptions& judging = steady ? joining : options;
         auto judged_with = [&](const std::vector<std::size_t>& more) {
             std::vector<std::size_t> with;
             std::set_union(both.begin(), both.end(), more.begin(), more.end(),
                            std::back_inserter(with));
-            return split_and_judge(with, cloud, options);
+            return split_and_judge(with, cloud, judging);
         };
         std::vector<CoverPiece> judged;
         if (pair.crossed) {
@@ -343,7 +358,7 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
                 judged =
                     judged_with(points_along(index, line, spacing, crossing_narrow_band * spacing));
         } else {
-            judged = split_and_judge(both, cloud, options);
+            judged = split_and_judge(both, cloud, judging);
             // Where points drawn at random along a curve leave a long gap, the cut may have
             // given the few points in it to no piece, and the union splits there; they fill it.
             if (judged.size() > 1) {
