@@ -123,7 +123,10 @@ curve. Pieces whose ends meet are joined when the second
 continues the first's direction (within 40 degrees of the turn their curvature explains), the
 stretch between the ends (at most 20 median edges) has a point within 5 median edges of every
 step along it, fewer than two other pieces end on that stretch (where tracks leave one vertex)
-and the union is still curve-like; the straightest pairs are joined first. Ends on the stretch
+and the union is still curve-like, where it may turn by more than 60 degrees over chords of 8
+median edges if it does so as an arc does (by at most 130 degrees, and by 0.3 to 0.7 of that
+over half the chord), each piece is at least 8 median edges long and no other piece runs
+through the stretch; the straightest pairs are joined first. Ends on the stretch
 that run along it (within 15 degrees) do not count when the two ends lie within 1.5 median
 edges of each other's line and bend by at most 15 degrees: they are the breaks of neighbouring
 parallel curves. Where another piece
@@ -158,8 +161,9 @@ describe them no better than noise does. In three dimensions a curve's offsets a
 measured from the longest path of its tree, and the larger description counts: a blob of
 noise lies close to the lines through its points' neighbours but far from any path.
 Every quantity is a ratio, so a scaled copy of a cloud gets the same curves. Curves bent more
-tightly than about 7.6 point spacings fail the turn test; pass a number or \code{"jump"} for
-those.
+tightly than about 7.6 point spacings fail the turn test of a cut's pieces and come out whole
+only where their pieces are joined again (above), which a bend concentrated in a few spacings
+does not pass; pass a number or \code{"jump"} for those.
 
 The jump cut may find no jump in the merge heights and merge all triplets into one curve;
 \code{print} then says so. Look at the heights with \code{plot(result, which = "heights")}
