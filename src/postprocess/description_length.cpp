@@ -78,11 +78,14 @@ DescriptionScale description_scale(const PointCloud& cloud) {
     const double least = length_floor * widest;
     // points along one axis: every set of curves says the same about them
     if (!(sorted[1] > least)) return scale;
-    const bool flat = cloud.is2d() || !(extent.z > 0);
+    // a cloud thinner in z than a twelfth of its longest side (2-D points given with a little
+    // z, a slab no thicker than its points' spacing) is measured in two dimensions: in z the
+    // noise is as narrow as any curve, and chance alignments would pass for curves there
+    const double thinnest = thinnest_share * widest;
+    const bool flat = cloud.is2d() || !(extent.z > thinnest);
     scale.informative = true;
     scale.least = least;
     scale.dims = flat ? 2.0 : 3.0;
-    const double thinnest = thinnest_share * widest;
     scale.log_volume =
         std::log(std::max(extent.x, thinnest)) + std::log(std::max(extent.y, thinnest));
     if (!flat) scale.log_volume += std::log(std::max(extent.z, thinnest));

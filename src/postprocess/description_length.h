@@ -55,7 +55,8 @@ double curve_price(const DescriptionScale& scale);
 // Gaussian whose spread is the curve's own (offsets from the line through the point's six
 // nearest neighbours on the curve); each curve costs a fixed 2 x dims x log(N) besides.
 // Scaling the cloud adds the same amount to every set of curves, so comparisons are
-// scale-free. A 2-D cloud (or one whose z is constant) is measured in two dimensions; a cloud
-// along one axis, where no set of curves says more than another, measures 0.
+// scale-free. A 2-D cloud (or one whose z spans less than a twelfth of its longest side) is
+// measured in two dimensions; a cloud along one axis, where no set of curves says more than
+// another, measures 0.
 double description_length(const std::vector<std::vector<std::size_t>>& curves,
                           const PointCloud& cloud);

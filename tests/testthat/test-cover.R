@@ -207,6 +207,10 @@ test_that("points that line up by chance in noise are not taken for curves", {
     set.seed(1)
     noise <- matrix(runif(9000, 0, 100), ncol = 3)
     expect_identical(quorvel(noise)$n_curves, 0L)
+    # The same points flat, given with a little z: in z the noise is as narrow as any curve
+    # (18 chance curves before such a cloud was measured as the 2-D one it is).
+    noise[, 3] <- noise[, 3] / 10000
+    expect_identical(quorvel(noise)$n_curves, 0L)
 
     set.seed(12)
     line <- cbind(seq(0, 100, length.out = 200), 50 + rnorm(200, sd = 0.1))
