@@ -148,7 +148,8 @@ just above the chosen one are finished the same way, and one of them is taken in
 its curves describe the cloud shorter by more than 0.2 nats a point. The description counts,
 in nats: for a noise point, its place in the cloud's bounding box (no side taken narrower than a
 twelfth of the longest, so that a lone jittered line along an axis is a curve as it is along a
-diagonal) and that it is noise; for a
+diagonal; a cloud whose z spans less than that is measured in two dimensions, as the flat
+cloud it is) and that it is noise; for a
 point on a curve (the first, if it lies on several), which curve, its place along the curve's
 length (that of the Euclidean tree of its points) and its offset from the line through its 6
 nearest neighbours on the curve, as a Gaussian whose spread is the curve's own; and
