@@ -160,7 +160,10 @@ its points alone, as noise, would (weighed together with all such curves where t
 nearly every point): in noise, points that line up by chance make curves that
 describe them no better than noise does. In three dimensions a curve's offsets are then also
 measured from the longest path of its tree, and the larger description counts: a blob of
-noise lies close to the lines through its points' neighbours but far from any path.
+noise lies close to the lines through its points' neighbours but far from any path. A curve
+that repeats a larger one (at least 90 percent of its points on it, and at least 90 percent of
+the larger one's points within 3 of its median edges) is dropped too: a line two pixels wide
+gives one curve, not one along each edge.
 Every quantity is a ratio, so a scaled copy of a cloud gets the same curves. Curves bent more
 tightly than about 7.6 point spacings fail the turn test of a cut's pieces and come out whole
 only where their pieces are joined again (above), which a bend concentrated in a few spacings

@@ -21,6 +21,7 @@
 #include "host.h"
 #include "postprocess/curve_band.h"
 #include "postprocess/description_length.h"
+#include "postprocess/duplicate_curves.h"
 #include "postprocess/euclidean_mst.h"
 #include "postprocess/noise_curves.h"
 #include "postprocess/overlap_merging.h"
@@ -731,7 +732,8 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     result.removed_clusters = small[chosen];
     // In a noisy cloud some points line up by chance, and walking on and banding make curves
     // of them; they describe their points no better than noise does.
-    result.curves = drop_noise_curves(std::move(curves[pick]), cloud, noise_margin);
+    result.curves = drop_duplicate_curves(
+        drop_noise_curves(std::move(curves[pick]), cloud, noise_margin), cloud);
     return result;
 }
 

@@ -194,6 +194,17 @@ test_that("curves among dense noise are found without the noise hanging off them
     }
 })
 
+test_that("a line two pixels wide is one curve, not two alike", {
+    # its two edges made two pieces whose bands each took the whole line
+    t <- seq(0, 1, length.out = 81)
+    across <- c(-30, 80) / sqrt(30^2 + 80^2)
+    x <- unique(rbind(round(cbind(80 * t, 30 * t)),
+                      round(cbind(80 * t + across[1], 30 * t + across[2]))))
+    res <- quorvel(x)
+    expect_identical(res$n_curves, 1L)
+    expect_true(all(lengths(res$labels) == 1L))
+})
+
 test_that("points that line up by chance in noise are not taken for curves", {
     # Uniform noise alone, and a line among more than twice as many noise points: walking on
     # and banding made dozens of curves of the noise before they were weighed against it.
