@@ -29,6 +29,7 @@
 #include "postprocess/path_rung.h"
 #include "postprocess/piece_extension.h"
 #include "postprocess/piece_joining.h"
+#include "postprocess/quantiles.h"
 #include "postprocess/tree_path.h"
 #include "postprocess/vec3.h"
 #include "postprocess/vertex_split.h"
@@ -291,15 +292,6 @@ CoverPiece judged_piece(std::vector<std::size_t> local, const std::vector<TreeEd
         if (trimmed && trimmed->curve_like) return std::move(*trimmed);
     }
     return piece;
-}
-
-// The value at share q of the sorted values (of a non-empty v, whose order it changes).
-double upper_quantile(std::vector<double>& v, double q) {
-    const auto at =
-        v.begin() + static_cast<std::ptrdiff_t>(std::min(
-                        v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size()))));
-    std::nth_element(v.begin(), at, v.end());
-    return *at;
 }
 
 // A noise point alone in a curve's gap bridges it: its two tree edges are each shorter than

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "postprocess/end_grid.h"
+#include "postprocess/quantiles.h"
 #include "postprocess/vec3.h"
 
 namespace {
@@ -15,12 +16,6 @@ constexpr double smooth_factor = 3.0;  // spacings on either side of a path vert
 constexpr double band_factor = 6.0;
 constexpr double reach_factor = 6.0;  // spacings; the band is never wider
 constexpr double floor_factor = 0.5;  // spacings; the band is never narrower
-
-double median(std::vector<double> v) {
-    const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
-    std::nth_element(v.begin(), mid, v.end());
-    return *mid;
-}
 
 // The path averaged over a window of about `half` on either side along it; the window
 // narrows towards the ends, which stay where they are.
@@ -105,7 +100,8 @@ std::vector<std::size_t> curve_band(const CoverPiece& piece, const PointCloud& c
 
     // The piece's own points' distances to the path, over the segments whose middle lies
     // within their half-length and reach of them, tell the band's width.
-    const double typical = median(own_distances(piece, cloud, segments, reach));
+    std::vector<double> own = own_distances(piece, cloud, segments, reach);
+    const double typical = middle_value(own);
     if (!std::isfinite(typical)) return piece.points;
     // a floor for curves without jitter, whose points are off the smoothed path only by
     // rounding

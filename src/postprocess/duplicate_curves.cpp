@@ -6,6 +6,7 @@
 
 #include "postprocess/cloud_index.h"
 #include "postprocess/euclidean_mst.h"
+#include "postprocess/quantiles.h"
 
 namespace {
 
@@ -14,14 +15,9 @@ constexpr double near_share = 0.9;    // of the larger curve's points near the s
 constexpr double near_spacings = 3.0;
 
 double median_edge(const std::vector<std::size_t>& points, const PointCloud& cloud) {
-    std::vector<TreeEdge> tree = euclidean_mst(points, cloud);
-    if (tree.empty()) return 0.0;
     std::vector<double> lengths;
-    lengths.reserve(tree.size());
-    for (const TreeEdge& e : tree) lengths.push_back(e.length);
-    const auto mid = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 2);
-    std::nth_element(lengths.begin(), mid, lengths.end());
-    return *mid;
+    for (const TreeEdge& e : euclidean_mst(points, cloud)) lengths.push_back(e.length);
+    return lengths.empty() ? 0.0 : middle_value(lengths);
 }
 
 }  // namespace
@@ -41,6 +37,7 @@ std::vector<std::vector<std::size_t>> drop_duplicate_curves(
         const std::vector<std::size_t>& small = curves[order[k]];
         if (small.size() < 3) continue;
         double reach = -1.0;  // computed when a larger curve holds most of its points
+        for (std::size_t q : small) on_small[q] = 1;
         for (std::size_t j = 0; j < k && !dropped[order[k]]; ++j) {
             if (dropped[order[j]]) continue;
             const std::vector<std::size_t>& large = curves[order[j]];
@@ -51,7 +48,6 @@ std::vector<std::vector<std::size_t>> drop_duplicate_curves(
                   shared_share * static_cast<double>(small.size())))
                 continue;
             if (reach < 0) reach = near_spacings * median_edge(small, cloud);
-            for (std::size_t q : small) on_small[q] = 1;
             std::size_t near = 0;
             for (std::size_t q : large) {
                 if (on_small[q]) {
@@ -63,10 +59,10 @@ std::vector<std::vector<std::size_t>> drop_duplicate_curves(
                                 [&](std::size_t v) { return on_small[v] != 0; }))
                     ++near;
             }
-            for (std::size_t q : small) on_small[q] = 0;
             if (static_cast<double>(near) >= near_share * static_cast<double>(large.size()))
                 dropped[order[k]] = 1;
         }
+        for (std::size_t q : small) on_small[q] = 0;
     }
     std::vector<std::vector<std::size_t>> kept;
     for (std::size_t i = 0; i < curves.size(); ++i)

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "postprocess/path_end.h"
+#include "postprocess/quantiles.h"
 #include "postprocess/vec3.h"
 
 namespace {
@@ -51,9 +52,7 @@ double path_scatter(const std::vector<Vec3>& pos) {
     for (std::size_t k = 2; k + 2 < pos.size(); ++k)
         off.push_back(segment_distance(pos[k], pos[k - 2], pos[k + 2]));
     if (off.empty()) return std::numeric_limits<double>::infinity();
-    const auto mid = off.begin() + static_cast<std::ptrdiff_t>(off.size() / 2);
-    std::nth_element(off.begin(), mid, off.end());
-    return *mid;
+    return middle_value(off);
 }
 
 // How far ahead of a path's end a walk looks where nothing lies within reach: past the gaps

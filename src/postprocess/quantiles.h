@@ -1,0 +1,19 @@
+// Order statistics of a list of values, found without sorting it all.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+// The value at share q of the sorted values (of a non-empty v, whose order it changes).
+inline double upper_quantile(std::vector<double>& v, double q) {
+    const auto at =
+        v.begin() + static_cast<std::ptrdiff_t>(std::min(
+                        v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size()))));
+    std::nth_element(v.begin(), at, v.end());
+    return *at;
+}
+
+// The middle value: the one at half the count once sorted (the upper of the two middles of an
+// even count). Of a non-empty v, whose order it changes.
+inline double middle_value(std::vector<double>& v) { return upper_quantile(v, 0.5); }
