@@ -201,12 +201,6 @@ std::vector<std::size_t> filling(CloudIndex& index, const PointCloud& cloud,
 std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointCloud& cloud,
                                     CloudIndex& index, const CoverOptions& options) {
     if (pieces.size() < 2) return pieces;
-    // Two pieces that meet end to end, each going on the way the other comes in, may make a
-    // curve that turns faster than a cut's pieces may (a spiral's inner turns, the crests of a
-    // closely sampled sine), where it turns steadily. At the cut, allowing that would count
-    // clusters that mix curves with noise as curves, and change which cut is chosen.
-    CoverOptions joining = options;
-    joining.steady_turns = true;
     std::vector<char> alive(pieces.size(), 1);
     std::vector<char> closed(pieces.size(), 0);  // of each piece: it was closed on itself
     std::vector<End> ends;
@@ -337,12 +331,16 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         std::vector<std::size_t> both;
         std::set_union(pieces[a].points.begin(), pieces[a].points.end(), pieces[b].points.begin(),
                        pieces[b].points.end(), std::back_inserter(both));
-        // Across a stretch another curve runs through, that curve's points can make the union
-        // turn, and a few points of a line beside the curve make it turn as an arc would: there
-        // only a cut's turns pass.
-        const bool steady = !pair.crossed && std::min(ends[pair.e].length, ends[pair.f].length) >=
-                                                 steady_min_length * spacing;
-        const CoverOptions& judging = steady ? joining : options;
+        // Two pieces that meet end to end, each going on the way the other comes in, may make a
+        // curve that turns faster than a cut's pieces may (a spiral's inner turns, the crests of
+        // a closely sampled sine), where it turns steadily; at the cut, allowing that would count
+        // clusters that mix curves with noise as curves. Across a stretch another curve runs
+        // through, that curve's points can make the union turn, and a few points of a line
+        // beside a curve make it turn as an arc would: there only a cut's turns pass.
+        CoverOptions judging = options;
+        judging.steady_turns =
+            !pair.crossed &&
+            std::min(ends[pair.e].length, ends[pair.f].length) >= steady_min_length * spacing;
         auto judged_with = [&](const std::vector<std::size_t>& more) {
             std::vector<std::size_t> with;
             std::set_union(both.begin(), both.end(), more.begin(), more.end(),
