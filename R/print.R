@@ -40,6 +40,13 @@ advice <- function(object) {
     character(0)
 }
 
+thinned <- function(p) isTRUE(p$thin_real > 0)
+
+thin_given <- function(p) {
+    if (is.null(p$thin) || identical(p$thin, "auto")) return("auto")
+    paste(num(p$thin), "dNN")
+}
+
 dims_text <- function(object) sprintf("%d-D", ncol(object$points))
 
 count_text <- function(n, what) sprintf("%d %s%s", n, what, if (n == 1L) "" else "s")
@@ -54,6 +61,10 @@ print.quorvel <- function(x, ...) {
     }
     cat(sprintf("  noise: %s; on several curves: %s\n",
                 count_text(length(x$noise), "point"), count_text(length(x$overlaps), "point")))
+    if (thinned(p))
+        cat(strwrap(sprintf("thinned to %d of %d points, one within each %s: every point takes the curves of the kept point that stands for it",
+                            as.integer(p$kept), length(x$labels), num(p$thin_real)),
+                    indent = 2, exdent = 4), sep = "\n")
     cat(sprintf("  r = %s, s = %s, k = %d, n = %d, a = %s, m = %d\n",
                 length_given(p$r, p$r_dnn, p$r_real), length_given(p$s, p$s_dnn, p$s_real),
                 p$k, p$n, num(p$a), p$m))
@@ -74,18 +85,19 @@ summary.quorvel <- function(object, ...) {
     dash <- "-"
     rungs <- if (isTRUE(p$rungs)) "kept" else "skipped"
     parameters <- data.frame(
-        parameter = c("r", "s", "k", "n", "a", "rungs", "t", "dmax", "m", "linkage", "dNN"),
+        parameter = c("r", "s", "k", "n", "a", "rungs", "t", "dmax", "m", "linkage", "thin", "dNN"),
         given = c(if (p$r_dnn) paste(num(p$r), "dNN") else num(p$r),
                   if (p$s_dnn) paste(num(p$s), "dNN") else num(p$s),
                   p$k, p$n, num(p$a), rungs,
                   if (p$tauto) p$rule else num(p$t),
                   if (!p$is_dmax) (if (identical(p$rule, "cover")) "per curve" else "off")
                   else if (p$dmax_dnn) paste(num(p$dmax), "dNN") else num(p$dmax),
-                  p$m, p$linkage, dash),
+                  p$m, p$linkage, thin_given(p), dash),
         used = c(num(p$r_real), num(p$s_real), p$k, p$n, num(p$a), rungs,
                  if (is.nan(p$t_real)) dash else num(p$t_real),
                  if (p$is_dmax) num(p$dmax_real) else dash,
                  p$m, p$linkage,
+                 if (thinned(p)) sprintf("%s (%d kept)", num(p$thin_real), as.integer(p$kept)) else dash,
                  if (p$dnn_real > 0) num(p$dnn_real) else dash),
         stringsAsFactors = FALSE)
     structure(list(n_points = length(object$labels), dims = ncol(object$points),

@@ -6,7 +6,7 @@
 quorvel <- function(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
                     t = "cover", dmax = NULL, dmax_dnn = TRUE, m = 5,
                     linkage = c("single", "complete", "average"), ordered = FALSE,
-                    rungs = FALSE, threads = NULL, progress = interactive()) {
+                    rungs = FALSE, thin = "auto", threads = NULL, progress = interactive()) {
     call <- sys.call()
     if (missing(x)) argument_error("`x` (the points) is missing", call)
     points <- check_points(x, call)
@@ -25,6 +25,7 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_
     linkage <- check_linkage(linkage, missing(linkage), call)
     check_flag(ordered, "ordered", call)
     check_flag(rungs, "rungs", call)
+    thin_auto <- check_thin(thin, call)
     if (!is.null(threads)) check_count(threads, "threads", call)
     check_flag(progress, "progress", call)
     check_ranges(points, r, k, n, a, s, if (rule == "given") t else NULL, dmax, call)
@@ -36,8 +37,10 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_
         curves_run(M, as.double(r), r_dnn, as.integer(k), as.integer(n),
               as.double(a), as.double(s), s_dnn, rule, if (rule == "given") as.double(t) else 0,
               if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),
-              linkage, as.integer(m), ordered, rungs),
+              linkage, as.integer(m), ordered, rungs, thin_auto,
+              if (thin_auto) 0 else as.double(thin)),
         call, threads, progress)
+    native$params$thin <- thin
     new_quorvel(native, points, call, c(native[c("triplets", "merge")], list(ordered = ordered)))
 }
 
@@ -74,10 +77,23 @@ update.quorvel <- function(object, ..., evaluate = TRUE) {
 
     M <- object$points
     if (ncol(M) == 2L) M <- cbind(M, numeric(nrow(M)))
+    # Under automatic thinning only the cover rule thins: a thinned run cut by another rule,
+    # or a run of another rule whose cloud the cover rule would thin, is run again.
+    thin_real <- if (is.null(p$thin_real)) 0 else p$thin_real  # runs saved before thinning
+    if (is.null(p$thin) || identical(p$thin, "auto")) {
+        thinned <- thin_real > 0
+        decided <- identical(p$rule, "cover")
+        if ((thinned && rule != "cover") ||
+            (rule == "cover" && !decided &&
+             run_native(curves_thick(M, object$triplets, object$merge, object$cdist,
+                                     isTRUE(object$ordered)), call)))
+            return(eval(call, env))
+    }
     cut <- run_native(
         curves_recut(M, object$triplets, object$merge, object$cdist, rule,
               if (rule == "given") as.double(t) else 0, if (is.null(dmax)) 0 else as.double(dmax),
-              dmax_dnn, !is.null(dmax), as.integer(m), p$dnn_real, isTRUE(object$ordered)),
+              dmax_dnn, !is.null(dmax), as.integer(m), p$dnn_real, isTRUE(object$ordered),
+              thin_real),
         call)
     p[names(cut$params)] <- cut$params
     native <- list(labels = cut$labels, params = p, cdist = object$cdist, cover = cut$cover)
@@ -181,6 +197,15 @@ check_cut <- function(value, call) {
                                describe(value)), call)
     check_number(value, "t", call)
     "given"
+}
+
+# TRUE for automatic thinning; a radius in dNN (0: none) is checked and FALSE returned.
+check_thin <- function(value, call) {
+    if (identical(value, "auto")) return(TRUE)
+    if (!is.numeric(value) || length(value) != 1L || !is.finite(value) || value < 0)
+        argument_error(sprintf("`thin` must be \"auto\" or a single finite number >= 0, not %s",
+                               describe(value)), call)
+    FALSE
 }
 
 check_flag <- function(value, name, call) {

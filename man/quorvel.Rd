@@ -9,7 +9,7 @@ curves it lies on: none for noise, several where curves cross or touch.
 quorvel(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
         t = "cover", dmax = NULL, dmax_dnn = TRUE, m = 5,
         linkage = c("single", "complete", "average"), ordered = FALSE,
-        rungs = FALSE, threads = NULL, progress = interactive())
+        rungs = FALSE, thin = "auto", threads = NULL, progress = interactive())
 }
 \arguments{
   \item{x}{the points: a numeric matrix or data frame with 2 columns (x, y) or 3 columns
@@ -55,6 +55,11 @@ quorvel(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
     apart, such as neighbouring turns of interleaved helices) is passed over for the next
     straightest one (see Details). \code{TRUE}: every point keeps its \code{n} straightest
     triplets, whichever way they run.}
+  \item{thin}{\code{"auto"} (the default): under the cover rule, a cloud whose curves come
+    out sampled much more densely than they are wide is thinned before the triplets (see
+    Details). A number: the radius, in units of dNN, within which the points after a kept one
+    are left out, for every rule; 0 keeps every point. A point left out lies on the curves of
+    the kept point that stands for it.}
   \item{threads}{number of OpenMP threads for this call; the session's setting is restored
     afterwards. \code{NULL} (the default) uses the session's setting: all cores unless
     \env{OMP_NUM_THREADS} or \env{OMP_THREAD_LIMIT} say otherwise. The result does not depend
@@ -169,6 +174,22 @@ tightly than about 7.6 point spacings fail the turn test of a cut's pieces and c
 only where their pieces are joined again (above), which a bend concentrated in a few spacings
 does not pass; pass a number or \code{"jump"} for those.
 
+A curve sampled much more densely than it is wide (a line whose jitter across it is larger
+than the spacing of its points along it, a stroke several pixels wide) is a strip at the scale
+of its spacing, and the cover rule finds it in many short pieces. So, under the cover rule and
+with \code{thin = "auto"}, where the curves of the first cut are thick (for the curve that
+holds the middle point, the median over its points of the root mean square offset of its
+points within 10 median edges from their principal line, per direction across, is at least
+1.5 times their spacing along that line), the cloud is thinned with radii of 2, 4 and 8 dNN:
+going through the points in order, each point that no kept point lies within the radius of is
+kept. The curves are found among the kept points, and every point left out lies on the curves
+of the first kept point within the radius of it. A thinned run is taken where its curves
+describe the whole cloud shorter (below) by 0.05 nats a point, the shortest of them;
+\code{print} then says how many points were kept. The choice does not depend on \code{t},
+\code{m} or \code{dmax}; the jump cut and a given \code{t} thin only with a given
+\code{thin}. The curves of the benchmark's scenes (\code{make quality}), sampled sparser
+than they are wide, are not thinned.
+
 The jump cut may find no jump in the merge heights and merge all triplets into one curve;
 \code{print} then says so. Look at the heights with \code{plot(result, which = "heights")}
 and pass an explicit \code{t} below the heights that join different curves.
@@ -215,20 +236,24 @@ An object of class \code{"quorvel"}, a list with
     choose from, \code{Inf} when no merge height was usable), \code{dmax},
     \code{dmax_dnn}, \code{is_dmax}, \code{dmax_real}, \code{dnn_real} (dNN, 0 when not
     needed), \code{linkage}, \code{m}, \code{removed_clusters} (clusters under \code{m}
-    triplets at the cut).}
+    triplets at the cut), \code{thin_real} (the thinning radius used, absolute; 0 where every
+    point was kept), \code{kept} (the points the curves were found among) and \code{thin}
+    (the argument). Where the cloud was thinned, the lengths, dNN and the cut are those of
+    the kept points.}
   \item{cdist}{the merge heights of the triplet dendrogram, ascending.}
   \item{points}{the coordinates as a numeric matrix, with the column names of \code{x}
     (\code{x}, \code{y}, \code{z} where it has none) and its row names.}
   \item{no_jump}{\code{TRUE} when the jump cut found no jump and kept one cluster.}
   \item{call}{the call.}
   \item{triplets}{an integer matrix with the row numbers of the three points of every
-    triplet.}
+    triplet (kept points only, where the cloud was thinned).}
   \item{merge}{the merge table of the triplet dendrogram, in the layout of
     \code{\link[stats]{hclust}}.}
   \item{ordered}{the argument \code{ordered}, which \code{update} cuts with again.}
   \item{cover}{under the cover rule, a list of the cuts tried (\code{t}) and the number of
     points on curve-like pieces at each, those that line up by chance in noise aside
-    (\code{coverage}); otherwise an empty list.}
+    (\code{coverage}, of the kept points where the cloud was thinned); otherwise an empty
+    list.}
 See \code{\link{print.quorvel}} and \code{\link{plot.quorvel}} for what to do with it.
 }
 \seealso{\code{\link{print.quorvel}}, \code{\link{plot.quorvel}},

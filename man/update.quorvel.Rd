@@ -23,7 +23,10 @@ call with those arguments would give. Any other changed argument runs the call a
 }
 \details{
 A re-cut reads the points of \code{object}; a call run again is evaluated in the caller's
-environment, so the objects it names must still exist there.
+environment, so the objects it names must still exist there. With \code{thin = "auto"} only
+the cover rule thins a cloud (see \code{\link{quorvel}}): a thinned run cut by the jump rule
+or a given \code{t}, and a run of those whose cloud the cover rule would thin cut by the
+cover rule, are run again.
 
 The dendrogram's leaves are the triplets, in the order of the rows of
 \code{object$triplets}; \code{\link[stats]{cutree}} cuts it into clusters of triplets. Its

@@ -19,4 +19,21 @@ void check_interrupt();
 // it to R code. A no-op unless the host asked for progress.
 void progress(int done, int total, const char* next_stage);
 
+// While one lives, progress() reports nothing: for work a call does besides the stages it
+// reports (a run tried on a thinned copy of the cloud). Only from the calling thread.
+class QuietProgress {
+  public:
+    QuietProgress() { ++depth(); }
+    ~QuietProgress() { --depth(); }
+    QuietProgress(const QuietProgress&) = delete;
+    QuietProgress& operator=(const QuietProgress&) = delete;
+    static bool active() { return depth() > 0; }
+
+  private:
+    static int& depth() {
+        static int count = 0;
+        return count;
+    }
+};
+
 }  // namespace host

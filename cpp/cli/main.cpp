@@ -10,6 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -145,16 +146,27 @@ int run(const CliOptions& opts) {
 
     QuorvelParameters params = opts.params;
     std::vector<std::vector<std::size_t>> curves;
+    double thin_radius = 0.0;
+    std::size_t kept = 0;
     {
         // warnings and debug-file errors must not mix with the data on standard output
         host::ConsoleScope to_stderr(std::cerr);
         const std::string warning = workload_warning(read.cloud.size(), params);
         if (!warning.empty()) host::console() << warning << '\n';
-        const TripletDendrogram dendrogram = build_triplet_dendrogram(read.cloud, params);
-        curves = cut_curves(read.cloud, dendrogram, opts.rule, params);
+        CurveRun found = find_curves(read.cloud, params, opts.rule, opts.thinning);
+        curves = std::move(found.curves);
+        params = found.used;
+        thin_radius = found.thin_radius;
+        kept = found.kept;
     }
     host::check_interrupt();
-    if (params.verbosity > 0) report_run(read.cloud, params, opts.rule, curves.size());
+    if (params.verbosity > 0) {
+        report_run(read.cloud, params, opts.rule, curves.size());
+        if (thin_radius > 0)
+            std::cerr << "quorvel: thinned to " << kept << " of " << read.cloud.size()
+                      << " points, one within each " << thin_radius
+                      << " (the values above are those of the thinned cloud)\n";
+    }
 
     write_result(opts, read, curves);
     return success;

@@ -128,7 +128,8 @@ CliOptions parse_options(int argc, const char* const* argv) {
 
         const bool takes_value = arg == "-delim" || arg == "-skip" || arg == "-o" || arg == "-r" ||
                                  arg == "-k" || arg == "-n" || arg == "-a" || arg == "-s" ||
-                                 arg == "-t" || arg == "-dmax" || arg == "-link" || arg == "-m";
+                                 arg == "-t" || arg == "-dmax" || arg == "-link" || arg == "-m" ||
+                                 arg == "-thin";
         if (!takes_value) throw UsageError("unknown option '" + arg + "'");
         if (i + 1 >= argc) throw UsageError(arg + " needs a value");
         // a value may begin with '-' (a negative number): it is never read as an option
@@ -171,6 +172,16 @@ CliOptions parse_options(int argc, const char* const* argv) {
                 }
                 opts.rule = CutRule::given;
                 p.tauto = false;
+            }
+        } else if (arg == "-thin") {
+            if (value == "auto") {
+                opts.thinning = Thinning{};
+            } else {
+                const Length l = parse_length(arg, value);
+                if (!(l.value >= 0)) throw UsageError("-thin: must be auto or a length >= 0");
+                opts.thinning.automatic = false;
+                opts.thinning.radius = l.value;
+                opts.thinning.radius_dnn = l.in_dnn;
             }
         } else if (arg == "-a") {
             p.a = parse_number(arg, value);
@@ -227,6 +238,13 @@ Curve finding:
   -m N          curves of fewer triplets are dropped (default 5)
   -dmax LENGTH  split curves at gaps longer than LENGTH (default: with -t cover, gaps
                 relative to each curve's spacing; otherwise no splitting)
+  -thin LENGTH|auto
+                find the curves among the points kept when every point closer than
+                LENGTH to a point kept before it is left out (each takes the curves of
+                the kept point that stands for it), 0 for none; auto: with -t cover,
+                clouds whose curves come out sampled more densely than they are wide
+                are thinned to 2, 4 or 8 dNN where that describes them shorter
+                (default auto)
 Output:
   -gnuplot      write a gnuplot script that draws the curves instead of CSV
   -o FILE       write to FILE instead of standard output

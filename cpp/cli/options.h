@@ -19,6 +19,7 @@ struct CliOptions {
     bool help = false;
     CutRule rule = CutRule::cover;  // given: params.t
     QuorvelParameters params;
+    Thinning thinning;
 };
 
 // A command line that cannot be run; the message says what is wrong with it.

@@ -56,10 +56,11 @@ Rcpp::List cut_report(const QuorvelParameters& given, const QuorvelParameters& u
         Named("removed_clusters") = static_cast<double>(used.removed_clusters));
 }
 
-// Twenty-two fields: more than Rcpp's List::create takes.
-Rcpp::List run_report(const QuorvelParameters& given, const QuorvelParameters& used, CutRule rule) {
-    Rcpp::List out(22);
-    Rcpp::CharacterVector names(22);
+// Twenty-four fields: more than Rcpp's List::create takes.
+Rcpp::List run_report(const QuorvelParameters& given, const CurveRun& run, CutRule rule) {
+    const QuorvelParameters& used = run.used;
+    Rcpp::List out(24);
+    Rcpp::CharacterVector names(24);
     int i = 0;
     auto add = [&](const char* name, SEXP value) {
         out[i] = value;
@@ -87,6 +88,8 @@ Rcpp::List run_report(const QuorvelParameters& given, const QuorvelParameters& u
     add("linkage", Rcpp::wrap(std::string(linkage_name(used.linkage))));
     add("m", Rcpp::wrap(static_cast<int>(used.m)));
     add("removed_clusters", Rcpp::wrap(static_cast<double>(used.removed_clusters)));
+    add("thin_real", Rcpp::wrap(run.thin_radius));
+    add("kept", Rcpp::wrap(static_cast<double>(run.kept)));
     out.attr("names") = names;
     return out;
 }
@@ -166,8 +169,8 @@ SEXP naming_memory_of(SEXP MSEXP, Body body) {
 RcppExport SEXP _quorvel_curves_run(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SEXP kSEXP, SEXP nSEXP,
                                     SEXP aSEXP, SEXP sSEXP, SEXP s_dnnSEXP, SEXP ruleSEXP,
                                     SEXP tSEXP, SEXP dmaxSEXP, SEXP dmax_dnnSEXP, SEXP is_dmaxSEXP,
-                                    SEXP linkageSEXP, SEXP mSEXP, SEXP orderedSEXP,
-                                    SEXP rungsSEXP) {
+                                    SEXP linkageSEXP, SEXP mSEXP, SEXP orderedSEXP, SEXP rungsSEXP,
+                                    SEXP thin_autoSEXP, SEXP thinSEXP) {
     BEGIN_RCPP
     return naming_memory_of(MSEXP, [&]() -> SEXP {
         const CutRule rule = rule_from_name(Rcpp::as<std::string>(ruleSEXP));
@@ -186,20 +189,21 @@ RcppExport SEXP _quorvel_curves_run(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SEXP
                 Rcpp::as<bool>(dmax_dnnSEXP), Rcpp::as<bool>(is_dmaxSEXP), Rcpp::as<int>(mSEXP));
         params.verbosity = 0;
         params.skip_rungs = !Rcpp::as<bool>(rungsSEXP);
-        const QuorvelParameters given = params;
+        Thinning thinning;
+        thinning.automatic = Rcpp::as<bool>(thin_autoSEXP);
+        thinning.radius = Rcpp::as<double>(thinSEXP);
+        if (!thinning.automatic && !(thinning.radius >= 0))
+            throw std::invalid_argument("[quorvel] the thinning radius must be >= 0");
 
-        const TripletDendrogram dendrogram = build_triplet_dendrogram(cloud, params);
-        CoverResult cover;
-        std::vector<std::vector<std::size_t>> curves =
-            cut_curves(cloud, dendrogram, rule, params, &cover);
-
-        return Rcpp::List::create(Rcpp::Named("labels") = curve_labels(cloud, curves),
-                                  Rcpp::Named("params") = run_report(given, params, rule),
+        CurveRun run = find_curves(cloud, params, rule, thinning);
+        const TripletDendrogram& dendrogram = run.dendrogram;
+        return Rcpp::List::create(Rcpp::Named("labels") = curve_labels(cloud, run.curves),
+                                  Rcpp::Named("params") = run_report(params, run, rule),
                                   Rcpp::Named("cdist") = Rcpp::NumericVector(
                                       dendrogram.height.begin(), dendrogram.height.end()),
                                   Rcpp::Named("triplets") = triplet_matrix(dendrogram.triplets),
                                   Rcpp::Named("merge") = merge_matrix(dendrogram.merge),
-                                  Rcpp::Named("cover") = cover_report(rule, cover));
+                                  Rcpp::Named("cover") = cover_report(rule, run.cover));
     });
     END_RCPP
 }
@@ -207,7 +211,7 @@ RcppExport SEXP _quorvel_curves_run(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SEXP
 RcppExport SEXP _quorvel_curves_recut(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeSEXP,
                                       SEXP heightSEXP, SEXP ruleSEXP, SEXP tSEXP, SEXP dmaxSEXP,
                                       SEXP dmax_dnnSEXP, SEXP is_dmaxSEXP, SEXP mSEXP, SEXP dnnSEXP,
-                                      SEXP orderedSEXP) {
+                                      SEXP orderedSEXP, SEXP thin_realSEXP) {
     BEGIN_RCPP
     return naming_memory_of(MSEXP, [&]() -> SEXP {
         const CutRule rule = rule_from_name(Rcpp::as<std::string>(ruleSEXP));
@@ -225,11 +229,28 @@ RcppExport SEXP _quorvel_curves_recut(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeS
         const QuorvelParameters given = params;
         CoverResult cover;
         std::vector<std::vector<std::size_t>> curves =
-            cut_curves(cloud, dendrogram, rule, params, &cover);
+            cut_run(cloud, dendrogram, Rcpp::as<double>(thin_realSEXP), rule, params, &cover);
 
         return Rcpp::List::create(Rcpp::Named("labels") = curve_labels(cloud, curves),
                                   Rcpp::Named("params") = cut_report(given, params, rule),
                                   Rcpp::Named("cover") = cover_report(rule, cover));
+    });
+    END_RCPP
+}
+
+// Whether a run of the cover rule would try thinned copies of the cloud whose whole
+// dendrogram is given: for re-cutting by the cover rule a run cut by another.
+RcppExport SEXP _quorvel_curves_thick(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeSEXP,
+                                      SEXP heightSEXP, SEXP orderedSEXP) {
+    BEGIN_RCPP
+    return naming_memory_of(MSEXP, [&]() -> SEXP {
+        PointCloud cloud =
+            cloud_from_matrix(Rcpp::as<Rcpp::NumericMatrix>(MSEXP), Rcpp::as<bool>(orderedSEXP));
+        const TripletDendrogram dendrogram = dendrogram_from(
+            Rcpp::as<Rcpp::IntegerMatrix>(tripletsSEXP), Rcpp::as<Rcpp::IntegerMatrix>(mergeSEXP),
+            Rcpp::as<Rcpp::NumericVector>(heightSEXP));
+        check_dendrogram(dendrogram, cloud.size());
+        return Rcpp::wrap(thick_curves(cloud, dendrogram));
     });
     END_RCPP
 }

@@ -93,9 +93,10 @@ RcppExport SEXP _quorvel_quorvel_rcpp(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SE
 // binding/progress_rcpp.cpp, binding/threads_rcpp.cpp, binding/simd_kernel.cpp and
 // binding/workload_rcpp.cpp.
 RcppExport SEXP _quorvel_curves_run(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
-                                    SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
+                                    SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 RcppExport SEXP _quorvel_curves_recut(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
-                                      SEXP, SEXP);
+                                      SEXP, SEXP, SEXP);
+RcppExport SEXP _quorvel_curves_thick(SEXP, SEXP, SEXP, SEXP, SEXP);
 RcppExport SEXP _quorvel_set_progress(SEXP fn);
 RcppExport SEXP _quorvel_omp_threads(SEXP n);
 RcppExport SEXP _quorvel_simd_kernel();
@@ -103,8 +104,9 @@ RcppExport SEXP _quorvel_workload_warning(SEXP, SEXP, SEXP);
 
 static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_quorvel_rcpp", (DL_FUNC)&_quorvel_quorvel_rcpp, 16},
-    {"_quorvel_curves_run", (DL_FUNC)&_quorvel_curves_run, 17},
-    {"_quorvel_curves_recut", (DL_FUNC)&_quorvel_curves_recut, 12},
+    {"_quorvel_curves_run", (DL_FUNC)&_quorvel_curves_run, 19},
+    {"_quorvel_curves_recut", (DL_FUNC)&_quorvel_curves_recut, 13},
+    {"_quorvel_curves_thick", (DL_FUNC)&_quorvel_curves_thick, 5},
     {"_quorvel_set_progress", (DL_FUNC)&_quorvel_set_progress, 1},
     {"_quorvel_omp_threads", (DL_FUNC)&_quorvel_omp_threads, 1},
     {"_quorvel_simd_kernel", (DL_FUNC)&_quorvel_simd_kernel, 0},

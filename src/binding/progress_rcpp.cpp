@@ -17,7 +17,7 @@ SEXP listener = R_NilValue;
 namespace host {
 
 void progress(int done, int total, const char* next_stage) {
-    if (listener == R_NilValue) return;
+    if (listener == R_NilValue || QuietProgress::active()) return;
 #ifdef _OPENMP
     // R must not be entered from a worker thread; the driver never reports from one.
     if (omp_in_parallel()) return;

@@ -7,16 +7,49 @@
 #include <string>
 #include <utility>
 
+#include "cloud/thinning.h"
 #include "hclust/triplet_stage/triplet_clustering.h"
 #include "host.h"
 #include "pipeline/stages.h"
 #include "postprocess/cleanup.h"
+#include "postprocess/curve_thickness.h"
+#include "postprocess/description_length.h"
 #include "postprocess/gap_split.h"
 #include "triplets/triplet.h"
 
 namespace {
 
 using ClusterGroup = std::vector<std::vector<std::size_t>>;
+
+// Curves at least this thick (curve_thickness: their jitter across against their spacing
+// along) are strips at the scale the cover rule judges pieces on. Of the benchmark's scenes,
+// those whose thinned cut describes them shorter have curves at most 1.25 thick; a jittered
+// line sampled at 0.6 of its jitter or more densely measures 1.4 or more, a line drawn in
+// pixels three wide 2.2.
+constexpr double thick_from = 1.5;
+constexpr double thin_radii_dnn[] = {2.0, 4.0, 8.0};
+// nats a point by which a thinned run must describe the whole cloud shorter to be taken
+constexpr double thinner_by = 0.05;
+
+// The parameters of the cover rule's own cut, m = 5 and no gap given, for those of a run.
+QuorvelParameters default_cut(QuorvelParameters params) {
+    params.t = 0.0;
+    params.tauto = true;
+    params.m = CoverOptions{}.m;
+    params.is_dmax = false;
+    return params;
+}
+
+bool is_default_cut(CutRule rule, const QuorvelParameters& params) {
+    return rule == CutRule::cover && params.m == CoverOptions{}.m && !params.is_dmax;
+}
+
+// The dendrogram with its triplets naming positions in the whole cloud instead of thinned.
+TripletDendrogram over_whole_cloud(TripletDendrogram dendrogram, const ThinnedCloud& thinned) {
+    for (auto& t : dendrogram.triplets)
+        for (std::size_t& p : t) p = thinned.kept[p];
+    return dendrogram;
+}
 
 }  // namespace
 
@@ -52,8 +85,11 @@ TripletDendrogram build_triplet_dendrogram(const PointCloud& cloud, QuorvelParam
     return dendrogram;
 }
 
-ClusterGroup cut_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
-                        QuorvelParameters& params, CoverResult* cover) {
+namespace {
+
+// cut_curves without its progress reports.
+ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
+                         QuorvelParameters& params, CoverResult* cover) {
     QuorvelParameters used = params;
     used.tauto = rule != CutRule::given;
     if (rule == CutRule::given && !(used.t >= 0))
@@ -72,8 +108,6 @@ ClusterGroup cut_curves(const PointCloud& cloud, const TripletDendrogram& dendro
     used.tauto_used = used.tauto;
     used.removed_clusters = 0;
 
-    // the last of the stages that build_triplet_dendrogram reports
-    host::progress(3, progress_stages, "mapping curves to points");
     const std::size_t count = dendrogram.triplets.size();
     ClusterGroup result;
     if (rule == CutRule::cover) {
@@ -114,8 +148,18 @@ ClusterGroup cut_curves(const PointCloud& cloud, const TripletDendrogram& dendro
             result = std::move(pieces);
         }
     }
-    host::progress(progress_stages, progress_stages, "done");
     params = used;
+    return result;
+}
+
+}  // namespace
+
+ClusterGroup cut_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
+                        QuorvelParameters& params, CoverResult* cover) {
+    // the last of the stages that build_triplet_dendrogram reports
+    host::progress(3, progress_stages, "mapping curves to points");
+    ClusterGroup result = cut_quietly(cloud, dendrogram, rule, params, cover);
+    host::progress(progress_stages, progress_stages, "done");
     return result;
 }
 
@@ -142,4 +186,109 @@ void check_dendrogram(const TripletDendrogram& dendrogram, std::size_t cloud_siz
             used[static_cast<std::size_t>(k - 1)] = true;
         }
     }
+}
+
+std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
+                                              const TripletDendrogram& dendrogram,
+                                              double thin_radius, CutRule rule,
+                                              QuorvelParameters& params, CoverResult* cover) {
+    if (!(thin_radius > 0)) return cut_curves(cloud, dendrogram, rule, params, cover);
+    const ThinnedCloud thinned = thin_cloud(cloud, thin_radius);
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> slot(cloud.size(), none);
+    for (std::size_t k = 0; k < thinned.kept.size(); ++k) slot[thinned.kept[k]] = k;
+    TripletDendrogram local = dendrogram;
+    for (auto& t : local.triplets) {
+        for (std::size_t& p : t) {
+            if (p >= cloud.size() || slot[p] == none)
+                throw std::invalid_argument(
+                    "[quorvel] a triplet names a point that the thinning leaves out");
+            p = slot[p];
+        }
+    }
+    return spread_curves(cut_curves(thinned.cloud, local, rule, params, cover), thinned);
+}
+
+bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram) {
+    const DescriptionScale scale = description_scale(cloud);
+    if (!scale.informative) return false;
+    QuorvelParameters params = default_cut(QuorvelParameters{});
+    const ClusterGroup curves = cut_quietly(cloud, dendrogram, CutRule::cover, params, nullptr);
+    return curve_thickness(curves, cloud, scale.dims) >= thick_from;
+}
+
+CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
+                     const Thinning& thinning) {
+    CurveRun run;
+    run.used = params;
+    if (!thinning.automatic && thinning.radius > 0) {
+        require_valid(cloud, params);
+        const double radius =
+            thinning.radius_dnn ? thinning.radius * compute_dnn(cloud) : thinning.radius;
+        const ThinnedCloud thinned = thin_cloud(cloud, radius);
+        run.dendrogram =
+            over_whole_cloud(build_triplet_dendrogram(thinned.cloud, run.used), thinned);
+        run.thin_radius = radius;
+        run.kept = thinned.kept.size();
+        run.curves = cut_run(cloud, run.dendrogram, run.thin_radius, rule, run.used, &run.cover);
+        return run;
+    }
+    if (!thinning.automatic || rule != CutRule::cover) {
+        run.dendrogram = build_triplet_dendrogram(cloud, run.used);
+        run.kept = cloud.size();
+        run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover);
+        return run;
+    }
+
+    run.dendrogram = build_triplet_dendrogram(cloud, run.used);
+    run.kept = cloud.size();
+    // the cover rule's own cut of the whole cloud, which decides
+    QuorvelParameters decided = default_cut(run.used);
+    CoverResult decided_cover;
+    ClusterGroup decided_curves =
+        cut_quietly(cloud, run.dendrogram, CutRule::cover, decided, &decided_cover);
+    const DescriptionScale scale = description_scale(cloud);
+    if (scale.informative && curve_thickness(decided_curves, cloud, scale.dims) >= thick_from) {
+        const host::QuietProgress quiet;
+        const double dnn = compute_dnn(cloud);
+        double shortest = description_length(decided_curves, cloud) -
+                          thinner_by * static_cast<double>(cloud.size());
+        for (double factor : thin_radii_dnn) {
+            host::check_interrupt();
+            const ThinnedCloud thinned = thin_cloud(cloud, factor * dnn);
+            if (thinned.kept.size() == cloud.size()) continue;
+            QuorvelParameters built = params;
+            TripletDendrogram dendrogram;
+            try {
+                dendrogram = build_triplet_dendrogram(thinned.cloud, built);
+            } catch (const std::invalid_argument&) {
+                continue;  // too few points left to form triplets of
+            }
+            QuorvelParameters cut = default_cut(built);
+            CoverResult cover;
+            ClusterGroup curves = spread_curves(
+                cut_quietly(thinned.cloud, dendrogram, CutRule::cover, cut, &cover), thinned);
+            const double length = description_length(curves, cloud);
+            if (!(length < shortest)) continue;
+            shortest = length;
+            run.dendrogram = over_whole_cloud(std::move(dendrogram), thinned);
+            run.thin_radius = factor * dnn;
+            run.kept = thinned.kept.size();
+            run.used = built;
+            decided = cut;
+            decided_cover = std::move(cover);
+            decided_curves = std::move(curves);
+        }
+    }
+    if (is_default_cut(rule, params)) {
+        // the cut asked for is the one that decided
+        host::progress(3, progress_stages, "mapping curves to points");
+        run.used = decided;
+        run.cover = std::move(decided_cover);
+        run.curves = std::move(decided_curves);
+        host::progress(progress_stages, progress_stages, "done");
+        return run;
+    }
+    run.curves = cut_run(cloud, run.dendrogram, run.thin_radius, rule, run.used, &run.cover);
+    return run;
 }

@@ -37,6 +37,50 @@ std::vector<std::vector<std::size_t>> cut_curves(const PointCloud& cloud,
                                                  QuorvelParameters& params,
                                                  CoverResult* cover = nullptr);
 
+// How a front end's run treats a cloud sampled much more densely than its curves are wide
+// (cloud/thinning.h).
+struct Thinning {
+    // under the cover rule: thinned where its curves come out thick, as find_curves says
+    bool automatic = true;
+    double radius = 0.0;     // otherwise: 0 keeps every point
+    bool radius_dnn = true;  // radius in dNN of the whole cloud, else absolute
+};
+
+// A run of the front ends: the dendrogram of the cloud it was built on, with its triplets
+// naming positions in the whole cloud, and the curves of its cut.
+struct CurveRun {
+    TripletDendrogram dendrogram;
+    double thin_radius = 0.0;                      // absolute; 0 where the run kept every point
+    std::size_t kept = 0;                          // points the run was built on
+    std::vector<std::vector<std::size_t>> curves;  // over the whole cloud
+    QuorvelParameters used;                        // as build_triplet_dendrogram and cut_curves
+    CoverResult cover;                             // of the cover rule's cut
+};
+
+// Builds and cuts. With automatic thinning and the cover rule, where the curves of the whole
+// cloud's cut (m = 5, no gap given, whatever params asks) are thick (curve_thickness at least
+// 1.5), the cloud is also thinned to radii of 2, 4 and 8 times its dNN and built and cut
+// again; a thinned run is taken where its curves, each point given those of the kept point
+// that stands for it, describe the whole cloud shorter by 0.05 nats a point
+// (description_length), the shortest of them. The choice does not depend on the cut asked
+// for, so a run can be cut again by cut_run as a new run would cut it. The progress reports
+// are those of one build and one cut.
+CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
+                     const Thinning& thinning);
+
+// The curves of a cut of a run's dendrogram (triplets over the whole cloud) built on the
+// cloud thinned to thin_radius (0: the whole cloud), as cut_curves gives them, over the whole
+// cloud.
+std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
+                                              const TripletDendrogram& dendrogram,
+                                              double thin_radius, CutRule rule,
+                                              QuorvelParameters& params,
+                                              CoverResult* cover = nullptr);
+
+// Whether find_curves with automatic thinning and the cover rule would try thinned copies of
+// a cloud whose whole dendrogram this is: whether the curves of its cut are thick.
+bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram);
+
 // Refuses (std::invalid_argument) a dendrogram whose tables do not fit together or name
 // positions outside a cloud of cloud_size points.
 void check_dendrogram(const TripletDendrogram& dendrogram, std::size_t cloud_size);

@@ -33,7 +33,10 @@ test_that("bad arguments stop with a message naming the argument", {
         list(list(linkage = "singel"), "`linkage` must be one of \"single\", \"complete\" or \"average\", not \"singel\""),
         list(list(linkage = "Single"), "not \"Single\""),
         list(list(linkage = "sing"), "not \"sing\""),
-        list(list(linkage = c("single", "average")), "`linkage` must be one of"))
+        list(list(linkage = c("single", "average")), "`linkage` must be one of"),
+        list(list(thin = -1), "`thin` must be \"auto\" or a single finite number >= 0, not -1"),
+        list(list(thin = "yes"), "`thin` must be \"auto\" or a single finite number >= 0, not \"yes\""),
+        list(list(thin = NA), "`thin` must be \"auto\""))
     for (case in cases) {
         args <- modifyList(list(x = x), case[[1]])
         err <- tryCatch(do.call(quorvel, args), error = identity)
@@ -101,7 +104,7 @@ test_that("print and summary name curves, noise, overlaps and the parameters use
     expect_s3_class(s, "summary.quorvel")
     expect_identical(s$curves$points, lengths(res$curves))
     expect_identical(s$parameters$parameter,
-                     c("r", "s", "k", "n", "a", "rungs", "t", "dmax", "m", "linkage", "dNN"))
+                     c("r", "s", "k", "n", "a", "rungs", "t", "dmax", "m", "linkage", "thin", "dNN"))
     expect_output(print(s), "Parameters (", fixed = TRUE)
 })
 
