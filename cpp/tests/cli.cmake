@@ -91,6 +91,15 @@ cli_test(debug_files 0 WORK_DIR ${cli_scratch}/debug ARGS -vv -skip 1 ${PROJECT_
 cli_test(rungs_skipped 0 ARGS -v -skip 1 ${cli_data}/two_lines_2d.csv
   STDOUT_FILE ${cli_data}/two_lines_2d.expected STDERR ", a 0.03, rungs skipped, s ")
 cli_test(rungs_kept 0 ARGS -v -rungs -skip 1 ${cli_data}/two_lines_2d.csv STDERR ", a 0.03, rungs kept, s ")
+# a line sampled more densely than it is wide is thinned under the cover rule, and only there
+cli_test(thin_dense_line 0 ARGS -v -skip 1 ${cli_data}/dense_line_2d.csv
+  STDERR "; 1 curve, [^\n]*\n.*\nquorvel: thinned to [0-9]+ of 400 points, one within each ")
+cli_test(thin_off 0 ARGS -v -thin 0 -skip 1 ${cli_data}/dense_line_2d.csv
+  STDERR "^quorvel: 400 2-D points[^\n]*; ([2-9]|[0-9][0-9]+) curves, [^\n]*\n[^\n]*\n$")
+cli_test(thin_given 0 ARGS -v -t jump -thin 4dnn -skip 1 ${cli_data}/dense_line_2d.csv
+  STDERR "\nquorvel: thinned to [0-9]+ of 400 points")
+cli_test(thin_refused 2 ARGS -thin -1 -skip 1 ${cli_data}/dense_line_2d.csv
+  STDERR "^quorvel: -thin: must be auto or a length >= 0\n")
 
 include(${CMAKE_CURRENT_LIST_DIR}/cli_bad_input.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/cli_input.cmake)

@@ -44,6 +44,24 @@ bool is_default_cut(CutRule rule, const QuorvelParameters& params) {
     return rule == CutRule::cover && params.m == CoverOptions{}.m && !params.is_dmax;
 }
 
+// The description length of the cloud given the curves, every curve priced: one whose points
+// all lie on curves before it describes none of them, and description_length leaves it out.
+double priced_length(const ClusterGroup& curves, const PointCloud& cloud,
+                     const DescriptionScale& scale) {
+    std::vector<char> described(cloud.size(), 0);
+    std::size_t unpriced = 0;
+    for (const auto& curve : curves) {
+        bool own = false;
+        for (std::size_t p : curve) {
+            own = own || !described[p];
+            described[p] = 1;
+        }
+        // a curve under three points is priced as noise, and so is one of no own points
+        if (!own && curve.size() >= 3) ++unpriced;
+    }
+    return description_length(curves, cloud) + static_cast<double>(unpriced) * curve_price(scale);
+}
+
 // The dendrogram with its triplets naming positions in the whole cloud instead of thinned.
 TripletDendrogram over_whole_cloud(TripletDendrogram dendrogram, const ThinnedCloud& thinned) {
     for (auto& t : dendrogram.triplets)
@@ -251,7 +269,7 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
     if (scale.informative && curve_thickness(decided_curves, cloud, scale.dims) >= thick_from) {
         const host::QuietProgress quiet;
         const double dnn = compute_dnn(cloud);
-        double shortest = description_length(decided_curves, cloud) -
+        double shortest = priced_length(decided_curves, cloud, scale) -
                           thinner_by * static_cast<double>(cloud.size());
         for (double factor : thin_radii_dnn) {
             host::check_interrupt();
@@ -268,7 +286,7 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
             CoverResult cover;
             ClusterGroup curves = spread_curves(
                 cut_quietly(thinned.cloud, dendrogram, CutRule::cover, cut, &cover), thinned);
-            const double length = description_length(curves, cloud);
+            const double length = priced_length(curves, cloud, scale);
             if (!(length < shortest)) continue;
             shortest = length;
             run.dendrogram = over_whole_cloud(std::move(dendrogram), thinned);

@@ -62,9 +62,10 @@ struct CurveRun {
 // 1.5), the cloud is also thinned to radii of 2, 4 and 8 times its dNN and built and cut
 // again; a thinned run is taken where its curves, each point given those of the kept point
 // that stands for it, describe the whole cloud shorter by 0.05 nats a point
-// (description_length), the shortest of them. The choice does not depend on the cut asked
-// for, so a run can be cut again by cut_run as a new run would cut it. The progress reports
-// are those of one build and one cut.
+// (description_length, a curve whose points all lie on curves before it priced too), the
+// shortest of them. The choice does not depend on the cut asked for, so a run can be cut
+// again by cut_run as a new run would cut it. The progress reports are those of one build
+// and one cut.
 CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
                      const Thinning& thinning);
 
