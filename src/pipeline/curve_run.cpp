@@ -62,6 +62,18 @@ double priced_length(const ClusterGroup& curves, const PointCloud& cloud,
     return description_length(curves, cloud) + static_cast<double>(unpriced) * curve_price(scale);
 }
 
+// Points on at least one of the curves.
+std::size_t points_on(const ClusterGroup& curves, std::size_t cloud_size) {
+    std::vector<char> on(cloud_size, 0);
+    std::size_t count = 0;
+    for (const auto& curve : curves)
+        for (std::size_t p : curve) {
+            count += !on[p];
+            on[p] = 1;
+        }
+    return count;
+}
+
 // The dendrogram with its triplets naming positions in the whole cloud instead of thinned.
 TripletDendrogram over_whole_cloud(TripletDendrogram dendrogram, const ThinnedCloud& thinned) {
     for (auto& t : dendrogram.triplets)
@@ -271,6 +283,8 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         const double dnn = compute_dnn(cloud);
         double shortest = priced_length(decided_curves, cloud, scale) -
                           thinner_by * static_cast<double>(cloud.size());
+        // thinning is to find the curves whole, not to give them up for noise
+        const std::size_t covered = points_on(decided_curves, cloud.size());
         for (double factor : thin_radii_dnn) {
             host::check_interrupt();
             const ThinnedCloud thinned = thin_cloud(cloud, factor * dnn);
@@ -286,6 +300,7 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
             CoverResult cover;
             ClusterGroup curves = spread_curves(
                 cut_quietly(thinned.cloud, dendrogram, CutRule::cover, cut, &cover), thinned);
+            if (points_on(curves, cloud.size()) < covered) continue;
             const double length = priced_length(curves, cloud, scale);
             if (!(length < shortest)) continue;
             shortest = length;

@@ -61,11 +61,11 @@ struct CurveRun {
 // cloud's cut (m = 5, no gap given, whatever params asks) are thick (curve_thickness at least
 // 1.5), the cloud is also thinned to radii of 2, 4 and 8 times its dNN and built and cut
 // again; a thinned run is taken where its curves, each point given those of the kept point
-// that stands for it, describe the whole cloud shorter by 0.05 nats a point
-// (description_length, a curve whose points all lie on curves before it priced too), the
-// shortest of them. The choice does not depend on the cut asked for, so a run can be cut
-// again by cut_run as a new run would cut it. The progress reports are those of one build
-// and one cut.
+// that stands for it, hold at least as many points and describe the whole cloud shorter by
+// 0.05 nats a point (description_length, a curve whose points all lie on curves before it
+// priced too), the shortest of them. The choice does not depend on the cut asked for, so a
+// run can be cut again by cut_run as a new run would cut it. The progress reports are those
+// of one build and one cut.
 CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
                      const Thinning& thinning);
 
