@@ -265,13 +265,16 @@ with_seed <- function(seed, expr) {
 # One scene: kind, sampling regime, seed, noise share (of all points), jitter (in spacings),
 # scale of the coordinates. The same seed gives the same scene; a scaled copy has the same
 # points times `scale` and the same truth.
-quality_scene <- function(kind, regime = "even", seed = 1L, noise = 0.2, jitter = 0.2, scale = 1) {
+# density: points per unit of length along the curves (their spacing 1 / density), the shapes
+# and jitter in units kept as they are.
+quality_scene <- function(kind, regime = "even", seed = 1L, noise = 0.2, jitter = 0.2, scale = 1,
+                          density = 1) {
     if (!kind %in% quality_kinds) stop(sprintf("unknown scene kind \"%s\"", kind))
     if (!regime %in% quality_regimes) stop(sprintf("unknown sampling regime \"%s\"", regime))
     shape <- NULL
     scene <- with_seed(seed, {
         shape <- kind_curves(kind)
-        build_scene(shape$curves, regime, jitter, noise, shape$spacing,
+        build_scene(shape$curves, regime, jitter, noise, shape$spacing / density,
                     ordered = kind == "spiral_ordered")
     })
     scene$points <- scene$points * scale
@@ -283,7 +286,8 @@ quality_scene <- function(kind, regime = "even", seed = 1L, noise = 0.2, jitter 
     scene$kind <- kind
     scene$seed <- seed
     scene$detail <- shape$detail
-    scene$name <- sprintf("%s/%s%s", kind, regime,
+    scene$density <- density
+    scene$name <- sprintf("%s/%s%s%s", kind, regime, if (density == 1) "" else " dense",
                           if (scale == 1) "" else sprintf(" x%s", format(scale, scientific = FALSE)))
     scene
 }
@@ -303,6 +307,27 @@ quality_scene_plan <- function(seed) {
         out <- rbind(plan, scaled)
         rownames(out) <- NULL
         out[c("kind", "regime", "noise", "jitter", "seed", "scale")]
+    })
+}
+
+# A seeded set of dense scenes: every kind in both regimes, sampled 5 times as densely as the
+# scenes above with jitter 0.5 (2.5 of the dense spacings, so each curve is a strip at the
+# scale of its spacing), noise 10-30 %.
+quality_dense_plan <- function(seed) {
+    with_seed(seed, {
+        plan <- expand.grid(regime = quality_regimes, kind = quality_kinds, stringsAsFactors = FALSE)
+        plan$noise <- sample(c(0.1, 0.2, 0.3), nrow(plan), replace = TRUE)
+        plan$jitter <- 2.5
+        plan$seed <- seed * 1000L + seq_len(nrow(plan))
+        plan$density <- 5
+        plan[c("kind", "regime", "noise", "jitter", "seed", "density")]
+    })
+}
+
+quality_dense_set <- function(seed) {
+    plan <- quality_dense_plan(seed)
+    lapply(seq_len(nrow(plan)), function(i) {
+        with(plan[i, ], quality_scene(kind, regime, seed, noise, jitter, density = density))
     })
 }
 
