@@ -96,6 +96,36 @@ results$set <- factor(results$set, names(sets))
 results$kind <- factor(results$kind, quorvel:::quality_kinds)
 elapsed <- proc.time()[["elapsed"]] - started
 
+# Dense clouds: every kind sampled five times as densely, with jitter 0.5 (2.5 of the dense
+# spacings), so that each curve is a strip at the scale of its spacing. Beside the default,
+# the default without thinning (thin = 0), where the installed front end has the argument.
+dense_seed <- 13L
+thin_known <- "thin" %in% names(formals(quorvel))
+dense_methods <- c("default", "no thinning", "jump", "DBSCAN", "HDBSCAN")
+run_dense <- function(scene) {
+    x <- scene$points
+    o <- scene$ordered
+    default <- timed(quorvel(x, ordered = o))
+    unthinned <- if (thin_known) quorvel(x, ordered = o, thin = 0) else default$value
+    jump <- quorvel(x, t = jump_t, ordered = o)
+    scores <- list(default = score(default$value$labels, scene$truth),
+                   `no thinning` = score(unthinned$labels, scene$truth),
+                   jump = score(jump$labels, scene$truth),
+                   DBSCAN = run_dbscan(x, scene$truth)$score,
+                   HDBSCAN = run_hdbscan(x, scene$truth)$score)
+    kept <- default$value$params$kept
+    data.frame(scene = scene$name, kind = scene$kind, points = nrow(x),
+               kept = if (is.null(kept)) nrow(x) else as.integer(kept),
+               method = factor(dense_methods, dense_methods),
+               recall = vapply(scores, `[[`, numeric(1), "recall"),
+               jaccard = vapply(scores, `[[`, numeric(1), "mean_jaccard"),
+               noise_f1 = vapply(scores, `[[`, numeric(1), "noise_f1"),
+               seconds = c(default$seconds, NA, NA, NA, NA),
+               stringsAsFactors = FALSE, row.names = NULL)
+}
+dense <- do.call(rbind, lapply(quorvel:::quality_dense_set(dense_seed), run_dense))
+dense$kind <- factor(dense$kind, quorvel:::quality_kinds)
+
 # ---- tables ------------------------------------------------------------------------------
 
 f2 <- function(v) ifelse(is.na(v), "-", formatC(v, format = "f", digits = 2))
@@ -123,6 +153,28 @@ overall <- do.call(rbind, lapply(c("recall", "jaccard", "noise_f1"), function(va
           w, stringsAsFactors = FALSE)
 }))
 overall <- overall[order(overall$set), ]
+dense_wide <- function(value, by = NULL) {
+    cells <- stats::aggregate(dense[[value]], by = c(dense[by], list(method = dense$method)),
+                              FUN = mean)
+    if (is.null(by)) {
+        out <- as.data.frame(as.list(stats::setNames(cells$x, as.character(cells$method))),
+                             check.names = FALSE)
+        return(out[dense_methods])
+    }
+    out <- stats::reshape(cells, idvar = by, timevar = "method", direction = "wide")
+    names(out) <- c(by, dense_methods)
+    out[do.call(order, out[by]), , drop = FALSE]
+}
+dense_overall <- do.call(rbind, lapply(c("recall", "jaccard", "noise_f1"), function(value) {
+    cbind(measure = c(recall = "recall@0.8", jaccard = "mean best Jaccard", noise_f1 = "noise F1")[[value]],
+          dense_wide(value), stringsAsFactors = FALSE)
+}))
+dense_kind <- dense_wide("recall", "kind")
+dense_scene <- dense[dense$method == "default", c("scene", "points", "kept")]
+dense_scene <- merge(dense_scene, stats::reshape(
+    dense[c("scene", "method", "recall")], idvar = "scene", timevar = "method", direction = "wide"),
+    by = "scene", sort = FALSE)
+names(dense_scene) <- c("scene", "points", "kept", dense_methods)
 per_kind <- wide(results, c("set", "kind"))
 per_kind <- per_kind[order(per_kind$kind, per_kind$set), c("kind", "set", methods)]
 per_regime <- wide(results, c("set", "regime"))
@@ -187,6 +239,13 @@ lines <- c(
     "## Recall@0.8 per kind (means over both regimes and scaled copies)", "", markdown(per_kind, methods), "",
     "## Recall@0.8 per sampling regime", "", markdown(per_regime, methods), "",
     "## Recall@0.8 per scene", "", markdown(per_scene, methods), "",
+    "## Dense clouds", "",
+    sprintf("Every kind in both regimes, sampled 5 times as densely with jitter 0.5 (2.5 of their spacings): each curve a strip at the scale of its spacing (seed %d, %d scenes). No thinning: the default with `thin = 0`.",
+            dense_seed, length(unique(dense$scene))), "",
+    markdown(dense_overall, dense_methods), "",
+    "Recall@0.8 per kind (both regimes):", "", markdown(dense_kind, dense_methods), "",
+    "Recall@0.8 per dense scene (kept: the points the default found the curves among):", "",
+    markdown(dense_scene, dense_methods), "",
     "## Clusters found and settings (default and 15x median: t used)", "",
     markdown(settings))
 writeLines(lines, file.path(out_dir, "quality.md"))

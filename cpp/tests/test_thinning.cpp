@@ -87,14 +87,25 @@ TEST(Thinning, KeepsThePointsNoEarlierKeptPointIsNearAndStandsInForTheRest) {
         ASSERT_EQ(thinned.stand_in[i], first) << "point " << i;
     }
     EXPECT_EQ(thinned.kept, kept);
+    // each kept point at the mean of the points it stands for
+    std::vector<Point> sum(kept.size(), Point(0.0, 0.0, 0.0));
+    std::vector<double> count(kept.size(), 0.0);
+    for (std::size_t i = 0; i < cloud.size(); ++i) {
+        sum[thinned.stand_in[i]] = sum[thinned.stand_in[i]] + cloud[i];
+        count[thinned.stand_in[i]] += 1.0;
+    }
     for (std::size_t k = 0; k < kept.size(); ++k) {
-        EXPECT_EQ(thinned.cloud[k], cloud[kept[k]]);
+        const Point mean = sum[k] / count[k];
+        EXPECT_NEAR(thinned.cloud[k].x, mean.x, 1e-12);
+        EXPECT_NEAR(thinned.cloud[k].y, mean.y, 1e-12);
+        EXPECT_NEAR(thinned.cloud[k].z, mean.z, 1e-12);
         EXPECT_EQ(thinned.cloud[k].index, kept[k]);
     }
 
     const ThinnedCloud whole = thin_cloud(cloud, 0.0);
     EXPECT_EQ(whole.kept, all_of(cloud));
     EXPECT_EQ(whole.stand_in, all_of(cloud));
+    for (std::size_t i = 0; i < cloud.size(); ++i) EXPECT_EQ(whole.cloud[i], cloud[i]);
 }
 
 TEST(Thinning, SpreadsEachCurveToThePointsItsKeptPointsStandFor) {

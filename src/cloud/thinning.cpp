@@ -36,6 +36,20 @@ ThinnedCloud thin_cloud(const PointCloud& cloud, double radius) {
         for (std::size_t j : near)
             if (out.stand_in[j] == none) out.stand_in[j] = slot;
     }
+    // each kept point moves to the mean of the points it stands for (assignment moves the
+    // coordinates and leaves the index)
+    std::vector<double> sx(out.kept.size(), 0.0), sy(out.kept.size(), 0.0),
+        sz(out.kept.size(), 0.0);
+    std::vector<double> count(out.kept.size(), 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t k = out.stand_in[i];
+        sx[k] += cloud[i].x;
+        sy[k] += cloud[i].y;
+        sz[k] += cloud[i].z;
+        count[k] += 1.0;
+    }
+    for (std::size_t k = 0; k < out.kept.size(); ++k)
+        out.cloud[k] = Point(sx[k] / count[k], sy[k] / count[k], sz[k] / count[k]);
     return out;
 }
 

@@ -17,9 +17,11 @@ struct ThinnedCloud {
 };
 
 // Goes through the cloud in order and keeps each point that no kept point lies within radius
-// of; a point not kept is stood in for by the first kept point within radius of it. A radius
-// that is not above zero keeps every point. The copy keeps the cloud's flags; its points'
-// index fields hold their positions in the whole cloud.
+// of; a point not kept is stood in for by the first kept point within radius of it. In the
+// copy every kept point lies at the mean of the points it stands for (itself among them):
+// across a strip, towards its middle. A radius that is not above zero keeps every point where
+// it is. The copy keeps the cloud's flags; its points' index fields hold their positions in
+// the whole cloud.
 ThinnedCloud thin_cloud(const PointCloud& cloud, double radius);
 
 // Curves over positions in thinned.cloud as curves over the whole cloud: each takes every

@@ -137,3 +137,15 @@ test_that("the tuning and validation sets cover every kind in both regimes and s
     }
     expect_length(intersect(tuning$seed, validation$seed), 0L)
 })
+
+test_that("a dense scene draws its curves more densely, jitter and shapes kept in units", {
+    sparse <- scene("gaps", "even", seed = 4L, noise = 0.2, jitter = 0.5)
+    dense <- scene("gaps", "even", seed = 4L, noise = 0.2, jitter = 2.5, density = 5)
+    expect_equal(sum(dense$origin > 0L) / sum(sparse$origin > 0L), 5, tolerance = 0.02)
+    expect_equal(dense$sigma, sparse$sigma)
+    expect_equal(dense$curves, sparse$curves)
+    expect_match(dense$name, "gaps/even dense", fixed = TRUE)
+    plan <- quorvel:::quality_dense_plan(13L)
+    expect_equal(nrow(unique(plan[c("kind", "regime")])), 2L * length(quorvel:::quality_kinds))
+    expect_true(all(plan$density == 5 & plan$jitter == 2.5))
+})
