@@ -182,8 +182,10 @@ holds the middle point, the median over its points of the root mean square offse
 points within 10 median edges from their principal line, per direction across, is at least
 1.5 times their spacing along that line), the cloud is thinned with radii of 2, 4 and 8 dNN:
 going through the points in order, each point that no kept point lies within the radius of is
-kept. The curves are found among the kept points, and every point left out lies on the curves
-of the first kept point within the radius of it. A thinned run is taken where its curves
+kept, and every point left out is stood in for by the first kept point within the radius of
+it. The curves are found among the kept points, each moved to the mean of the points it
+stands for (towards the middle of a strip), and every point lies on the curves of its
+stand-in. A thinned run is taken where its curves
 describe the whole cloud shorter (below) by 0.05 nats a point, the shortest of them;
 \code{print} then says how many points were kept. The choice does not depend on \code{t},
 \code{m} or \code{dmax}; the jump cut and a given \code{t} thin only with a given

@@ -244,7 +244,7 @@ bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram) 
     if (!scale.informative) return false;
     QuorvelParameters params = default_cut(QuorvelParameters{});
     const ClusterGroup curves = cut_quietly(cloud, dendrogram, CutRule::cover, params, nullptr);
-    return curves.empty() || curve_thickness(curves, cloud, scale.dims) >= thick_from;
+    return curve_thickness(curves, cloud, scale.dims) >= thick_from;
 }
 
 CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
@@ -278,9 +278,7 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
     ClusterGroup decided_curves =
         cut_quietly(cloud, run.dendrogram, CutRule::cover, decided, &decided_cover);
     const DescriptionScale scale = description_scale(cloud);
-    // where the cut finds no curve at all, the cloud may be a strip everywhere
-    if (scale.informative && (decided_curves.empty() ||
-                              curve_thickness(decided_curves, cloud, scale.dims) >= thick_from)) {
+    if (scale.informative && curve_thickness(decided_curves, cloud, scale.dims) >= thick_from) {
         const host::QuietProgress quiet;
         const double dnn = compute_dnn(cloud);
         double shortest = priced_length(decided_curves, cloud, scale) -

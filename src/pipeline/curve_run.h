@@ -59,7 +59,7 @@ struct CurveRun {
 
 // Builds and cuts. With automatic thinning and the cover rule, where the curves of the whole
 // cloud's cut (m = 5, no gap given, whatever params asks) are thick (curve_thickness at least
-// 1.5) or there are none, the cloud is also thinned to radii of 2, 4 and 8 times its dNN and built and cut
+// 1.5), the cloud is also thinned to radii of 2, 4 and 8 times its dNN and built and cut
 // again; a thinned run is taken where its curves, each point given those of the kept point
 // that stands for it, hold at least as many points and describe the whole cloud shorter by
 // 0.05 nats a point (description_length, a curve whose points all lie on curves before it
@@ -79,7 +79,7 @@ std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
                                               CoverResult* cover = nullptr);
 
 // Whether find_curves with automatic thinning and the cover rule would try thinned copies of
-// a cloud whose whole dendrogram this is: whether the curves of its cut are thick or none.
+// a cloud whose whole dendrogram this is: whether the curves of its cut are thick.
 bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram);
 
 // Refuses (std::invalid_argument) a dendrogram whose tables do not fit together or name
