@@ -67,30 +67,9 @@ Linkage parse_linkage(const std::string& text) {
 
 }  // namespace
 
-QuorvelParameters default_parameters() {
-    QuorvelParameters p;
-    p.r = 2.0;
-    p.r_dnn = true;
-    p.k = 13;
-    p.n = 2;
-    p.a = 0.03;
-    p.s = 0.3;
-    p.s_dnn = true;
-    p.t = 0.0;
-    p.tauto = true;
-    p.dmax = 0.0;
-    p.dmax_dnn = false;
-    p.is_dmax = false;
-    p.linkage = SINGLE;
-    p.m = 5;
-    p.verbosity = 0;
-    p.skip_rungs = true;
-    return p;
-}
-
 CliOptions parse_options(int argc, const char* const* argv) {
     CliOptions opts;
-    opts.params = default_parameters();
+    opts.params = front_end_parameters();
     QuorvelParameters& p = opts.params;
     bool options_ended = false;
 

@@ -27,9 +27,6 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The parameters of a run without options, the same as those of the R front end.
-QuorvelParameters default_parameters();
-
 // Reads argv[1..argc-1]. Throws UsageError. Values are not judged beyond their form: the
 // driver's validation refuses the ones it cannot use.
 CliOptions parse_options(int argc, const char* const* argv);

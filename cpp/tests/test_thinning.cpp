@@ -42,20 +42,6 @@ std::vector<std::size_t> all_of(const PointCloud& cloud) {
     return v;
 }
 
-QuorvelParameters defaults() {
-    QuorvelParameters p;
-    p.r = 2.0;
-    p.r_dnn = true;
-    p.k = 13;
-    p.n = 2;
-    p.a = 0.03;
-    p.s = 0.3;
-    p.s_dnn = true;
-    p.tauto = true;
-    p.m = 5;
-    return p;
-}
-
 std::size_t largest(const Group& curves) {
     std::size_t out = 0;
     for (const auto& c : curves) out = std::max(out, c.size());
@@ -141,7 +127,7 @@ TEST(CurveThickness, TellsAStripFromACurve) {
 
 TEST(CurveRun, ThinsALineSampledMoreDenselyThanItIsWideAndFindsItWhole) {
     const PointCloud cloud = jittered_line(1000, 100.0, 0.5, 3);
-    QuorvelParameters params = defaults();
+    QuorvelParameters params = front_end_parameters();
     const CurveRun whole = find_curves(cloud, params, CutRule::cover, Thinning{false, 0.0, true});
     EXPECT_EQ(whole.thin_radius, 0.0);
     EXPECT_GT(whole.curves.size(), 2u);  // in pieces
@@ -193,7 +179,7 @@ TEST(CurveRun, LeavesCloudsOfCurvesSparserThanTheyAreWideWhole) {
     for (std::size_t i = 0; i < cloud.size(); ++i) cloud[i].index = i;
     cloud.set2d(true);
     for (CutRule rule : {CutRule::cover, CutRule::jump}) {
-        QuorvelParameters params = defaults();
+        QuorvelParameters params = front_end_parameters();
         const CurveRun run = find_curves(cloud, params, rule, Thinning{});
         EXPECT_EQ(run.thin_radius, 0.0);
         EXPECT_EQ(run.kept, cloud.size());
@@ -204,7 +190,7 @@ TEST(CurveRun, LeavesCloudsOfCurvesSparserThanTheyAreWideWhole) {
         EXPECT_EQ(run.used.t_used, built.t_used);
     }
     // the cover rule is the one that thins: the strip cut by the jump rule stays whole
-    QuorvelParameters params = defaults();
+    QuorvelParameters params = front_end_parameters();
     const PointCloud strip = jittered_line(1000, 100.0, 0.5, 3);
     EXPECT_EQ(find_curves(strip, params, CutRule::jump, Thinning{}).thin_radius, 0.0);
 }

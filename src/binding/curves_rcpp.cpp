@@ -150,6 +150,23 @@ TripletDendrogram dendrogram_from(const Rcpp::IntegerMatrix& triplets,
     return d;
 }
 
+// The cloud and the dendrogram a run kept, checked against each other.
+struct KeptRun {
+    PointCloud cloud;
+    TripletDendrogram dendrogram;
+};
+
+KeptRun read_kept_run(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeSEXP, SEXP heightSEXP,
+                      SEXP orderedSEXP) {
+    KeptRun run{
+        cloud_from_matrix(Rcpp::as<Rcpp::NumericMatrix>(MSEXP), Rcpp::as<bool>(orderedSEXP)),
+        dendrogram_from(Rcpp::as<Rcpp::IntegerMatrix>(tripletsSEXP),
+                        Rcpp::as<Rcpp::IntegerMatrix>(mergeSEXP),
+                        Rcpp::as<Rcpp::NumericVector>(heightSEXP))};
+    check_dendrogram(run.dendrogram, run.cloud.size());
+    return run;
+}
+
 // R would show a bare std::bad_alloc as only "std::bad_alloc".
 template <class Body>
 SEXP naming_memory_of(SEXP MSEXP, Body body) {
@@ -215,12 +232,9 @@ RcppExport SEXP _quorvel_curves_recut(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeS
     BEGIN_RCPP
     return naming_memory_of(MSEXP, [&]() -> SEXP {
         const CutRule rule = rule_from_name(Rcpp::as<std::string>(ruleSEXP));
-        PointCloud cloud =
-            cloud_from_matrix(Rcpp::as<Rcpp::NumericMatrix>(MSEXP), Rcpp::as<bool>(orderedSEXP));
-        const TripletDendrogram dendrogram = dendrogram_from(
-            Rcpp::as<Rcpp::IntegerMatrix>(tripletsSEXP), Rcpp::as<Rcpp::IntegerMatrix>(mergeSEXP),
-            Rcpp::as<Rcpp::NumericVector>(heightSEXP));
-        check_dendrogram(dendrogram, cloud.size());
+        KeptRun kept = read_kept_run(MSEXP, tripletsSEXP, mergeSEXP, heightSEXP, orderedSEXP);
+        PointCloud& cloud = kept.cloud;
+        const TripletDendrogram& dendrogram = kept.dendrogram;
 
         QuorvelParameters params;
         set_cut(params, rule, Rcpp::as<double>(tSEXP), Rcpp::as<double>(dmaxSEXP),
@@ -244,13 +258,8 @@ RcppExport SEXP _quorvel_curves_thick(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeS
                                       SEXP heightSEXP, SEXP orderedSEXP) {
     BEGIN_RCPP
     return naming_memory_of(MSEXP, [&]() -> SEXP {
-        PointCloud cloud =
-            cloud_from_matrix(Rcpp::as<Rcpp::NumericMatrix>(MSEXP), Rcpp::as<bool>(orderedSEXP));
-        const TripletDendrogram dendrogram = dendrogram_from(
-            Rcpp::as<Rcpp::IntegerMatrix>(tripletsSEXP), Rcpp::as<Rcpp::IntegerMatrix>(mergeSEXP),
-            Rcpp::as<Rcpp::NumericVector>(heightSEXP));
-        check_dendrogram(dendrogram, cloud.size());
-        return Rcpp::wrap(thick_curves(cloud, dendrogram));
+        const KeptRun kept = read_kept_run(MSEXP, tripletsSEXP, mergeSEXP, heightSEXP, orderedSEXP);
+        return Rcpp::wrap(thick_curves(kept.cloud, kept.dendrogram));
     });
     END_RCPP
 }

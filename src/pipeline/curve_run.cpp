@@ -83,6 +83,27 @@ TripletDendrogram over_whole_cloud(TripletDendrogram dendrogram, const ThinnedCl
 
 }  // namespace
 
+QuorvelParameters front_end_parameters() {
+    QuorvelParameters p;
+    p.r = 2.0;
+    p.r_dnn = true;
+    p.k = 13;
+    p.n = 2;
+    p.a = 0.03;
+    p.s = 0.3;
+    p.s_dnn = true;
+    p.t = 0.0;
+    p.tauto = true;
+    p.dmax = 0.0;
+    p.dmax_dnn = false;
+    p.is_dmax = false;
+    p.linkage = SINGLE;
+    p.m = 5;
+    p.verbosity = 0;
+    p.skip_rungs = true;
+    return p;
+}
+
 const char* cut_rule_name(CutRule rule) {
     switch (rule) {
     case CutRule::cover: return "cover";

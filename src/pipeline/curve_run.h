@@ -37,6 +37,10 @@ std::vector<std::vector<std::size_t>> cut_curves(const PointCloud& cloud,
                                                  QuorvelParameters& params,
                                                  CoverResult* cover = nullptr);
 
+// The parameters of a front end's run without options: those of quorvel() in R and of the
+// tool. The cut's rule is the cover rule.
+QuorvelParameters front_end_parameters();
+
 // How a front end's run treats a cloud sampled much more densely than its curves are wide
 // (cloud/thinning.h).
 struct Thinning {
