@@ -1,7 +1,9 @@
 # The quality benchmark: the curves found in two seeded sets of synthetic scenes (tuning and
 # validation) by quorvel's default, the jump cut, 15 x the median merge height, and DBSCAN and
 # HDBSCAN at their best grid settings for each scene (chosen against the truth: an upper bound
-# for them). Prints the tables and writes them as Markdown into the output directory.
+# for them), and a seeded set of dense scenes (every kind sampled five times as densely) by the
+# default, the default without thinning, the jump cut, DBSCAN and HDBSCAN. Prints the tables
+# and writes them as Markdown into the output directory.
 # Run from the repository root with the package installed: make quality, or
 #   R_LIBS=.rlib Rscript tools/quality.R [output directory]
 suppressPackageStartupMessages({
