@@ -239,6 +239,17 @@ void check_dendrogram(const TripletDendrogram& dendrogram, std::size_t cloud_siz
     }
 }
 
+namespace {
+
+// The curves of a cut of the dendrogram of a thinned cloud (triplets over its positions), as
+// cut_curves gives them, over the whole cloud.
+ClusterGroup cut_thinned(const ThinnedCloud& thinned, const TripletDendrogram& local, CutRule rule,
+                         QuorvelParameters& params, CoverResult* cover) {
+    return spread_curves(cut_curves(thinned.cloud, local, rule, params, cover), thinned);
+}
+
+}  // namespace
+
 std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
                                               const TripletDendrogram& dendrogram,
                                               double thin_radius, CutRule rule,
@@ -257,7 +268,7 @@ std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
             p = slot[p];
         }
     }
-    return spread_curves(cut_curves(thinned.cloud, local, rule, params, cover), thinned);
+    return cut_thinned(thinned, local, rule, params, cover);
 }
 
 bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram) {
@@ -277,11 +288,11 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         const double radius =
             thinning.radius_dnn ? thinning.radius * compute_dnn(cloud) : thinning.radius;
         const ThinnedCloud thinned = thin_cloud(cloud, radius);
-        run.dendrogram =
-            over_whole_cloud(build_triplet_dendrogram(thinned.cloud, run.used), thinned);
+        const TripletDendrogram local = build_triplet_dendrogram(thinned.cloud, run.used);
+        run.dendrogram = over_whole_cloud(local, thinned);
         run.thin_radius = radius;
         run.kept = thinned.kept.size();
-        run.curves = cut_run(cloud, run.dendrogram, run.thin_radius, rule, run.used, &run.cover);
+        run.curves = cut_thinned(thinned, local, rule, run.used, &run.cover);
         return run;
     }
     if (!thinning.automatic || rule != CutRule::cover) {
@@ -299,6 +310,7 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
     ClusterGroup decided_curves =
         cut_quietly(cloud, run.dendrogram, CutRule::cover, decided, &decided_cover);
     const DescriptionScale scale = description_scale(cloud);
+    ThinnedCloud best;  // the cloud of the thinned run taken
     if (scale.informative && curve_thickness(decided_curves, cloud, scale.dims) >= thick_from) {
         const host::QuietProgress quiet;
         const double dnn = compute_dnn(cloud);
@@ -308,7 +320,7 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         const std::size_t covered = points_on(decided_curves, cloud.size());
         for (double factor : thin_radii_dnn) {
             host::check_interrupt();
-            const ThinnedCloud thinned = thin_cloud(cloud, factor * dnn);
+            ThinnedCloud thinned = thin_cloud(cloud, factor * dnn);
             if (thinned.kept.size() == cloud.size()) continue;
             QuorvelParameters built = params;
             TripletDendrogram dendrogram;
@@ -325,13 +337,14 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
             const double length = priced_length(curves, cloud, scale);
             if (!(length < shortest)) continue;
             shortest = length;
-            run.dendrogram = over_whole_cloud(std::move(dendrogram), thinned);
+            run.dendrogram = std::move(dendrogram);  // over the thinned cloud until the end
             run.thin_radius = factor * dnn;
             run.kept = thinned.kept.size();
             run.used = built;
             decided = cut;
             decided_cover = std::move(cover);
             decided_curves = std::move(curves);
+            best = std::move(thinned);
         }
     }
     if (is_default_cut(rule, params)) {
@@ -341,8 +354,11 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         run.cover = std::move(decided_cover);
         run.curves = std::move(decided_curves);
         host::progress(progress_stages, progress_stages, "done");
-        return run;
+    } else if (run.thin_radius > 0) {
+        run.curves = cut_thinned(best, run.dendrogram, rule, run.used, &run.cover);
+    } else {
+        run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover);
     }
-    run.curves = cut_run(cloud, run.dendrogram, run.thin_radius, rule, run.used, &run.cover);
+    if (run.thin_radius > 0) run.dendrogram = over_whole_cloud(std::move(run.dendrogram), best);
     return run;
 }

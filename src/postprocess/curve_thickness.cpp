@@ -19,10 +19,7 @@ constexpr std::size_t least_neighbours = 5;
 
 // The thickness of one curve; NaN where it cannot be told.
 double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cloud, double dims) {
-    std::vector<double> edges;
-    for (const TreeEdge& e : euclidean_mst(points, cloud)) edges.push_back(e.length);
-    if (edges.empty()) return std::nan("");
-    const double spacing = middle_value(edges);
+    const double spacing = middle_tree_edge(points, cloud);
     if (!(spacing > 0) || !std::isfinite(spacing)) return std::nan("");
 
     std::vector<Kdtree::KdNode> entries;

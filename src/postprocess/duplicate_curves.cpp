@@ -6,19 +6,12 @@
 
 #include "postprocess/cloud_index.h"
 #include "postprocess/euclidean_mst.h"
-#include "postprocess/quantiles.h"
 
 namespace {
 
 constexpr double shared_share = 0.9;  // of the smaller curve's points on the larger
 constexpr double near_share = 0.9;    // of the larger curve's points near the smaller
 constexpr double near_spacings = 3.0;
-
-double median_edge(const std::vector<std::size_t>& points, const PointCloud& cloud) {
-    std::vector<double> lengths;
-    for (const TreeEdge& e : euclidean_mst(points, cloud)) lengths.push_back(e.length);
-    return lengths.empty() ? 0.0 : middle_value(lengths);
-}
 
 }  // namespace
 
@@ -47,7 +40,7 @@ std::vector<std::vector<std::size_t>> drop_duplicate_curves(
             if (!(static_cast<double>(shared.size()) >=
                   shared_share * static_cast<double>(small.size())))
                 continue;
-            if (reach < 0) reach = near_spacings * median_edge(small, cloud);
+            if (reach < 0) reach = near_spacings * middle_tree_edge(small, cloud);
             std::size_t near = 0;
             for (std::size_t q : large) {
                 if (on_small[q]) {

@@ -9,6 +9,8 @@
 #include <limits>
 #include <numeric>
 
+#include "postprocess/quantiles.h"
+
 namespace {
 
 double squared_distance(double dx, double dy, double dz) { return dx * dx + dy * dy + dz * dz; }
@@ -545,4 +547,10 @@ std::vector<TreeEdge> euclidean_mst(const std::vector<std::size_t>& points,
     out.reserve(tree.size());
     for (const Edge& e : tree) out.push_back({e.u, e.v, std::sqrt(e.weight)});
     return out;
+}
+
+double middle_tree_edge(const std::vector<std::size_t>& points, const PointCloud& cloud) {
+    std::vector<double> lengths;
+    for (const TreeEdge& e : euclidean_mst(points, cloud)) lengths.push_back(e.length);
+    return lengths.empty() ? 0.0 : middle_value(lengths);
 }

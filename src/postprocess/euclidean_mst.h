@@ -55,3 +55,7 @@ struct TreeEdge {
 // The same tree for finite points cloud[points[i]], with Euclidean lengths, in the same order.
 std::vector<TreeEdge> euclidean_mst(const std::vector<std::size_t>& points,
                                     const PointCloud& cloud);
+
+// The middle length of that tree's edges (the upper of the two middles of an even count): the
+// spacing of the points; 0 for fewer than two points.
+double middle_tree_edge(const std::vector<std::size_t>& points, const PointCloud& cloud);
