@@ -29,6 +29,7 @@
 #include "postprocess/path_rung.h"
 #include "postprocess/piece_extension.h"
 #include "postprocess/piece_joining.h"
+#include "postprocess/piece_tracking.h"
 #include "postprocess/quantiles.h"
 #include "postprocess/tree_path.h"
 #include "postprocess/vec3.h"
@@ -724,8 +725,29 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     result.removed_clusters = small[chosen];
     // In a noisy cloud some points line up by chance, and walking on and banding make curves
     // of them; they describe their points no better than noise does.
-    result.curves = drop_duplicate_curves(
-        drop_noise_curves(std::move(curves[pick]), cloud, noise_margin), cloud);
+    auto cleaned = [&](std::vector<std::vector<std::size_t>> found) {
+        return drop_duplicate_curves(drop_noise_curves(std::move(found), cloud, noise_margin),
+                                     cloud);
+    };
+    result.curves = cleaned(std::move(curves[pick]));
+    // Where curves run a few spacings apart (parallel lines, the turns of interleaved helices)
+    // or points lie at random along them, the finished pieces step from one curve to the next;
+    // the same pieces followed on as tracks keep to their curves. The tracks are taken where
+    // they describe the cloud shorter.
+    std::vector<CoverPiece> seeds;
+    for (const Pieces& cluster : kept[chosen])
+        for (const CoverPiece& piece : *cluster)
+            if (piece.curve_like) seeds.push_back(piece);
+    CloudIndex index(cloud);
+    split_at_vertices(seeds, cloud, index, options);
+    std::vector<CoverPiece> tracks = track_pieces(seeds, cloud, index);
+    split_at_vertices(tracks, cloud, index, options);
+    std::vector<std::vector<std::size_t>> tracked = cleaned(curve_bands(tracks, cloud, index));
+    // where both describe the cloud alike (often the same curves in another order), rounding
+    // must not decide: a scaled copy of the cloud gets the curves the cloud gets
+    const double finished_length = description_length(result.curves, cloud);
+    if (description_length(tracked, cloud) < finished_length - 1e-9 * std::fabs(finished_length))
+        result.curves = std::move(tracked);
     return result;
 }
 

@@ -10,61 +10,27 @@
 
 namespace {
 
-constexpr double vertex_reach = 3.0;     // spacings from the vertex to the ends that meet there
-constexpr std::size_t vertex_ends = 4;   // other pieces ending there that make a vertex
 constexpr double end_margin = 5.0;       // spacings from the piece's own ends
 constexpr double beside_degrees = 25.0;  // an end running this close to the path's way
 
 constexpr std::size_t none = no_vertex;
 
-struct PieceEnd {
-    std::size_t point;  // cloud position
-    std::size_t piece;
-    Vec3 direction;
-};
-
-// The ends of every piece's path, ordered by cloud position for lookup.
-std::vector<PieceEnd> piece_ends(const std::vector<CoverPiece>& pieces, const PointCloud& cloud) {
-    std::vector<PieceEnd> ends;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const auto& path = pieces[i].path;
-        if (path.size() < 2) continue;
-        ends.push_back({path.front(), i, path_direction(path, 0, cloud)});
-        ends.push_back({path.back(), i, path_direction(path, path.size() - 1, cloud)});
-    }
-    std::sort(ends.begin(), ends.end(),
-              [](const PieceEnd& a, const PieceEnd& b) { return a.point < b.point; });
-    return ends;
-}
-
 // The path vertex of piece id where the most other pieces end nearby, and how many do.
 std::pair<std::size_t, std::size_t> busiest_vertex(std::size_t id, const CoverPiece& piece,
-                                                   const std::vector<PieceEnd>& ends,
-                                                   const PointCloud& cloud, CloudIndex& index) {
+                                                   const PieceEnds& ends, const PointCloud& cloud,
+                                                   CloudIndex& index) {
     const auto& path = piece.path;
     const double spacing = piece.spacing;
-    const double cos_beside = std::cos(beside_degrees * pi / 180.0);
     std::vector<double> arc(path.size(), 0.0);
     for (std::size_t k = 1; k < path.size(); ++k)
         arc[k] = arc[k - 1] + norm(position(cloud, path[k]) - position(cloud, path[k - 1]));
     std::pair<std::size_t, std::size_t> best{none, 0};
-    std::vector<std::size_t> met;  // the other pieces ending near one vertex
     for (std::size_t k = 1; k + 1 < path.size(); ++k) {
         if (arc[k] < end_margin * spacing || arc.back() - arc[k] < end_margin * spacing) continue;
-        const Vec3 v = position(cloud, path[k]);
-        const Vec3 way = path_direction(path, k, cloud);
-        met.clear();
-        for (std::size_t q : index.within(v.x, v.y, v.z, vertex_reach * spacing)) {
-            auto it = std::lower_bound(
-                ends.begin(), ends.end(), q,
-                [](const PieceEnd& e, std::size_t point) { return e.point < point; });
-            for (; it != ends.end() && it->point == q; ++it) {
-                if (it->piece == id || std::abs(dot(it->direction, way)) > cos_beside) continue;
-                if (std::find(met.begin(), met.end(), it->piece) == met.end())
-                    met.push_back(it->piece);
-            }
-        }
-        if (met.size() > best.second) best = {k, met.size()};
+        const std::size_t met =
+            pieces_ending_near(position(cloud, path[k]), path_direction(path, k, cloud),
+                               vertex_reach_spacings * spacing, id, ends, index);
+        if (met > best.second) best = {k, met};
     }
     return best;
 }
@@ -92,15 +58,44 @@ bool before_split(std::size_t q, const CoverPiece& piece, std::size_t at,
 
 }  // namespace
 
+PieceEnds piece_ends(const std::vector<CoverPiece>& pieces, const PointCloud& cloud) {
+    PieceEnds ends;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const auto& path = pieces[i].path;
+        if (path.size() < 2) continue;
+        ends.push_back({path.front(), i, path_direction(path, 0, cloud)});
+        ends.push_back({path.back(), i, path_direction(path, path.size() - 1, cloud)});
+    }
+    std::sort(ends.begin(), ends.end(),
+              [](const PieceEnd& a, const PieceEnd& b) { return a.point < b.point; });
+    return ends;
+}
+
+std::size_t pieces_ending_near(Vec3 v, Vec3 way, double r, std::size_t self, const PieceEnds& ends,
+                               CloudIndex& index) {
+    const double cos_beside = std::cos(beside_degrees * pi / 180.0);
+    std::vector<std::size_t> met;
+    for (std::size_t q : index.within(v.x, v.y, v.z, r)) {
+        auto it =
+            std::lower_bound(ends.begin(), ends.end(), q,
+                             [](const PieceEnd& e, std::size_t point) { return e.point < point; });
+        for (; it != ends.end() && it->point == q; ++it) {
+            if (it->piece == self || std::abs(dot(it->direction, way)) > cos_beside) continue;
+            if (std::find(met.begin(), met.end(), it->piece) == met.end()) met.push_back(it->piece);
+        }
+    }
+    return met.size();
+}
+
 void split_at_vertices(std::vector<CoverPiece>& pieces, const PointCloud& cloud, CloudIndex& index,
                        const CoverOptions& options) {
-    const std::vector<PieceEnd> ends = piece_ends(pieces, cloud);
+    const PieceEnds ends = piece_ends(pieces, cloud);
     std::vector<std::size_t> place(cloud.size(), none);  // of a point on the split path
     const std::size_t count = pieces.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (pieces[i].path.size() < 3 || !(pieces[i].spacing > 0)) continue;
         const auto vertex = busiest_vertex(i, pieces[i], ends, cloud, index);
-        if (vertex.second < vertex_ends) continue;
+        if (vertex.second < vertex_end_count) continue;
         const std::size_t at = vertex.first;
         CoverPiece piece = std::move(pieces[i]);
         for (std::size_t k = 0; k < piece.path.size(); ++k) place[piece.path[k]] = k;
