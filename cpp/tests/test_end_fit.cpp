@@ -68,6 +68,19 @@ TEST(EndFit, TellsWhereALineACircleAndAHelixGoOn) {
     EXPECT_NEAR(std::fabs(helix.w.z), 1.0, 1e-4);
 }
 
+TEST(EndFit, TakesAnArcOnlyWhereItExplainsTheStretchBetterThanALine) {
+    // A jittered straight stretch bends by chance; an arc fitted to it would bend the way on by
+    // a spacing or two a gap ahead, onto a curve beside it. A gentle true arc stays an arc.
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        std::mt19937 rng(seed);
+        std::normal_distribution<double> noise(0.0, 0.3);
+        std::vector<Vec3> line;
+        for (int i = 0; i < 25; ++i) line.push_back({static_cast<double>(i), noise(rng), 0.0});
+        EXPECT_FALSE(fit_end(line).arc) << "seed " << seed;
+        EXPECT_TRUE(fit_end(helix_points(40, 0, 0, 25, 0.1, seed)).arc) << "seed " << seed;
+    }
+}
+
 TEST(EndFit, MeasuresEveryPointOfAStretchOnItsOwnTurn) {
     // a turn and a half of a helix about its own axis: points more than half a turn back from
     // the end lie on their turn of the helix, not on the turn nearest the end

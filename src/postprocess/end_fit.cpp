@@ -14,6 +14,9 @@ constexpr double arc_within_lengths = 10.0;
 constexpr double outlier_factor = 3.0;
 // parameters fitted besides the points' offsets, for which the spread is made larger
 constexpr double fitted_parameters = 5.0;
+// parameters an arc fits beyond a line's (the centre's place in the plane, the plane's turn
+// about the line, the drift)
+constexpr double arc_parameters = 3.0;
 constexpr int circle_steps = 20;
 // the search for a helix's axis: tilts of the plane's normal, in radians about
 constexpr double tilt_step = 0.15;
@@ -289,6 +292,15 @@ EndFit fit_once(const std::vector<Vec3>& pts, bool helix) {
     const Vec3 u = column(axes, 0), v = column(axes, 1), w = column(axes, 2);
     EndFit fit;
     if (!arc_in_plane(pts, c, u, v, w, fit)) return line_fit(pts, c, u);
+    // The arc has more to fit than a line: it is taken only where it explains the points so
+    // much better that the extra parameters are worth their price (the Bayesian information
+    // criterion). A stretch of a straight noisy curve would otherwise bend towards a curve
+    // beside it a gap ahead.
+    const EndFit line = line_fit(pts, c, u);
+    const double n = static_cast<double>(pts.size());
+    if (!(n * std::log(line.spread * line.spread / (fit.spread * fit.spread)) >
+          arc_parameters * std::log(n)))
+        return line;
     if (!helix) return fit;
     auto tilted = [&](double s, double t, EndFit& out) {
         const Vec3 normal = unit(w + s * u + t * v);
