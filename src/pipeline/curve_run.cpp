@@ -275,8 +275,9 @@ bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram) 
     const DescriptionScale scale = description_scale(cloud);
     if (!scale.informative) return false;
     QuorvelParameters params = default_cut(QuorvelParameters{});
-    const ClusterGroup curves = cut_quietly(cloud, dendrogram, CutRule::cover, params, nullptr);
-    return curve_thickness(curves, cloud, scale.dims) >= thick_from;
+    CoverResult cover;
+    cut_quietly(cloud, dendrogram, CutRule::cover, params, &cover);
+    return curve_thickness(cover.finished, cloud, scale.dims) >= thick_from;
 }
 
 CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
@@ -311,7 +312,10 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         cut_quietly(cloud, run.dendrogram, CutRule::cover, decided, &decided_cover);
     const DescriptionScale scale = description_scale(cloud);
     ThinnedCloud best;  // the cloud of the thinned run taken
-    if (scale.informative && curve_thickness(decided_curves, cloud, scale.dims) >= thick_from) {
+    // thickness is measured on the finished curves: tracks are paths through a strip, each
+    // as thin as a path
+    if (scale.informative &&
+        curve_thickness(decided_cover.finished, cloud, scale.dims) >= thick_from) {
         const host::QuietProgress quiet;
         const double dnn = compute_dnn(cloud);
         double shortest = priced_length(decided_curves, cloud, scale) -

@@ -746,6 +746,7 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     // where both describe the cloud alike (often the same curves in another order), rounding
     // must not decide: a scaled copy of the cloud gets the curves the cloud gets
     const double finished_length = description_length(result.curves, cloud);
+    result.finished = result.curves;
     if (description_length(tracked, cloud) < finished_length - 1e-9 * std::fabs(finished_length))
         result.curves = std::move(tracked);
     return result;
