@@ -110,8 +110,8 @@ Vec3 centroid_of(const std::vector<Vec3>& pts) {
     return (1.0 / static_cast<double>(pts.size())) * c;
 }
 
-// The principal axes of the points about c, by falling spread.
-Mat3 principal_axes(const std::vector<Vec3>& pts, Vec3 c) {
+// The principal axes of the points about c, by falling spread (their spreads in spread).
+Mat3 principal_axes(const std::vector<Vec3>& pts, Vec3 c, std::array<double, 3>* spread = nullptr) {
     Mat3 cov{};
     for (const Vec3& p : pts) {
         const Vec3 d = p - c;
@@ -122,6 +122,7 @@ Mat3 principal_axes(const std::vector<Vec3>& pts, Vec3 c) {
     Mat3 vec;
     std::array<double, 3> val;
     eigen_symmetric(cov, vec, val);
+    if (spread != nullptr) *spread = val;
     return vec;
 }
 
@@ -166,7 +167,7 @@ bool fit_circle(const std::vector<double>& a, const std::vector<double>& b, doub
         ca += d[0];
         cb += d[1];
         radius += d[2];
-        if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < 1e-24 * radius * radius) break;
+        if (d[0] * d[0] + d[1] * d[1] + d[2] * d[2] < 1e-18 * radius * radius) break;
     }
     return std::isfinite(radius) && radius > 0;
 }
@@ -288,7 +289,8 @@ std::array<double, 2> least_tilt(const Cost& cost) {
 
 EndFit fit_once(const std::vector<Vec3>& pts, bool helix) {
     const Vec3 c = centroid_of(pts);
-    const Mat3 axes = principal_axes(pts, c);
+    std::array<double, 3> spread;
+    const Mat3 axes = principal_axes(pts, c, &spread);
     const Vec3 u = column(axes, 0), v = column(axes, 1), w = column(axes, 2);
     EndFit fit;
     if (!arc_in_plane(pts, c, u, v, w, fit)) return line_fit(pts, c, u);
@@ -301,7 +303,8 @@ EndFit fit_once(const std::vector<Vec3>& pts, bool helix) {
     if (!(n * std::log(line.spread * line.spread / (fit.spread * fit.spread)) >
           arc_parameters * std::log(n)))
         return line;
-    if (!helix) return fit;
+    // points in a plane (a 2-D cloud) have no rise to take up
+    if (!helix || !(spread[2] > 1e-12 * spread[0])) return fit;
     auto tilted = [&](double s, double t, EndFit& out) {
         const Vec3 normal = unit(w + s * u + t * v);
         Vec3 uu, vv;
