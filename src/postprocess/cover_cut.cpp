@@ -725,9 +725,10 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     result.removed_clusters = small[chosen];
     // In a noisy cloud some points line up by chance, and walking on and banding make curves
     // of them; they describe their points no better than noise does.
-    auto cleaned = [&](std::vector<std::vector<std::size_t>> found) {
-        return drop_duplicate_curves(drop_noise_curves(std::move(found), cloud, noise_margin),
-                                     cloud);
+    auto cleaned = [&](std::vector<std::vector<std::size_t>> found,
+                       const std::vector<std::vector<std::size_t>>* paths = nullptr) {
+        return drop_duplicate_curves(
+            drop_noise_curves(std::move(found), cloud, noise_margin, paths), cloud);
     };
     result.curves = cleaned(std::move(curves[pick]));
     // Where curves run a few spacings apart (parallel lines, the turns of interleaved helices)
@@ -742,7 +743,12 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     split_at_vertices(seeds, cloud, index, options);
     std::vector<CoverPiece> tracks = track_pieces(seeds, cloud, index);
     split_at_vertices(tracks, cloud, index, options);
-    std::vector<std::vector<std::size_t>> tracked = cleaned(curve_bands(tracks, cloud, index));
+    // a track's path is its curve's: a tree through points drawn at random along a helix can
+    // cross between its turns
+    std::vector<std::vector<std::size_t>> paths;
+    for (const CoverPiece& track : tracks) paths.push_back(track.path);
+    std::vector<std::vector<std::size_t>> tracked =
+        cleaned(curve_bands(tracks, cloud, index), &paths);
     // where both describe the cloud alike (often the same curves in another order), rounding
     // must not decide: a scaled copy of the cloud gets the curves the cloud gets
     const double finished_length = description_length(result.curves, cloud);

@@ -12,20 +12,19 @@
 
 namespace {
 
-// Nats per point for a point's place along the longest path of the curve's Euclidean tree and
-// its offset from that path (to the path's nearest vertex), a Gaussian as curve_place has it.
-// In three dimensions the offsets from the line through six neighbours are small in a blob of
-// noise too; the offsets from the path are not.
-double place_along_path(const std::vector<std::size_t>& points, const std::vector<TreeEdge>& tree,
-                        const PointCloud& cloud, const DescriptionScale& scale) {
-    const std::size_t n = points.size();
-    const TreePath longest = longest_path(n, tree);
+// Nats per point for a point's place along a path (cloud positions in order) and its offset
+// from that path (to the path's nearest vertex), a Gaussian as curve_place has it. In three
+// dimensions the offsets from the line through six neighbours are small in a blob of noise
+// too; the offsets from a path through it are not.
+double place_along_path(const std::vector<std::size_t>& points,
+                        const std::vector<std::size_t>& path, const PointCloud& cloud,
+                        const DescriptionScale& scale) {
     std::vector<Kdtree::KdNode> entries;
-    std::vector<std::size_t> vertices;
-    for (std::size_t v : longest.vertices) {
-        const Point& p = cloud[points[v]];
+    double length = 0.0;
+    for (std::size_t k = 0; k < path.size(); ++k) {
+        const Point& p = cloud[path[k]];
         entries.emplace_back(std::vector<double>{p.x, p.y, p.z});
-        vertices.push_back(points[v]);
+        if (k > 0) length += norm(position(cloud, path[k]) - position(cloud, path[k - 1]));
     }
     Kdtree::KdTree nearest(&entries, 2);
     std::vector<std::size_t> found;
@@ -35,16 +34,25 @@ double place_along_path(const std::vector<std::size_t>& points, const std::vecto
         const Vec3 at = position(cloud, p);
         const double query[3] = {at.x, at.y, at.z};
         nearest.k_nearest_positions(query, 3, 1, found, distances);
-        const Vec3 off = at - position(cloud, vertices[found[0]]);
+        const Vec3 off = at - position(cloud, path[found[0]]);
         sum += dot(off, off);
     }
-    return place_cost(longest.length, sum / static_cast<double>(n), scale);
+    return place_cost(length, sum / static_cast<double>(points.size()), scale);
+}
+
+// The longest path of the tree over points, as cloud positions.
+std::vector<std::size_t> tree_path(const std::vector<std::size_t>& points,
+                                   const std::vector<TreeEdge>& tree) {
+    std::vector<std::size_t> path;
+    for (std::size_t v : longest_path(points.size(), tree).vertices) path.push_back(points[v]);
+    return path;
 }
 
 }  // namespace
 
 std::vector<std::vector<std::size_t>> drop_noise_curves(
-    std::vector<std::vector<std::size_t>> curves, const PointCloud& cloud, double margin) {
+    std::vector<std::vector<std::size_t>> curves, const PointCloud& cloud, double margin,
+    const std::vector<std::vector<std::size_t>>* paths) {
     const DescriptionScale scale = description_scale(cloud);
     if (!scale.informative || curves.empty()) return curves;
     const std::size_t n = cloud.size();
@@ -74,8 +82,12 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
         }
         const std::vector<TreeEdge> tree = euclidean_mst(curves[c], cloud);
         double place = curve_place(curves[c], tree, cloud, scale);
-        if (scale.dims == 3.0)
-            place = std::max(place, place_along_path(curves[c], tree, cloud, scale));
+        if (scale.dims == 3.0) {
+            const bool given = paths != nullptr && (*paths)[c].size() >= 2;
+            place = std::max(
+                place, place_along_path(curves[c], given ? (*paths)[c] : tree_path(curves[c], tree),
+                                        cloud, scale));
+        }
         unit[c] = curve_point_cost(curves[c].size(), place, scale);
     }
     const double price = curve_price(scale);

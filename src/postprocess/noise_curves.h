@@ -14,8 +14,10 @@
 // curve that saves most a point goes first, and the others are weighed again without it.
 // Where none is left to drop so, the curves whose points alone would describe shorter as
 // noise were all of them dropped go together, where together they save more than margin nats
-// a point. In three dimensions a curve's offsets are also measured from the longest path of
-// its tree, and the longer description counts. Curves of fewer than three points stay; the
+// a point. In three dimensions a curve's offsets are also measured from a path along it, the
+// longest path of its tree unless paths gives one (cloud positions in order along each
+// curve), and the longer description counts. Curves of fewer than three points stay; the
 // order is kept.
 std::vector<std::vector<std::size_t>> drop_noise_curves(
-    std::vector<std::vector<std::size_t>> curves, const PointCloud& cloud, double margin);
+    std::vector<std::vector<std::size_t>> curves, const PointCloud& cloud, double margin,
+    const std::vector<std::vector<std::size_t>>* paths = nullptr);
