@@ -11,6 +11,7 @@
 #include "host.h"
 #include "postprocess/end_fit.h"
 #include "postprocess/end_grid.h"
+#include "postprocess/quantiles.h"
 #include "postprocess/vec3.h"
 #include "postprocess/vertex_split.h"
 
@@ -36,6 +37,10 @@ constexpr std::size_t axis_every = 8;
 // looked at first.
 constexpr double reach_spacings = 12.0;
 constexpr double near_spacings = 6.0;
+// A track steps no farther than this many times the longest tenth of its last steps: points
+// drawn at random along a curve leave gaps of a few such steps, a true gap is longer.
+constexpr double gap_steps = 4.0;
+constexpr std::size_t steps_seen = 50;
 constexpr double off_factor = 4.0;
 constexpr double off_floor = 0.5;
 constexpr double off_cap = 2.5;
@@ -100,6 +105,17 @@ std::vector<std::size_t> seed_of(const CoverPiece& piece, const PointCloud& clou
     return clean.size() >= least_path ? clean : path;
 }
 
+// How far past a gap a track whose positions are pos may step: reach_spacings, and no more than
+// gap_steps of its long steps.
+double step_reach(const std::vector<Vec3>& pos, double spacing) {
+    double reach = reach_spacings * spacing;
+    if (pos.size() < 11) return reach;
+    std::vector<double> steps;
+    for (std::size_t k = pos.size() - std::min(pos.size() - 1, steps_seen); k < pos.size(); ++k)
+        steps.push_back(norm(pos[k] - pos[k - 1]));
+    return std::min(reach, gap_steps * upper_quantile(steps, 0.9));
+}
+
 // The fit at the back of a track (positions pos), with what it keeps of a helix's axis.
 struct TrackEnd {
     bool have_axis = false;
@@ -151,6 +167,7 @@ void grow(std::vector<std::size_t>& path, double spacing, const PointCloud& clou
             return true;
         };
         const Vec3 end = pos.back();
+        const double reach = step_reach(pos, spacing);
         std::size_t next = none;
         double best = std::numeric_limits<double>::infinity();
         auto look = [&](double r, double beyond) {
@@ -163,19 +180,18 @@ void grow(std::vector<std::size_t>& path, double spacing, const PointCloud& clou
                 next = q;
             }
         };
-        look(near_spacings * spacing, -1.0);
+        look(std::min(near_spacings * spacing, reach), -1.0);
         // a point farther than near lies at least that less its offset ahead, so it cannot beat
         // a nearer one that costs less
-        const double grown = reach_spacings * spacing / length;
+        const double grown = reach / length;
         const double widest = off0 * (1.0 + grown * grown);
-        if (!(best < (near_spacings * spacing - widest) / spacing))
-            look(reach_spacings * spacing, near_spacings * spacing);
+        if (reach > near_spacings * spacing &&
+            !(best < (near_spacings * spacing - widest) / spacing))
+            look(reach, near_spacings * spacing);
         // a closed curve: the track has come round to its other end
         for (std::size_t k = 0; k < std::min(first, closing_points); ++k) {
             double cost = 0.0;
-            if (norm(pos[k] - end) <= reach_spacings * spacing && cost_of(pos[k], cost) &&
-                cost < best)
-                return;
+            if (norm(pos[k] - end) <= reach && cost_of(pos[k], cost) && cost < best) return;
         }
         if (next == none) return;
         on[next] = 1;
@@ -221,6 +237,7 @@ struct LinkEnd {
     Vec3 p;
     std::vector<Vec3> stretch;
     EndFit fit;
+    double reach;  // how far past a gap its track steps
 };
 
 // Whether two other ends lie near the link from a to b, their ways not along it.
@@ -252,9 +269,13 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud) {
         for (bool back : {true, false}) {
             std::vector<std::size_t> path = tracks[i].path;
             if (!back) std::reverse(path.begin(), path.end());
-            LinkEnd e{i, back, position(cloud, path.back()), {}, {}};
+            LinkEnd e{i, back, position(cloud, path.back()), {}, {}, 0.0};
             e.stretch = back_stretch(path, link_side * tracks[i].spacing, cloud);
             e.fit = fit_end(e.stretch);
+            std::vector<Vec3> pos;
+            for (std::size_t p : path) pos.push_back(position(cloud, p));
+            e.reach =
+                std::min(link_reach / reach_spacings, 1.0) * step_reach(pos, tracks[i].spacing);
             ends.push_back(std::move(e));
         }
     }
@@ -278,7 +299,7 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud) {
             const LinkEnd& eb = ends[b];
             if (ea.track == eb.track) return;
             const double spacing = std::max(tracks[ea.track].spacing, tracks[eb.track].spacing);
-            if (!(norm(ea.p - eb.p) <= link_reach * spacing)) return;
+            if (!(norm(ea.p - eb.p) <= std::max(ea.reach, eb.reach))) return;
             if (!(end_offset(ea.fit, eb.p).ahead > 0) || !(end_offset(eb.fit, ea.p).ahead > 0))
                 return;
             if (at_junction(ea, eb, ends, open, grid, spacing)) return;
