@@ -8,11 +8,12 @@ length_given <- function(given, relative, used) {
     if (relative) sprintf("%s dNN (%s)", num(given), num(used)) else num(given)
 }
 
-cut_text <- function(p) {
+cut_text <- function(p, tracks = FALSE) {
     if (!p$tauto) return(num(p$t))
     rule <- sprintf("chosen by the %s rule", p$rule)
     if (is.nan(p$t_real)) return(sprintf("%s (no triplets to cut)", rule))
-    sprintf("%s (cut at %s)", rule, num(p$t_real))
+    sprintf("%s (cut at %s%s)", rule, num(p$t_real),
+            if (isTRUE(tracks)) ", its pieces followed as tracks" else "")
 }
 
 gap_text <- function(p) {
@@ -69,7 +70,7 @@ print.quorvel <- function(x, ...) {
                 length_given(p$r, p$r_dnn, p$r_real), length_given(p$s, p$s_dnn, p$s_real),
                 p$k, p$n, num(p$a), p$m))
     cat(sprintf("  t = %s, linkage %s, gap splitting %s, dNN = %s\n",
-                cut_text(p), p$linkage, gap_text(p),
+                cut_text(p, x$cover$tracks), p$linkage, gap_text(p),
                 if (p$dnn_real > 0) num(p$dnn_real) else "not computed"))
     note <- advice(x)
     if (length(note)) writeLines(c(paste("  Note:", note[1]), if (length(note) > 1L) paste(" ", note[-1])))
@@ -94,7 +95,8 @@ summary.quorvel <- function(object, ...) {
                   else if (p$dmax_dnn) paste(num(p$dmax), "dNN") else num(p$dmax),
                   p$m, p$linkage, thin_given(p), dash),
         used = c(num(p$r_real), num(p$s_real), p$k, p$n, num(p$a), rungs,
-                 if (is.nan(p$t_real)) dash else num(p$t_real),
+                 if (is.nan(p$t_real)) dash
+                 else paste0(num(p$t_real), if (isTRUE(object$cover$tracks)) " (tracks)" else ""),
                  if (p$is_dmax) num(p$dmax_real) else dash,
                  p$m, p$linkage,
                  if (thinned(p)) sprintf("%s (%d kept)", num(p$thin_real), as.integer(p$kept)) else dash,

@@ -169,6 +169,26 @@ noise lies close to the lines through its points' neighbours but far from any pa
 that repeats a larger one (at least 90 percent of its points on it, and at least 90 percent of
 the larger one's points within 3 of its median edges) is dropped too: a line two pixels wide
 gives one curve, not one along each edge.
+
+Where curves run a few spacings apart (parallel lines, the turns of interleaved helices) or
+their points lie at random along them, the finished pieces can step from one curve to the
+next across a gap. So the chosen cut's pieces are also followed on as tracks: from the middle
+of each piece, one point at a time, along the line or the arc fitted to the track's last 25
+spacings (an arc whose points drift steadily across its plane, as a turn of a helix does, the
+helix's axis told from the last 50 spacings; an arc only where it explains the stretch better
+than a line by more than its three extra parameters cost, by the Bayesian information
+criterion). The next point is the one ahead of the end for which half its offset from the way
+on, squared, in units of the stretch's spread, plus its distance ahead, in spacings, is least,
+among those within 4 spreads of the way on (a margin growing with the square of the distance
+ahead over the stretch's length) and within 12 spacings and 4 times the track's longest tenth
+of steps (points drawn at random along a curve leave gaps of a few such steps; a true gap is
+longer). A track stops where four or more pieces end beside it (tracks leaving a vertex) and
+where it comes round to its own start; a piece lying mostly on the tracks grown before it (the
+largest piece first) starts none. Tracks whose ends meet and whose last 12 spacings each fit one
+curve together (no more than 1.5 times as far off as the better of the two alone) are joined,
+each takes the points of its band, and chance curves and repeats among them are dropped as
+above (in three dimensions measured along the track's own path). The tracks are the curves
+where they describe the cloud shorter than the finished pieces.
 Every quantity is a ratio, so a scaled copy of a cloud gets the same curves. Curves bent more
 tightly than about 7.6 point spacings fail the turn test of a cut's pieces and come out whole
 only where their pieces are joined again (above), which a bend concentrated in a few spacings
@@ -254,8 +274,9 @@ An object of class \code{"quorvel"}, a list with
   \item{ordered}{the argument \code{ordered}, which \code{update} cuts with again.}
   \item{cover}{under the cover rule, a list of the cuts tried (\code{t}) and the number of
     points on curve-like pieces at each, those that line up by chance in noise aside
-    (\code{coverage}, of the kept points where the cloud was thinned); otherwise an empty
-    list.}
+    (\code{coverage}, of the kept points where the cloud was thinned), and whether the curves
+    are the tracks followed from the chosen cut's pieces (\code{tracks}; see Details);
+    otherwise an empty list.}
 See \code{\link{print.quorvel}} and \code{\link{plot.quorvel}} for what to do with it.
 }
 \seealso{\code{\link{print.quorvel}}, \code{\link{plot.quorvel}},

@@ -9,10 +9,11 @@ scenes <- list(
     quorvel:::quality_scene("circle_secant", "random", seed = 23L, noise = 0.2, jitter = 0.2),
     quorvel:::quality_scene("sine_line", "even", seed = 24L, noise = 0.2, jitter = 0.2),
     quorvel:::quality_scene("tracks_curved", "random", seed = 25L, noise = 0.1, jitter = 0.2),
-    quorvel:::quality_scene("two_densities", "random", seed = 26L, noise = 0.2, jitter = 0.2))
+    quorvel:::quality_scene("helices_interleaved", "random", seed = 26L, noise = 0.2, jitter = 0.2))
 
 titles <- c(crossing = "crossing lines", parallel = "parallel lines", circle_secant = "circle + secant",
-            sine_line = "sine + line", tracks_curved = "3-D tracks (x, y)", two_densities = "two densities")
+            sine_line = "sine + line", tracks_curved = "3-D tracks (x, y)",
+            helices_interleaved = "interleaved helices (x, z)")
 
 out <- "man/figures/README-quality.png"
 grDevices::png(out, width = 960, height = 560, type = "cairo", pointsize = 13)
@@ -24,7 +25,8 @@ for (s in scenes) {
     first <- vapply(res$labels, function(l) if (length(l)) l[1] else NA_integer_, integer(1))
     col <- ifelse(is.na(first), "grey80", palette[first])
     col[lengths(res$labels) > 1L] <- "black"
-    xy <- s$points[, if (ncol(s$points) == 3L) c(1, 2) else 1:2]
+    # the helices from the side, where their turns alternate; the tracks from above
+    xy <- s$points[, if (s$kind == "helices_interleaved") c(1, 3) else 1:2]
     plot(xy, col = col, pch = 20, cex = ifelse(is.na(first), 0.5, 0.7), asp = 1,
          axes = FALSE, xlab = "", ylab = "")
     box(col = "grey70")

@@ -148,12 +148,14 @@ int run(const CliOptions& opts) {
     std::vector<std::vector<std::size_t>> curves;
     double thin_radius = 0.0;
     std::size_t kept = 0;
+    bool tracks = false;
     {
         // warnings and debug-file errors must not mix with the data on standard output
         host::ConsoleScope to_stderr(std::cerr);
         const std::string warning = workload_warning(read.cloud.size(), params);
         if (!warning.empty()) host::console() << warning << '\n';
         CurveRun found = find_curves(read.cloud, params, opts.rule, opts.thinning);
+        tracks = found.cover.tracks;
         curves = std::move(found.curves);
         params = found.used;
         thin_radius = found.thin_radius;
@@ -166,6 +168,8 @@ int run(const CliOptions& opts) {
             std::cerr << "quorvel: thinned to " << kept << " of " << read.cloud.size()
                       << " points, one within each " << thin_radius
                       << " (the values above are those of the thinned cloud)\n";
+        if (tracks)
+            std::cerr << "quorvel: the curves are the tracks followed from the cut's pieces\n";
     }
 
     write_result(opts, read, curves);

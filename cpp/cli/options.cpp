@@ -211,7 +211,8 @@ Curve finding:
                 cover nearly the most points, each split at gaps of 12 times its own
                 median spacing, or the cut beside it whose curves describe the cloud
                 shorter, less the curves that describe their points no shorter than
-                noise; jump (or auto), the first large jump in the merge heights
+                noise; its pieces followed on as tracks where those describe the cloud
+                shorter; jump (or auto), the first large jump in the merge heights
                 (default cover)
   -link NAME    linkage: single, complete or average (default single)
   -m N          curves of fewer triplets are dropped (default 5)

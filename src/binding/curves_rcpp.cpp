@@ -106,7 +106,7 @@ Rcpp::List cover_report(CutRule rule, const CoverResult& cover) {
         coverage[j] = static_cast<int>(cover.coverage[j]);
     return Rcpp::List::create(
         Rcpp::Named("t") = Rcpp::NumericVector(cover.candidates.begin(), cover.candidates.end()),
-        Rcpp::Named("coverage") = coverage);
+        Rcpp::Named("coverage") = coverage, Rcpp::Named("tracks") = cover.tracks);
 }
 
 // Triplets as an N x 3 matrix and the merge table as an (N - 1) x 2 matrix, 1-based as R has them.

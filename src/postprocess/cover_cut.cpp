@@ -753,8 +753,10 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     // must not decide: a scaled copy of the cloud gets the curves the cloud gets
     const double finished_length = description_length(result.curves, cloud);
     result.finished = result.curves;
-    if (description_length(tracked, cloud) < finished_length - 1e-9 * std::fabs(finished_length))
+    if (description_length(tracked, cloud) < finished_length - 1e-9 * std::fabs(finished_length)) {
         result.curves = std::move(tracked);
+        result.tracks = true;
+    }
     return result;
 }
 

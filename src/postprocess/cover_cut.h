@@ -28,8 +28,9 @@ struct CoverResult {
     std::vector<std::size_t> coverage;             // points on curve-like pieces at each
     std::size_t removed_clusters = 0;              // clusters under m triplets at the chosen cut
     // the curves the cut's pieces were finished into, before their tracks were weighed
-    // against them (curves holds the ones taken)
+    // against them (curves holds the ones taken), and whether the tracks were taken
     std::vector<std::vector<std::size_t>> finished;
+    bool tracks = false;
 };
 
 // A piece of a point set after gap splitting, and whether it looks like one curve.

@@ -165,6 +165,31 @@ test_that("a curve sampled at random is followed across the long gaps such sampl
     }
 })
 
+test_that("curves a few spacings apart are followed as tracks where the pieces step between them", {
+    # Interleaved helices (turns 4-5 apart) and three lines 2 apart, their points at random
+    # along them: gaps along a curve are as long as the distance to the next, and the finished
+    # pieces stepped over to it (no helix and one line of three found). The tracks keep to
+    # their curves; print and summary say they were taken, and a re-cut takes them again.
+    cases <- list(list(kind = "helices_interleaved", seed = 11014L, noise = 0.3, jitter = 0.3),
+                  list(kind = "helices_interleaved", seed = 12014L, noise = 0.2, jitter = 0.3),
+                  list(kind = "parallel", seed = 12004L, noise = 0.3, jitter = 0.1))
+    for (case in cases) {
+        scene <- do.call(quorvel:::quality_scene, c(case, regime = "random"))
+        res <- quorvel(scene$points)
+        expect_identical(quorvel:::quality_score(res$labels, scene$truth)$recall, 1,
+                         label = case$seed)
+        expect_true(res$cover$tracks, label = case$seed)
+        expect_identical(update(update(res, t = "jump"), t = "cover")$labels, res$labels)
+    }
+    expect_match(paste(capture.output(print(res)), collapse = " "), "its pieces followed as tracks")
+    expect_match(summary(res)$parameters$used[summary(res)$parameters$parameter == "t"], "(tracks)",
+                 fixed = TRUE)
+    # the sample clouds are described as well by their finished pieces
+    sample <- quorvel(read.csv(system.file("extdata", "crossing-lines.csv", package = "quorvel")))
+    expect_false(sample$cover$tracks)
+    expect_no_match(paste(capture.output(print(sample)), collapse = " "), "tracks")
+})
+
 test_that("curves among dense noise are found without the noise hanging off them", {
     # Ten 3-D tracks among 10,000 noise points: smoothing pulls the noise near a track onto
     # it, and those points hang off the track's tree as branches its longest path does not
