@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -59,7 +60,8 @@ struct Scene {
     // band along its track
     std::vector<std::vector<std::size_t>> tracked(const std::vector<CoverPiece>& pieces) const {
         CloudIndex index(cloud);
-        std::vector<CoverPiece> tracks = track_pieces(pieces, cloud, index);
+        std::vector<CoverPiece> tracks =
+            track_pieces(pieces, cloud, index, std::numeric_limits<double>::infinity());
         split_at_vertices(tracks, cloud, index, CoverOptions{});
         return curve_bands(tracks, cloud, index);
     }

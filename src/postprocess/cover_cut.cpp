@@ -741,7 +741,10 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
             if (piece.curve_like) seeds.push_back(piece);
     CloudIndex index(cloud);
     split_at_vertices(seeds, cloud, index, options);
-    std::vector<CoverPiece> tracks = track_pieces(seeds, cloud, index);
+    // a gap the caller gives splits tracks as it splits pieces
+    const double longest_step =
+        options.gap_given ? options.gap : std::numeric_limits<double>::infinity();
+    std::vector<CoverPiece> tracks = track_pieces(seeds, cloud, index, longest_step);
     split_at_vertices(tracks, cloud, index, options);
     // a track's path is its curve's: a tree through points drawn at random along a helix can
     // cross between its turns

@@ -37,23 +37,23 @@ constexpr std::size_t axis_every = 8;
 // looked at first.
 constexpr double reach_spacings = 12.0;
 constexpr double near_spacings = 6.0;
+constexpr double off_factor = 4.0;
+constexpr double off_floor = 0.5;
+constexpr double off_cap = 2.5;
 // A track steps no farther than this many times the longest tenth of its last steps: points
 // drawn at random along a curve leave gaps of a few such steps, a true gap is longer.
 constexpr double gap_steps = 4.0;
 constexpr std::size_t steps_seen = 50;
-constexpr double off_factor = 4.0;
-constexpr double off_floor = 0.5;
-constexpr double off_cap = 2.5;
 // of a path's first points, those that may close it on itself
 constexpr std::size_t closing_points = 5;
 // seeds and tracks lying this much on tracks grown before
 constexpr double covered_share = 0.5;
 constexpr std::size_t least_path = 5;
-// Joining tracks: ends within link_reach spacings, each end's last link_side spacings (and at
-// least link_side_points points) fitted together no more than link_ratio times as far off as
-// the nearer of the two alone, nine in ten of their points within link_off of the lesser spread;
-// not where two other ends lie within junction_reach spacings of the link (their ways not along
-// it, within along_degrees).
+// Joining tracks: ends within link_reach spacings (and the reach of each track's steps), each
+// end's last link_side spacings (and at least link_side_points points) fitted together no more
+// than link_ratio times as far off as the closer fitted of the two alone, and link_share of
+// their points within link_off of its spread; not where two other ends lie within
+// junction_reach spacings of the link (their ways not along it, within along_degrees).
 constexpr double link_reach = 12.0;
 constexpr double link_side = 12.0;
 constexpr std::size_t link_side_points = 10;
@@ -145,8 +145,9 @@ EndFit fit_back(const std::vector<Vec3>& pos, double spacing, TrackEnd& state, s
 
 // Grows the path at its back through the points not marked on (the track's own, which it
 // marks as it takes them). self is the seed's piece, ends those of all pieces.
-void grow(std::vector<std::size_t>& path, double spacing, const PointCloud& cloud,
-          CloudIndex& index, std::vector<char>& on, std::size_t self, const PieceEnds& ends) {
+void grow(std::vector<std::size_t>& path, double spacing, double longest_step,
+          const PointCloud& cloud, CloudIndex& index, std::vector<char>& on, std::size_t self,
+          const PieceEnds& ends) {
     std::vector<Vec3> pos;
     for (std::size_t p : path) pos.push_back(position(cloud, p));
     TrackEnd state;
@@ -167,7 +168,7 @@ void grow(std::vector<std::size_t>& path, double spacing, const PointCloud& clou
             return true;
         };
         const Vec3 end = pos.back();
-        const double reach = step_reach(pos, spacing);
+        const double reach = std::min(step_reach(pos, spacing), longest_step);
         std::size_t next = none;
         double best = std::numeric_limits<double>::infinity();
         auto look = [&](double r, double beyond) {
@@ -260,7 +261,7 @@ bool at_junction(const LinkEnd& a, const LinkEnd& b, const std::vector<LinkEnd>&
 
 // Joins tracks whose ends meet and whose last stretches fit one curve, the closest fit first.
 // A joined track's ends are the two it did not join at, so every end is fitted once.
-void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud) {
+void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, double longest_step) {
     std::vector<LinkEnd> ends;
     double widest = 0.0;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
@@ -274,8 +275,9 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud) {
             e.fit = fit_end(e.stretch);
             std::vector<Vec3> pos;
             for (std::size_t p : path) pos.push_back(position(cloud, p));
-            e.reach =
-                std::min(link_reach / reach_spacings, 1.0) * step_reach(pos, tracks[i].spacing);
+            e.reach = std::min(
+                std::min(link_reach / reach_spacings, 1.0) * step_reach(pos, tracks[i].spacing),
+                longest_step);
             ends.push_back(std::move(e));
         }
     }
@@ -351,7 +353,7 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud) {
 }  // namespace
 
 std::vector<CoverPiece> track_pieces(const std::vector<CoverPiece>& pieces, const PointCloud& cloud,
-                                     CloudIndex& index) {
+                                     CloudIndex& index, double longest_step) {
     std::vector<std::size_t> order(pieces.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -373,9 +375,9 @@ std::vector<CoverPiece> track_pieces(const std::vector<CoverPiece>& pieces, cons
             continue;
         std::vector<std::size_t> path = seed_of(piece, cloud);
         for (std::size_t p : path) on[p] = 1;
-        grow(path, piece.spacing, cloud, index, on, i, ends);
+        grow(path, piece.spacing, longest_step, cloud, index, on, i, ends);
         std::reverse(path.begin(), path.end());
-        grow(path, piece.spacing, cloud, index, on, i, ends);
+        grow(path, piece.spacing, longest_step, cloud, index, on, i, ends);
         for (std::size_t p : path) on[p] = 0;
         std::vector<std::size_t> taken = path;
         std::sort(taken.begin(), taken.end());
@@ -386,6 +388,6 @@ std::vector<CoverPiece> track_pieces(const std::vector<CoverPiece>& pieces, cons
         for (std::size_t p : points) covered[p] = 1;
         tracks.push_back(CoverPiece{std::move(points), true, std::move(path), piece.spacing});
     }
-    link_tracks(tracks, cloud);
+    link_tracks(tracks, cloud, longest_step);
     return tracks;
 }

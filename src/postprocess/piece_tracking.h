@@ -17,6 +17,8 @@
 // tracks grown before it is dropped. A track ends where nothing lies ahead near its way on,
 // where it comes round to its own other end, and where four or more pieces end beside it (tracks
 // leaving a vertex). Tracks whose ends meet and whose two last stretches fit one curve are then
-// joined. Each track's points are its path's, in their order along it; its spacing its piece's.
+// joined. No track steps, nor joins, across more than longest_step (a gap the caller gives).
+// Each track holds its piece's points and those its path took, its path their order along it;
+// its spacing is its piece's.
 std::vector<CoverPiece> track_pieces(const std::vector<CoverPiece>& pieces, const PointCloud& cloud,
-                                     CloudIndex& index);
+                                     CloudIndex& index, double longest_step);

@@ -184,6 +184,13 @@ test_that("curves a few spacings apart are followed as tracks where the pieces s
     expect_match(paste(capture.output(print(res)), collapse = " "), "its pieces followed as tracks")
     expect_match(summary(res)$parameters$used[summary(res)$parameters$parameter == "t"], "(tracks)",
                  fixed = TRUE)
+    # a gap given splits the tracks as it splits pieces: no curve spans a longer one
+    scene <- quorvel:::quality_scene("helices_interleaved", "random", seed = 11014L, noise = 0.3,
+                                     jitter = 0.3)
+    split <- quorvel(scene$points, dmax = 3, dmax_dnn = FALSE)
+    expect_true(split$cover$tracks)
+    for (rows in split$curves)
+        expect_lte(max(stats::hclust(stats::dist(scene$points[rows, ]), "single")$height), 3)
     # the sample clouds are described as well by their finished pieces
     sample <- quorvel(read.csv(system.file("extdata", "crossing-lines.csv", package = "quorvel")))
     expect_false(sample$cover$tracks)
