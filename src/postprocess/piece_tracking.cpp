@@ -44,6 +44,7 @@ constexpr double off_cap = 2.5;
 // drawn at random along a curve leave gaps of a few such steps, a true gap is longer.
 constexpr double gap_steps = 4.0;
 constexpr std::size_t steps_seen = 50;
+constexpr std::size_t least_steps = 10;  // a track's steps that tell it
 // of a path's first points, those that may close it on itself
 constexpr std::size_t closing_points = 5;
 // seeds and tracks lying this much on tracks grown before
@@ -105,25 +106,28 @@ std::vector<std::size_t> seed_of(const CoverPiece& piece, const PointCloud& clou
     return clean.size() >= least_path ? clean : path;
 }
 
-// How far past a gap a track whose positions are pos may step: reach_spacings, and no more than
+// How far past a gap a track whose positions are pos may step: cap spacings, and no more than
 // gap_steps of its long steps.
-double step_reach(const std::vector<Vec3>& pos, double spacing) {
-    double reach = reach_spacings * spacing;
-    if (pos.size() < 11) return reach;
+double step_reach(const std::vector<Vec3>& pos, double spacing, double cap) {
+    double reach = cap * spacing;
+    if (pos.size() <= least_steps) return reach;
     std::vector<double> steps;
     for (std::size_t k = pos.size() - std::min(pos.size() - 1, steps_seen); k < pos.size(); ++k)
         steps.push_back(norm(pos[k] - pos[k - 1]));
     return std::min(reach, gap_steps * upper_quantile(steps, 0.9));
 }
 
-// The fit at the back of a track (positions pos), with what it keeps of a helix's axis.
-struct TrackEnd {
+// What a growing track keeps of a helix's axis between steps.
+struct HelixAxis {
     bool have_axis = false;
     Vec3 axis{0, 0, 1};
     std::size_t axis_at = 0;  // the track's length when the axis was told
 };
 
-EndFit fit_back(const std::vector<Vec3>& pos, double spacing, TrackEnd& state, std::size_t& first) {
+// The fit at the back of a track (positions pos) and the first position of the stretch it was
+// fitted to (first).
+EndFit fit_back(const std::vector<Vec3>& pos, double spacing, HelixAxis& state,
+                std::size_t& first) {
     const std::size_t n = pos.size();
     first = stretch_start(pos, stretch_spacings * spacing, stretch_points);
     const std::vector<Vec3> stretch(pos.begin() + static_cast<std::ptrdiff_t>(first), pos.end());
@@ -150,7 +154,7 @@ void grow(std::vector<std::size_t>& path, double spacing, double longest_step,
           const PieceEnds& ends) {
     std::vector<Vec3> pos;
     for (std::size_t p : path) pos.push_back(position(cloud, p));
-    TrackEnd state;
+    HelixAxis state;
     while (path.size() < cloud.size()) {
         std::size_t first = 0;
         const EndFit fit = fit_back(pos, spacing, state, first);
@@ -168,7 +172,7 @@ void grow(std::vector<std::size_t>& path, double spacing, double longest_step,
             return true;
         };
         const Vec3 end = pos.back();
-        const double reach = std::min(step_reach(pos, spacing), longest_step);
+        const double reach = std::min(step_reach(pos, spacing, reach_spacings), longest_step);
         std::size_t next = none;
         double best = std::numeric_limits<double>::infinity();
         auto look = [&](double r, double beyond) {
@@ -234,7 +238,7 @@ bool fit_together(const std::vector<Vec3>& a, const std::vector<Vec3>& b, const 
 // A track's end: its last stretch (ending at p) and the fit to it.
 struct LinkEnd {
     std::size_t track;
-    bool back;
+    std::size_t point;  // the cloud position at the end
     Vec3 p;
     std::vector<Vec3> stretch;
     EndFit fit;
@@ -270,14 +274,12 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, doubl
         for (bool back : {true, false}) {
             std::vector<std::size_t> path = tracks[i].path;
             if (!back) std::reverse(path.begin(), path.end());
-            LinkEnd e{i, back, position(cloud, path.back()), {}, {}, 0.0};
+            LinkEnd e{i, path.back(), position(cloud, path.back()), {}, {}, 0.0};
             e.stretch = back_stretch(path, link_side * tracks[i].spacing, cloud);
             e.fit = fit_end(e.stretch);
             std::vector<Vec3> pos;
             for (std::size_t p : path) pos.push_back(position(cloud, p));
-            e.reach = std::min(
-                std::min(link_reach / reach_spacings, 1.0) * step_reach(pos, tracks[i].spacing),
-                longest_step);
+            e.reach = std::min(step_reach(pos, tracks[i].spacing, link_reach), longest_step);
             ends.push_back(std::move(e));
         }
     }
@@ -329,11 +331,9 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, doubl
         // the joined path runs from a's other end through a and b to b's other end
         CoverPiece& into = tracks[ta];
         CoverPiece& from = tracks[tb];
-        const Vec3 a_back = position(cloud, into.path.back());
-        if (!(norm(a_back - ea.p) == 0.0)) std::reverse(into.path.begin(), into.path.end());
+        if (into.path.back() != ea.point) std::reverse(into.path.begin(), into.path.end());
         std::vector<std::size_t> rest = from.path;
-        if (!(norm(position(cloud, rest.front()) - eb.p) == 0.0))
-            std::reverse(rest.begin(), rest.end());
+        if (rest.front() != eb.point) std::reverse(rest.begin(), rest.end());
         into.path.insert(into.path.end(), rest.begin(), rest.end());
         std::vector<std::size_t> points;
         std::set_union(into.points.begin(), into.points.end(), from.points.begin(),
