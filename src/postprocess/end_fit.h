@@ -26,7 +26,9 @@ struct EndFit {
 };
 
 // The fit to a stretch of at least three points in their order along the curve, its end last.
-// An arc is taken where it bends clearly (a radius under ten lengths of the stretch). The points
+// An arc is taken where it bends clearly (a radius under ten lengths of the stretch) and
+// explains the points better than a line by more than its extra parameters cost (the Bayesian
+// information criterion): a jittered straight stretch bends by chance. The points
 // lying far off a first fit (three times its spread, the end excepted) are left out of a second,
 // unless second is false. With helix, the arc's plane is turned to where a circle and a steady
 // drift across it fit best: a long stretch of a helix tilts the plane of its points, which takes
