@@ -138,9 +138,10 @@ TripletDendrogram build_triplet_dendrogram(const PointCloud& cloud, QuorvelParam
 
 namespace {
 
-// cut_curves without its progress reports.
+// cut_curves without its progress reports; under the cover rule without tracks where tracks is
+// false (only the finished curves wanted).
 ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
-                         QuorvelParameters& params, CoverResult* cover) {
+                         QuorvelParameters& params, CoverResult* cover, bool tracks = true) {
     QuorvelParameters used = params;
     used.tauto = rule != CutRule::given;
     if (rule == CutRule::given && !(used.t >= 0))
@@ -166,6 +167,7 @@ ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendr
         options.m = used.m;
         options.gap_given = used.is_dmax;
         options.gap = used.dmax;
+        options.tracks = tracks;
         CoverResult chosen = cover_cut(dendrogram.triplets, dendrogram.merge.data(),
                                        dendrogram.height.data(), cloud, options);
         used.t_used = chosen.t;
@@ -276,7 +278,7 @@ bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram) 
     if (!scale.informative) return false;
     QuorvelParameters params = default_cut(QuorvelParameters{});
     CoverResult cover;
-    cut_quietly(cloud, dendrogram, CutRule::cover, params, &cover);
+    cut_quietly(cloud, dendrogram, CutRule::cover, params, &cover, false);
     return curve_thickness(cover.finished, cloud, scale.dims) >= thick_from;
 }
 

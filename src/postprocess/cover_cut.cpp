@@ -692,13 +692,14 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     std::size_t chosen = 0;
     for (std::size_t j = 0; j < result.coverage.size(); ++j)
         if (can_be_chosen(j)) chosen = j;
-    auto curves_at = [&](std::size_t j) {
+    auto pieces_at = [&](std::size_t j) {
         std::vector<CoverPiece> pieces;
         for (const Pieces& cluster : kept[j])
             for (const CoverPiece& piece : *cluster)
                 if (piece.curve_like) pieces.push_back(piece);
-        return finish_curves(std::move(pieces), cloud, options);
+        return pieces;
     };
+    auto curves_at = [&](std::size_t j) { return finish_curves(pieces_at(j), cloud, options); };
     // The coverage is flat near its best, and the cut just below or above the chosen one can
     // give the better curves: it is taken where they describe the cloud shorter by a clear
     // margin. The three are finished side by side where threads allow.
@@ -731,14 +732,13 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
             drop_noise_curves(std::move(found), cloud, noise_margin, paths), cloud);
     };
     result.curves = cleaned(std::move(curves[pick]));
+    result.finished = result.curves;
+    if (!options.tracks) return result;
     // Where curves run a few spacings apart (parallel lines, the turns of interleaved helices)
     // or points lie at random along them, the finished pieces step from one curve to the next;
     // the same pieces followed on as tracks keep to their curves. The tracks are taken where
     // they describe the cloud shorter.
-    std::vector<CoverPiece> seeds;
-    for (const Pieces& cluster : kept[chosen])
-        for (const CoverPiece& piece : *cluster)
-            if (piece.curve_like) seeds.push_back(piece);
+    std::vector<CoverPiece> seeds = pieces_at(chosen);
     CloudIndex index(cloud);
     split_at_vertices(seeds, cloud, index, options);
     // a gap the caller gives splits tracks as it splits pieces
@@ -755,7 +755,6 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     // where both describe the cloud alike (often the same curves in another order), rounding
     // must not decide: a scaled copy of the cloud gets the curves the cloud gets
     const double finished_length = description_length(result.curves, cloud);
-    result.finished = result.curves;
     if (description_length(tracked, cloud) < finished_length - 1e-9 * std::fabs(finished_length)) {
         result.curves = std::move(tracked);
         result.tracks = true;

@@ -16,6 +16,9 @@ struct CoverOptions {
     std::size_t m = 5;       // fewest triplets of a cluster
     bool gap_given = false;  // split at gap instead of 12 times a cluster's median tree edge
     double gap = 0.0;
+    // the cut's pieces are also followed on as tracks, and taken where they describe the cloud
+    // shorter; off where only the finished curves are wanted
+    bool tracks = true;
     // a piece may turn more sharply than the limit where it turns steadily, as an arc does: for
     // the unions of pieces that meet end to end, not for the pieces of a cut
     bool steady_turns = false;

@@ -7,6 +7,7 @@
 #include "kdtree/kdtree.h"
 #include "postprocess/description_length.h"
 #include "postprocess/euclidean_mst.h"
+#include "postprocess/path_end.h"
 #include "postprocess/tree_path.h"
 #include "postprocess/vec3.h"
 
@@ -20,12 +21,8 @@ double place_along_path(const std::vector<std::size_t>& points,
                         const std::vector<std::size_t>& path, const PointCloud& cloud,
                         const DescriptionScale& scale) {
     std::vector<Kdtree::KdNode> entries;
-    double length = 0.0;
-    for (std::size_t k = 0; k < path.size(); ++k) {
-        const Point& p = cloud[path[k]];
-        entries.emplace_back(std::vector<double>{p.x, p.y, p.z});
-        if (k > 0) length += norm(position(cloud, path[k]) - position(cloud, path[k - 1]));
-    }
+    for (std::size_t p : path)
+        entries.emplace_back(std::vector<double>{cloud[p].x, cloud[p].y, cloud[p].z});
     Kdtree::KdTree nearest(&entries, 2);
     std::vector<std::size_t> found;
     std::vector<double> distances;
@@ -37,7 +34,8 @@ double place_along_path(const std::vector<std::size_t>& points,
         const Vec3 off = at - position(cloud, path[found[0]]);
         sum += dot(off, off);
     }
-    return place_cost(length, sum / static_cast<double>(points.size()), scale);
+    return place_cost(path_arc(path, cloud).back(), sum / static_cast<double>(points.size()),
+                      scale);
 }
 
 // The longest path of the tree over points, as cloud positions.

@@ -9,6 +9,13 @@ constexpr double min_length = 4.0;    // spacings; shorter paths have no directi
 
 }  // namespace
 
+std::vector<double> path_arc(const std::vector<std::size_t>& path, const PointCloud& cloud) {
+    std::vector<double> arc(path.size(), 0.0);
+    for (std::size_t k = 1; k < path.size(); ++k)
+        arc[k] = arc[k - 1] + norm(position(cloud, path[k]) - position(cloud, path[k - 1]));
+    return arc;
+}
+
 std::size_t vertex_at(const std::vector<double>& arc, double s) {
     const auto it = std::lower_bound(arc.begin(), arc.end(), s);
     if (it == arc.end()) return arc.size() - 1;

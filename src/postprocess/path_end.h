@@ -19,6 +19,9 @@ struct PathEnd {
     bool turns;    // the path is two chords long, so the turn between the chords can be told
 };
 
+// The cumulative lengths along a path (cloud positions), 0 at its first vertex.
+std::vector<double> path_arc(const std::vector<std::size_t>& path, const PointCloud& cloud);
+
 // The index of the vertex nearest arc length s, given the cumulative lengths along a path.
 std::size_t vertex_at(const std::vector<double>& arc, double s);
 

@@ -11,6 +11,7 @@
 #include "host.h"
 #include "postprocess/end_fit.h"
 #include "postprocess/end_grid.h"
+#include "postprocess/path_end.h"
 #include "postprocess/quantiles.h"
 #include "postprocess/vec3.h"
 #include "postprocess/vertex_split.h"
@@ -86,9 +87,7 @@ std::size_t stretch_start(const std::vector<Vec3>& pos, double length, std::size
 // leaves too few.
 std::vector<std::size_t> seed_of(const CoverPiece& piece, const PointCloud& cloud) {
     const auto& path = piece.path;
-    std::vector<double> arc(path.size(), 0.0);
-    for (std::size_t k = 1; k < path.size(); ++k)
-        arc[k] = arc[k - 1] + norm(position(cloud, path[k]) - position(cloud, path[k - 1]));
+    const std::vector<double> arc = path_arc(path, cloud);
     const double middle = arc.back() / 2, half = seed_spacings * piece.spacing / 2;
     std::vector<std::size_t> seed;
     std::vector<Vec3> pos;
@@ -209,15 +208,6 @@ void grow(std::vector<std::size_t>& path, double spacing, double longest_step,
     }
 }
 
-// The positions of the last stretch of a path towards its back, in order, the back last.
-std::vector<Vec3> back_stretch(const std::vector<std::size_t>& path, double length,
-                               const PointCloud& cloud) {
-    std::vector<Vec3> pos;
-    for (std::size_t p : path) pos.push_back(position(cloud, p));
-    const std::size_t first = stretch_start(pos, length, link_side_points);
-    return {pos.begin() + static_cast<std::ptrdiff_t>(first), pos.end()};
-}
-
 // Whether the stretch a (ending where the gap begins) and the stretch b (starting where it
 // ends) fit one curve, and how much farther off their points lie fitted together (ratio).
 bool fit_together(const std::vector<Vec3>& a, const std::vector<Vec3>& b, const EndFit& fa,
@@ -269,16 +259,19 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, doubl
     std::vector<LinkEnd> ends;
     double widest = 0.0;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        if (tracks[i].path.size() < least_path) continue;
+        const std::vector<std::size_t>& path = tracks[i].path;
+        if (path.size() < least_path) continue;
         widest = std::max(widest, tracks[i].spacing);
+        std::vector<Vec3> pos;
+        for (std::size_t p : path) pos.push_back(position(cloud, p));
         for (bool back : {true, false}) {
-            std::vector<std::size_t> path = tracks[i].path;
-            if (!back) std::reverse(path.begin(), path.end());
-            LinkEnd e{i, path.back(), position(cloud, path.back()), {}, {}, 0.0};
-            e.stretch = back_stretch(path, link_side * tracks[i].spacing, cloud);
+            // the end's stretch in order towards the end
+            if (!back) std::reverse(pos.begin(), pos.end());
+            const std::size_t first =
+                stretch_start(pos, link_side * tracks[i].spacing, link_side_points);
+            LinkEnd e{i, back ? path.back() : path.front(), pos.back(), {}, {}, 0.0};
+            e.stretch.assign(pos.begin() + static_cast<std::ptrdiff_t>(first), pos.end());
             e.fit = fit_end(e.stretch);
-            std::vector<Vec3> pos;
-            for (std::size_t p : path) pos.push_back(position(cloud, p));
             e.reach = std::min(step_reach(pos, tracks[i].spacing, link_reach), longest_step);
             ends.push_back(std::move(e));
         }
@@ -291,8 +284,8 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, doubl
     struct Pair {
         double ratio;
         std::size_t a, b;
-        bool operator>(const Pair& o) const {
-            return ratio != o.ratio ? ratio > o.ratio : (a != o.a ? a > o.a : b > o.b);
+        bool operator<(const Pair& o) const {
+            return ratio != o.ratio ? ratio < o.ratio : (a != o.a ? a < o.a : b < o.b);
         }
     };
     std::vector<Pair> pairs;
@@ -313,7 +306,7 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, doubl
                 pairs.push_back({ratio, a, b});
         });
     }
-    std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) { return y > x; });
+    std::sort(pairs.begin(), pairs.end());
 
     // which track each track's points went to, and the ends each end's track now has
     std::vector<std::size_t> merged_into(tracks.size());

@@ -21,9 +21,7 @@ std::pair<std::size_t, std::size_t> busiest_vertex(std::size_t id, const CoverPi
                                                    CloudIndex& index) {
     const auto& path = piece.path;
     const double spacing = piece.spacing;
-    std::vector<double> arc(path.size(), 0.0);
-    for (std::size_t k = 1; k < path.size(); ++k)
-        arc[k] = arc[k - 1] + norm(position(cloud, path[k]) - position(cloud, path[k - 1]));
+    const std::vector<double> arc = path_arc(path, cloud);
     std::pair<std::size_t, std::size_t> best{none, 0};
     for (std::size_t k = 1; k + 1 < path.size(); ++k) {
         if (arc[k] < end_margin * spacing || arc.back() - arc[k] < end_margin * spacing) continue;
