@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../tests/reference/gap_split_reference.h"
-#include "postprocess/euclidean_mst.h"
+#include "geometry/euclidean_mst.h"
 #include "postprocess/gap_split.h"
 
 namespace {

@@ -17,11 +17,13 @@
 #include <omp.h>
 #endif
 
+#include "curves/cover_cut.h"
+#include "curves/curve_finishing.h"
+#include "curves/piece_judgement.h"
+#include "geometry/euclidean_mst.h"
 #include "omp_threads.h"
 #include "pipeline/curve_run.h"
 #include "pipeline/quorvel.h"
-#include "postprocess/cover_cut.h"
-#include "postprocess/euclidean_mst.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "postprocess/cloud_index.h"
-#include "postprocess/cover_cut.h"
-#include "postprocess/curve_band.h"
+#include "curves/curve_band.h"
+#include "curves/piece_judgement.h"
+#include "geometry/cloud_index.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "postprocess/description_length.h"
+#include "curves/description_length.h"
 
 namespace {
 

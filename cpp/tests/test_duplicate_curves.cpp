@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "postprocess/duplicate_curves.h"
+#include "curves/duplicate_curves.h"
 
 namespace {
 

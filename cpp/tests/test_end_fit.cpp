@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "postprocess/end_fit.h"
+#include "curves/end_fit.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "postprocess/end_grid.h"
+#include "curves/end_grid.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "postprocess/euclidean_mst.h"
+#include "geometry/euclidean_mst.h"
 #include "postprocess/gap_split.h"
 
 namespace {

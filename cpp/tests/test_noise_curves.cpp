@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "postprocess/noise_curves.h"
+#include "curves/noise_curves.h"
 
 namespace {
 

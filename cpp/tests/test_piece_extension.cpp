@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "postprocess/cover_cut.h"
-#include "postprocess/piece_extension.h"
+#include "curves/piece_extension.h"
+#include "curves/piece_judgement.h"
 
 namespace {
 

@@ -7,8 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "postprocess/cover_cut.h"
-#include "postprocess/piece_joining.h"
+#include "curves/curve_finishing.h"
+#include "curves/piece_joining.h"
+#include "curves/piece_judgement.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <random>
 #include <vector>
 
-#include "postprocess/cover_cut.h"
-#include "postprocess/curve_band.h"
-#include "postprocess/piece_tracking.h"
-#include "postprocess/vec3.h"
-#include "postprocess/vertex_split.h"
+#include "curves/curve_band.h"
+#include "curves/piece_judgement.h"
+#include "curves/piece_tracking.h"
+#include "curves/vertex_split.h"
+#include "geometry/vec3.h"
 
 namespace {
 

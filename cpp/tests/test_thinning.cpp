@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cloud/thinning.h"
+#include "curves/curve_thickness.h"
 #include "pipeline/curve_run.h"
-#include "postprocess/curve_thickness.h"
 
 namespace {
 

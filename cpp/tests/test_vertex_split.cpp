@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "postprocess/cover_cut.h"
-#include "postprocess/vertex_split.h"
+#include "curves/piece_judgement.h"
+#include "curves/vertex_split.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "cloud/thinning.h"
+#include "curves/curve_thickness.h"
+#include "curves/description_length.h"
 #include "hclust/triplet_stage/triplet_clustering.h"
 #include "host.h"
 #include "pipeline/stages.h"
 #include "postprocess/cleanup.h"
-#include "postprocess/curve_thickness.h"
-#include "postprocess/description_length.h"
 #include "postprocess/gap_split.h"
 #include "triplets/triplet.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cloud/point.h"
+#include "curves/cover_cut.h"
 #include "pipeline/parameters.h"
-#include "postprocess/cover_cut.h"
 
 // cover: the cover rule; jump: the jump in the merge heights; given: params.t.
 enum class CutRule { cover, jump, given };

@@ -5,7 +5,7 @@
 #include <deque>
 #include <limits>
 
-#include "postprocess/euclidean_mst.h"
+#include "geometry/euclidean_mst.h"
 
 namespace {
 

@@ -6,12 +6,7 @@
 #include <vector>
 
 #include "cloud/point.h"
-
-struct Edge {
-    std::size_t u;  // position in the cluster's index list, not a point index
-    std::size_t v;  // position as well; u < v as created
-    double weight;  // squared Euclidean distance of the two points
-};
+#include "geometry/edge.h"
 
 // Splits one cluster of point indices and appends the pieces of at least min_size points
 // to out; when no tree edge exceeds dmax the whole cluster is appended whatever its size.

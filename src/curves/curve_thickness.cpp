@@ -1,0 +1,81 @@
+#include "curves/curve_thickness.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "cloud/principal_line.h"
+#include "geometry/euclidean_mst.h"
+#include "geometry/quantiles.h"
+#include "geometry/vec3.h"
+#include "kdtree/kdtree.h"
+
+namespace {
+
+constexpr std::size_t least_points = 12;
+constexpr double reach_spacings = 10.0;   // the neighbourhood whose principal line is taken
+constexpr std::size_t sample_size = 200;  // points of a curve whose neighbourhoods are measured
+constexpr std::size_t least_neighbours = 5;
+
+// The thickness of one curve; NaN where it cannot be told.
+double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cloud, double dims) {
+    const double spacing = middle_tree_edge(points, cloud);
+    if (!(spacing > 0) || !std::isfinite(spacing)) return std::nan("");
+
+    std::vector<Kdtree::KdNode> entries;
+    entries.reserve(points.size());
+    for (std::size_t p : points)
+        entries.emplace_back(std::vector<double>{cloud[p].x, cloud[p].y, cloud[p].z});
+    Kdtree::KdTree tree(&entries, 2);
+    const std::size_t stride = std::max<std::size_t>(1, points.size() / sample_size);
+    std::vector<std::size_t> near, members;
+    std::vector<double> spreads;
+    for (std::size_t i = 0; i < points.size(); i += stride) {
+        const Vec3 p = position(cloud, points[i]);
+        const double at[3] = {p.x, p.y, p.z};
+        tree.range_positions(at, 3, reach_spacings * spacing, near);
+        if (near.size() < least_neighbours) continue;
+        members.clear();
+        for (std::size_t j : near) members.push_back(points[j]);
+        const PrincipalLine line = principal_line(cloud, members);
+        const Vec3 mean{line.mean[0], line.mean[1], line.mean[2]};
+        const Vec3 axis{line.axis[0], line.axis[1], line.axis[2]};
+        double along_sq = 0.0, across_sq = 0.0;
+        for (std::size_t q : members) {
+            const Vec3 v = position(cloud, q) - mean;
+            const double along = dot(v, axis);
+            along_sq += along * along;
+            across_sq += std::max(0.0, dot(v, v) - along * along);
+        }
+        const double count = static_cast<double>(members.size());
+        // points spread evenly over a length l vary along it by l^2 / 12
+        const double length = std::sqrt(12.0 * along_sq / count);
+        if (!(length > 0)) continue;
+        spreads.push_back(std::sqrt(across_sq / count / (dims - 1.0)) * count / length);
+    }
+    if (spreads.empty()) return std::nan("");
+    return middle_value(spreads);
+}
+
+}  // namespace
+
+double curve_thickness(const std::vector<std::vector<std::size_t>>& curves, const PointCloud& cloud,
+                       double dims) {
+    std::vector<std::pair<double, std::size_t>> measured;  // thickness, points
+    std::size_t total = 0;
+    for (const auto& curve : curves) {
+        if (curve.size() < least_points) continue;
+        const double t = thickness_of(curve, cloud, dims);
+        if (!std::isfinite(t)) continue;
+        measured.emplace_back(t, curve.size());
+        total += curve.size();
+    }
+    if (measured.empty()) return 0.0;
+    std::sort(measured.begin(), measured.end());
+    std::size_t run = 0;
+    for (const auto& [t, count] : measured) {
+        run += count;
+        if (2 * run >= total) return t;
+    }
+    return measured.back().first;
+}
