@@ -88,8 +88,10 @@ fuzz: fuzz-build
 	done
 
 # Both builds compile the files listed in src/Makevars; this fails when the list and src/ differ.
-sources:
+# Includes point down: no two units (a header and its source) or folders of src/ in a circle.
+sources: deps
 	@./tools/check-sources.sh
+	@Rscript tools/check-includes.R src
 
 # The tool alone, without the unit tests and benchmarks.
 cli: deps
