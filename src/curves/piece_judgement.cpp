@@ -365,3 +365,19 @@ bool chance_piece(const CoverPiece& piece, const PointCloud& cloud, const Descri
                             curve_price(scale) / static_cast<double>(piece.points.size());
     return as_curve - scale.log_volume > chance_margin;
 }
+
+double curve_like_share(const std::vector<std::vector<std::size_t>>& curves,
+                        const PointCloud& cloud) {
+    CoverOptions options;
+    options.m = 1;
+    std::size_t all = 0, passing = 0;
+    for (const auto& curve : curves) {
+        all += curve.size();
+        bool passes = true;
+        if (curve.size() >= 3)
+            for (const CoverPiece& piece : split_and_judge(curve, cloud, options))
+                passes = passes && piece.curve_like;
+        if (passes) passing += curve.size();
+    }
+    return all == 0 ? 1.0 : static_cast<double>(passing) / static_cast<double>(all);
+}

@@ -30,3 +30,10 @@ std::vector<CoverPiece> split_tree(const std::vector<std::size_t>& points,
 // curve it is on, its place along the piece's path and its offset across it, and its share of
 // the curve's price. Points of noise that line up by chance.
 bool chance_piece(const CoverPiece& piece, const PointCloud& cloud, const DescriptionScale& scale);
+
+// The share of the curves' points (a point counted once per curve it is on) that lie on curves
+// whose every piece, split and judged as split_and_judge does with one triplet a cluster, looks
+// like one curve: how far finished curves still pass the judgement their pieces passed. 1 for
+// no curves.
+double curve_like_share(const std::vector<std::vector<std::size_t>>& curves,
+                        const PointCloud& cloud);

@@ -10,6 +10,7 @@
 #include "cloud/thinning.h"
 #include "curves/curve_thickness.h"
 #include "curves/description_length.h"
+#include "curves/piece_judgement.h"
 #include "hclust/triplet_stage/triplet_clustering.h"
 #include "host.h"
 #include "pipeline/stages.h"
@@ -32,6 +33,8 @@ constexpr double thin_radii_dnn[] = {2.0, 4.0, 8.0};
 constexpr double thinner_by = 0.05;
 
 // The parameters of the cover rule's own cut, m = 5 and no gap given, for those of a run.
+double nan_cut() { return std::numeric_limits<double>::quiet_NaN(); }
+
 QuorvelParameters default_cut(QuorvelParameters params) {
     params.t = 0.0;
     params.tauto = true;
@@ -79,6 +82,38 @@ TripletDendrogram over_whole_cloud(TripletDendrogram dendrogram, const ThinnedCl
     for (auto& t : dendrogram.triplets)
         for (std::size_t& p : t) p = thinned.kept[p];
     return dendrogram;
+}
+
+// The short persistent curves of the cloud, where the sparse choice takes them over the cover
+// rule's curves (which fail its own judgement); nothing otherwise.
+bool sparse_run(const PointCloud& cloud, const QuorvelParameters& params,
+                const ClusterGroup& cover_curves, const SparseChoice& choice, CurveRun& run) {
+    if (!choice.enabled || curve_like_share(cover_curves, cloud) >= choice.judged_share)
+        return false;
+    QuorvelParameters wide = params;
+    wide.k = choice.k;
+    wide.a = choice.a;
+    wide.r = choice.r_dnn;
+    wide.r_dnn = true;
+    wide.chance_ranked = true;
+    TripletDendrogram dendrogram;
+    {
+        const host::QuietProgress quiet;
+        try {
+            dendrogram = build_triplet_dendrogram(cloud, wide);
+        } catch (const std::invalid_argument&) {
+            return false;  // no triplets to be had of so wide a neighbourhood
+        }
+    }
+    SparseCurves found = sparse_curves(dendrogram.triplets, dendrogram.merge.data(),
+                                       dendrogram.height.data(), cloud, choice.finder);
+    if (found.significant_share < choice.significant_share ||
+        found.spread_per_spacing > choice.spread_per_spacing)
+        return false;
+    run.dendrogram = std::move(dendrogram);
+    run.curves = std::move(found.curves);
+    run.sparse = true;
+    return true;
 }
 
 }  // namespace
@@ -283,7 +318,7 @@ bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram) 
 }
 
 CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
-                     const Thinning& thinning) {
+                     const Thinning& thinning, const SparseChoice& sparse) {
     CurveRun run;
     run.used = params;
     if (!thinning.automatic && thinning.radius > 0) {
@@ -302,6 +337,10 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         run.dendrogram = build_triplet_dendrogram(cloud, run.used);
         run.kept = cloud.size();
         run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover);
+        if (is_default_cut(rule, params)) {
+            const ClusterGroup cover_curves = run.curves;
+            if (sparse_run(cloud, params, cover_curves, sparse, run)) run.used.t_used = nan_cut();
+        }
         return run;
     }
 
@@ -312,6 +351,15 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
     CoverResult decided_cover;
     ClusterGroup decided_curves =
         cut_quietly(cloud, run.dendrogram, CutRule::cover, decided, &decided_cover);
+    if (is_default_cut(rule, params) && sparse_run(cloud, params, decided_curves, sparse, run)) {
+        // the per-branch cut of the second dendrogram has no one height
+        host::progress(3, progress_stages, "mapping curves to points");
+        run.used = decided;
+        run.used.t_used = nan_cut();
+        run.cover = std::move(decided_cover);
+        host::progress(progress_stages, progress_stages, "done");
+        return run;
+    }
     const DescriptionScale scale = description_scale(cloud);
     ThinnedCloud best;  // the cloud of the thinned run taken
     // thickness is measured on the finished curves: tracks are paths through a strip, each

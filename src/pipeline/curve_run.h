@@ -7,6 +7,7 @@
 
 #include "cloud/point.h"
 #include "curves/cover_cut.h"
+#include "curves/sparse_curves.h"
 #include "pipeline/parameters.h"
 
 // cover: the cover rule; jump: the jump in the merge heights; given: params.t.
@@ -50,6 +51,27 @@ struct Thinning {
     bool radius_dnn = true;  // radius in dNN of the whole cloud, else absolute
 };
 
+// How the default cut finds curves sampled more sparsely along than they lie apart (a
+// particle's hits, one per detector layer; the few samples of a pen stroke). Where under
+// judged_share of the points of the cover rule's curves (before any thinning) lie on curves
+// that still look like one curve, a second dendrogram is built of triplets that reach along
+// such curves (k neighbours, pairs ranked by chance, bend at most a, no smoothing to speak
+// of: it would pull together points of different curves that lie closer than their own
+// spacing), and its persistent short curves are taken where at least significant_share of the
+// cloud lies on them beyond chance and they spread at most spread_per_spacing of their spacing
+// along (a tenth): tight lines of points, not chance paths through a strip or along a curve
+// sampled densely.
+struct SparseChoice {
+    bool enabled = true;
+    std::size_t k = 80;
+    double a = 0.3;
+    double r_dnn = 0.01;
+    double judged_share = 0.5;
+    double significant_share = 0.3;
+    double spread_per_spacing = 0.1;
+    SparseOptions finder;
+};
+
 // A run of the front ends: the dendrogram of the cloud it was built on, with its triplets
 // naming positions in the whole cloud, and the curves of its cut.
 struct CurveRun {
@@ -59,6 +81,9 @@ struct CurveRun {
     std::vector<std::vector<std::size_t>> curves;  // over the whole cloud
     QuorvelParameters used;                        // as build_triplet_dendrogram and cut_curves
     CoverResult cover;                             // of the cover rule's cut
+    // the curves are the short persistent curves of SparseChoice, and dendrogram the one of
+    // the triplets that reach along them
+    bool sparse = false;
 };
 
 // Builds and cuts. With automatic thinning and the cover rule, where the curves of the whole
@@ -70,8 +95,10 @@ struct CurveRun {
 // priced too), the shortest of them. The choice does not depend on the cut asked for, so a
 // run can be cut again by cut_run as a new run would cut it. The progress reports are those
 // of one build and one cut.
+// Under the cover rule's own cut (m = 5, no gap given) the sparse choice is made first, and
+// a run whose short curves are taken is not thinned.
 CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
-                     const Thinning& thinning);
+                     const Thinning& thinning, const SparseChoice& sparse = SparseChoice());
 
 // The curves of a cut of a run's dendrogram (triplets over the whole cloud) built on the
 // cloud thinned to thin_radius (0: the whole cloud), as cut_curves gives them, over the whole

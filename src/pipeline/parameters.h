@@ -28,6 +28,9 @@ struct QuorvelParameters {
     std::int32_t verbosity = 0;
     // Front ends only: triplets that run across neighbouring curves are passed over.
     bool skip_rungs = false;
+    // Front ends only: a centre's pairs are ranked by how unlikely so straight a pair is by
+    // chance among as many neighbours, rather than by their bend alone.
+    bool chance_ranked = false;
 
     // Written by the driver.
     double dnn = 0.0;

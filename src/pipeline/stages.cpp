@@ -45,10 +45,11 @@ PointCloud smoothed_stage(const PointCloud& cloud, const QuorvelParameters& used
 
 std::vector<triplet> triplet_stage(const PointCloud& smoothed, const QuorvelParameters& used) {
     std::vector<triplet> triplets;
-    naming_memory(
-        "making the triplets of", smoothed.size(), "points",
-        triplet_bound(smoothed.size(), used) * sizeof(triplet),
-        [&] { generate_triplets(smoothed, triplets, used.k, used.n, used.a, used.skip_rungs); });
+    naming_memory("making the triplets of", smoothed.size(), "points",
+                  triplet_bound(smoothed.size(), used) * sizeof(triplet), [&] {
+                      generate_triplets(smoothed, triplets, used.k, used.n, used.a, used.skip_rungs,
+                                        used.chance_ranked);
+                  });
     return triplets;
 }
 

@@ -3,6 +3,7 @@
 #include "triplets/triplet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
@@ -14,15 +15,30 @@ namespace {
 // An accepted pair of one centre, by its places in the centre's neighbour list; the triplet
 // itself is made only for the pairs that are kept.
 struct candidate {
-    double bend;
+    double rank;  // the bend, or the chance of so straight a pair
     std::size_t a;
     std::size_t b;
 };
 
+constexpr double pi = 3.14159265358979323846;
+
+// The chance that two directions at random bend by at most bend (1 - cos of the angle
+// between them): uniform angles in a plane, uniform cosines in space.
+double chance_of_bend(double bend, bool flat) {
+    return flat ? std::acos(std::max(-1.0, 1.0 - bend)) / pi : bend / 2.0;
+}
+
+bool is_flat(const PointCloud& cloud) {
+    if (cloud.is2d()) return true;
+    for (const Point& p : cloud)
+        if (p.z != cloud[0].z) return false;
+    return true;
+}
+
 }  // namespace
 
 void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, std::size_t k,
-                       std::size_t n, double a, bool skip_rungs) {
+                       std::size_t n, double a, bool skip_rungs, bool chance_ranked) {
     // The lean query reports positions in this vector, which are cloud positions, so the
     // entries need no payload.
     std::vector<Kdtree::KdNode> entries;
@@ -34,6 +50,7 @@ void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, 
         skip_rungs ? neighbour_lines(cloud, tree) : std::vector<LineDirection>();
 
     const bool ordered = cloud.isOrdered();
+    const bool flat = chance_ranked && !cloud.empty() && is_flat(cloud);
     std::vector<std::size_t> neighbours;
     std::vector<double> distances;
     std::vector<Point> towards;  // unit vector from the centre to each neighbour
@@ -65,12 +82,15 @@ void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, 
                 if (distances[l] == 0.0) continue;
                 if (ordered && cloud[neighbours[l]].index < p.index) continue;
                 const double bend = 1.0 - (u * towards[l]);
-                if (a >= bend) candidates.push_back(candidate{bend, j, l});  // false for NaN
+                if (!(a >= bend)) continue;  // false for NaN
+                const double rank =
+                    chance_ranked ? chance_of_bend(bend, flat) * static_cast<double>(l * l) : bend;
+                candidates.push_back(candidate{rank, j, l});
             }
         }
 
         std::sort(candidates.begin(), candidates.end(),
-                  [](const candidate& x, const candidate& y) { return x.bend < y.bend; });
+                  [](const candidate& x, const candidate& y) { return x.rank < y.rank; });
         std::size_t kept = 0;
         for (std::size_t c = 0; c < candidates.size() && kept < n; ++c) {
             const std::size_t ia = neighbours[candidates[c].a];
@@ -90,7 +110,8 @@ void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, 
             t.last_index = ib;
             t.centroid = ((pa + p) + pb) / 3.0;
             t.axis = towards[candidates[c].b];
-            t.bend = candidates[c].bend;
+            t.bend = chance_ranked ? 1.0 - (((p - pa) / (p - pa).norm()) * towards[candidates[c].b])
+                                   : candidates[c].rank;
             triplets.push_back(std::move(t));
         }
     }

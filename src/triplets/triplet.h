@@ -20,6 +20,12 @@ struct triplet {
 // formed from its k nearest neighbours, straightest first. With skip_rungs, a triplet that
 // runs across the line of the nearest neighbours of its centre and of both its other points
 // (a rung between curves a few spacings apart, such as neighbouring turns of interleaved
-// helices) is passed over for the next straightest.
+// helices) is passed over for the next straightest. With chance_ranked, the pairs are ranked by
+// how many as straight would be expected by chance among the neighbours as near as the farther
+// of the two (the chance of the bend for directions at random, times the square of that
+// neighbour's place in the list), so that a far pair wins over a near one only where it is
+// much straighter: the neighbours along a curve sampled sparsely lie beyond those of other
+// curves.
 void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, std::size_t k,
-                       std::size_t n, double a, bool skip_rungs = false);
+                       std::size_t n, double a, bool skip_rungs = false,
+                       bool chance_ranked = false);

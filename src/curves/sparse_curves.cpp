@@ -1,0 +1,208 @@
+#include "curves/sparse_curves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <utility>
+
+#include "curves/description_length.h"
+#include "curves/short_fit.h"
+#include "geometry/cloud_index.h"
+#include "geometry/quantiles.h"
+#include "geometry/vec3.h"
+#include "host.h"
+#include "kdtree/kdtree.h"
+
+namespace {
+
+struct Piece {
+    std::vector<std::size_t> points;  // ascending
+    ShortFit fit;
+};
+
+double spacing_along(const ShortFit& f) {
+    return f.length / std::max(1.0, static_cast<double>(f.order.size()) - 1.0);
+}
+
+ShortFit floored_fit(const std::vector<std::size_t>& points, const PointCloud& cloud,
+                     const SparseOptions& options) {
+    ShortFit fit = fit_short(points, cloud, 0.0);
+    fit.spread = std::max(fit.spread, options.spread_floor * spacing_along(fit));
+    return fit;
+}
+
+// The piece's fit, its points lying far off a first fit left out where three or more stay.
+Piece fitted_piece(std::vector<std::size_t> points, const PointCloud& cloud,
+                   const SparseOptions& options) {
+    Piece piece;
+    piece.fit = floored_fit(points, cloud, options);
+    const std::vector<double> off = short_offsets(piece.fit, cloud);
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < off.size(); ++i)
+        if (off[i] <= options.tube_spreads * piece.fit.spread) kept.push_back(piece.fit.order[i]);
+    if (kept.size() < points.size() && kept.size() >= 3) {
+        std::sort(kept.begin(), kept.end());
+        points = std::move(kept);
+        piece.fit = floored_fit(points, cloud, options);
+    }
+    piece.points = std::move(points);
+    return piece;
+}
+
+std::vector<std::size_t> union_of(const std::vector<std::size_t>& a,
+                                  const std::vector<std::size_t>& b) {
+    std::vector<std::size_t> both;
+    both.reserve(a.size() + b.size());
+    std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return both;
+}
+
+// How far the union of two pieces spreads against the tighter of them, where they continue
+// one another; infinity where they do not.
+double continuation(const Piece& a, const Piece& b, const PointCloud& cloud,
+                    const SparseOptions& options) {
+    const ShortFit f = fit_short(union_of(a.points, b.points), cloud, 0.0);
+    const double own = std::min(a.fit.spread, b.fit.spread);
+    const std::vector<double> off = short_offsets(f, cloud);
+    const double worst = *std::max_element(off.begin(), off.end());
+    if (f.spread <= options.joined_spread * own && worst <= options.tube_spreads * own)
+        return f.spread / own;
+    return std::numeric_limits<double>::infinity();
+}
+
+// Pieces that continue one another are joined, the closest fits first, each piece once a
+// round, until no pair is left.
+std::vector<Piece> joined_pieces(std::vector<Piece> pieces, const PointCloud& cloud,
+                                 const SparseOptions& options) {
+    struct Pair {
+        double ratio;
+        std::size_t a, b;
+    };
+    for (std::size_t round = 0; round < options.join_rounds; ++round) {
+        host::check_interrupt();
+        std::vector<Kdtree::KdNode> ends;
+        std::vector<std::size_t> owner;
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            for (std::size_t p : {pieces[i].fit.order.front(), pieces[i].fit.order.back()}) {
+                ends.emplace_back(cloud[p].as_vector());
+                owner.push_back(i);
+            }
+        if (pieces.size() < 2) break;
+        Kdtree::KdTree tree(&ends, 2);
+        std::vector<Pair> pairs;
+        std::vector<std::size_t> found;
+        std::vector<double> distances;
+        const std::size_t asked = std::min(ends.size(), options.join_candidates + 1);
+        for (std::size_t e = 0; e < ends.size(); ++e) {
+            if (e % 256 == 0) host::check_interrupt();
+            const std::size_t a = owner[e];
+            tree.k_nearest_positions(ends[e].coords.data(), 3, asked, found, distances);
+            for (std::size_t k = 0; k < found.size(); ++k) {
+                const std::size_t b = owner[found[k]];
+                if (b <= a) continue;
+                const double reach =
+                    options.join_reach * std::max(pieces[a].fit.length, pieces[b].fit.length);
+                if (std::sqrt(distances[k]) > reach) continue;
+                const double ratio = continuation(pieces[a], pieces[b], cloud, options);
+                if (std::isfinite(ratio)) pairs.push_back({ratio, a, b});
+            }
+        }
+        if (pairs.empty()) break;
+        // a pair found from both of its ends counts once
+        std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
+            return x.ratio != y.ratio ? x.ratio < y.ratio : (x.a != y.a ? x.a < y.a : x.b < y.b);
+        });
+        std::vector<char> used(pieces.size(), 0);
+        std::vector<Piece> next;
+        for (const Pair& p : pairs) {
+            if (used[p.a] || used[p.b]) continue;
+            used[p.a] = used[p.b] = 1;
+            next.push_back(
+                fitted_piece(union_of(pieces[p.a].points, pieces[p.b].points), cloud, options));
+        }
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            if (!used[i]) next.push_back(std::move(pieces[i]));
+        pieces = std::move(next);
+    }
+    return pieces;
+}
+
+// log P(X >= k) for X Poisson with mean lambda.
+double log_poisson_tail(double k, double lambda) {
+    if (k <= 0) return 0.0;
+    if (!(lambda > 0)) return -std::numeric_limits<double>::infinity();
+    if (lambda >= k) return 0.0;  // about even odds or better
+    const double first = -lambda + k * std::log(lambda) - std::lgamma(k + 1.0);
+    double sum = 1.0, term = 1.0;
+    for (double j = k + 1; j < k + 1000; ++j) {
+        term *= lambda / j;
+        sum += term;
+        if (term < 1e-12 * sum) break;
+    }
+    return first + std::log(sum);
+}
+
+// Whether the piece's points lie closer to its fit than the points around it would by chance:
+// the points within background_tubes of its tube's radius along it tell the density there.
+bool beyond_chance(const Piece& piece, const PointCloud& cloud, CloudIndex& index,
+                   const DescriptionScale& scale, const SparseOptions& options) {
+    const double length = piece.fit.length;
+    const double tube = options.tube_spreads * piece.fit.spread;
+    const double wide = options.background_tubes * tube;
+    const Vec3 middle = position(cloud, piece.fit.order[piece.fit.order.size() / 2]);
+    double reach = 0.0;
+    for (std::size_t q : piece.fit.order) reach = std::max(reach, norm(position(cloud, q) - middle));
+    reach += wide;
+    std::size_t around = 0;
+    for (std::size_t q : index.within(middle.x, middle.y, middle.z, reach)) {
+        if (std::binary_search(piece.points.begin(), piece.points.end(), q)) continue;
+        const EndOffset o = end_offset(piece.fit.fit, position(cloud, q));
+        if (o.ahead >= -length - tube && o.ahead <= tube && o.off <= wide) ++around;
+    }
+    const double expected =
+        std::max(static_cast<double>(around), 1.0) * std::pow(tube / wide, scale.dims - 1.0);
+    // two points fix the fit; the others line up by chance or not
+    const double chance =
+        log_poisson_tail(static_cast<double>(piece.points.size()) - 2.0, expected);
+    return options.tests_exponent * scale.log_n + chance < 0.0;
+}
+
+}  // namespace
+
+SparseCurves sparse_curves(const TripletPoints& triplet_points, const int* merge,
+                           const double* height, const PointCloud& cloud,
+                           const SparseOptions& options) {
+    SparseCurves out;
+    std::vector<Piece> pieces;
+    for (auto& cluster : persistent_clusters(triplet_points, merge, height, options.persistence)) {
+        host::check_interrupt();
+        if (cluster.size() >= 3) pieces.push_back(fitted_piece(std::move(cluster), cloud, options));
+    }
+    pieces = joined_pieces(std::move(pieces), cloud, options);
+
+    const DescriptionScale scale = description_scale(cloud);
+    CloudIndex index(cloud);
+    std::vector<char> significant(cloud.size(), 0);
+    std::vector<double> spreads;  // per point of a piece beyond chance
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i % 256 == 0) host::check_interrupt();
+        const Piece& piece = pieces[i];
+        if (scale.informative && beyond_chance(piece, cloud, index, scale, options)) {
+            const double per_spacing =
+                piece.fit.spread / std::max(spacing_along(piece.fit), scale.least);
+            for (std::size_t p : piece.points) {
+                significant[p] = 1;
+                spreads.push_back(per_spacing);
+            }
+        }
+        out.curves.push_back(piece.points);
+    }
+    std::size_t on = 0;
+    for (char s : significant) on += s;
+    out.significant_share = cloud.empty() ? 0.0 : static_cast<double>(on) / static_cast<double>(cloud.size());
+    if (!spreads.empty()) out.spread_per_spacing = median(spreads);
+    std::sort(out.curves.begin(), out.curves.end());
+    out.curves.erase(std::unique(out.curves.begin(), out.curves.end()), out.curves.end());
+    return out;
+}
