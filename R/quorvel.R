@@ -6,10 +6,11 @@
 quorvel <- function(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
                     t = "cover", dmax = NULL, dmax_dnn = TRUE, m = 5,
                     linkage = c("single", "complete", "average"), ordered = FALSE,
-                    rungs = FALSE, thin = "auto", threads = NULL, progress = interactive()) {
+                    rungs = FALSE, thin = "auto", threads = NULL, progress = interactive(),
+                    coords = NULL) {
     call <- sys.call()
     if (missing(x)) argument_error("`x` (the points) is missing", call)
-    points <- check_points(x, call)
+    points <- check_points(coordinate_columns(x, coords, call), call)
 
     check_number(r, "r", call)
     check_flag(r_dnn, "r_dnn", call)

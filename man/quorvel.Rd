@@ -9,13 +9,18 @@ curves it lies on: none for noise, several where curves cross or touch.
 quorvel(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
         t = "cover", dmax = NULL, dmax_dnn = TRUE, m = 5,
         linkage = c("single", "complete", "average"), ordered = FALSE,
-        rungs = FALSE, thin = "auto", threads = NULL, progress = interactive())
+        rungs = FALSE, thin = "auto", threads = NULL, progress = interactive(),
+        coords = NULL)
 }
 \arguments{
-  \item{x}{the points: a numeric matrix or data frame with 2 columns (x, y) or 3 columns
-    (x, y, z), one row per point. Coordinates must be finite. The columns are used in their
-    order (the first is x, whatever its name); their names and the row names are kept for
-    \code{as.data.frame} and the plots.}
+  \item{x}{the points, one row per point: a numeric matrix or data frame, or an \pkg{sf}
+    object of POINT geometries (its coordinates are taken). Where the columns have names,
+    those named x and y, and z if there is one, in any case (\code{X}, \code{Y}, \code{Z}
+    as LiDAR tables name them), are the coordinates, wherever they stand; other columns are
+    left alone. Otherwise \code{x} must have 2 columns (x, y) or 3 (x, y, z), used in their
+    order, and a column that holds exactly 1, 2, ..., n (the row numbers that
+    \code{write.csv} and pandas write) is refused. Coordinates must be finite. The column
+    names and row names are kept for \code{as.data.frame} and the plots.}
   \item{r}{radius of the smoothing that moves every point to the mean of its neighbours
     within \code{r}. In units of dNN when \code{r_dnn} is \code{TRUE} (the default), else in
     the units of the coordinates.}
@@ -67,6 +72,10 @@ quorvel(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
   \item{progress}{report the stages of the call (smoothing, triplets, clustering, mapping)
     through the \pkg{progressr} package when it is installed. The default shows a progress bar
     in interactive sessions and nothing in batch use; see Details.}
+  \item{coords}{the coordinate columns of \code{x}, when they are not named x, y (z): 2 or 3
+    column names or positions, in the order x, y (z), as in \code{coords = c("east",
+    "north")} or \code{coords = 2:4}. Columns named here are taken as they are, row numbers
+    or not.}
 }
 \details{
 Lengths can be given in units of dNN, the typical spacing of the cloud: the first quartile
