@@ -54,7 +54,9 @@ named_axes <- function(x, call) {
 }
 
 refuse_row_numbers <- function(x, call) {
-    if (ncol(x) == 0L) return()
+    # a table of other columns than plain numbers is check_points()' to refuse
+    plain <- function(v) is.numeric(v) && is.null(dim(v))
+    if (ncol(x) == 0L || (is.data.frame(x) && !all(vapply(x, plain, logical(1))))) return()
     numbers <- which(vapply(table_columns(x), row_numbers, logical(1)))
     if (!length(numbers)) return()
     j <- numbers[1]

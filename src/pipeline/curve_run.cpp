@@ -108,6 +108,7 @@ const char* cut_rule_name(CutRule rule) {
     switch (rule) {
     case CutRule::cover: return "cover";
     case CutRule::jump: return "jump";
+    case CutRule::cover_at: return "cover_at";
     default: return "given";
     }
 }
@@ -143,8 +144,9 @@ namespace {
 ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
                          QuorvelParameters& params, CoverResult* cover, bool tracks = true) {
     QuorvelParameters used = params;
-    used.tauto = rule != CutRule::given;
-    if (rule == CutRule::given && !(used.t >= 0))
+    const bool at_t = rule == CutRule::given || rule == CutRule::cover_at;
+    used.tauto = !at_t;
+    if (at_t && !(used.t >= 0))
         throw std::invalid_argument("[quorvel] explicit cluster distance (-t) must be >= 0");
     if (used.m == 0)
         throw std::invalid_argument("[quorvel] minimum cluster size (-m) must be >= 1");
@@ -162,14 +164,17 @@ ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendr
 
     const std::size_t count = dendrogram.triplets.size();
     ClusterGroup result;
-    if (rule == CutRule::cover) {
+    if (rule == CutRule::cover || rule == CutRule::cover_at) {
         CoverOptions options;
         options.m = used.m;
         options.gap_given = used.is_dmax;
         options.gap = used.dmax;
         options.tracks = tracks;
-        CoverResult chosen = cover_cut(dendrogram.triplets, dendrogram.merge.data(),
-                                       dendrogram.height.data(), cloud, options);
+        CoverResult chosen = rule == CutRule::cover
+                                 ? cover_cut(dendrogram.triplets, dendrogram.merge.data(),
+                                             dendrogram.height.data(), cloud, options)
+                                 : cover_cut_at(dendrogram.triplets, dendrogram.merge.data(),
+                                                dendrogram.height.data(), cloud, options, used.t);
         used.t_used = chosen.t;
         used.removed_clusters = chosen.removed_clusters;
         result = std::move(chosen.curves);
@@ -298,7 +303,8 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         run.curves = cut_thinned(thinned, local, rule, run.used, &run.cover);
         return run;
     }
-    if (!thinning.automatic || rule != CutRule::cover) {
+    // a cut finished as the cover rule finishes is thinned as the rule's own
+    if (!thinning.automatic || (rule != CutRule::cover && rule != CutRule::cover_at)) {
         run.dendrogram = build_triplet_dendrogram(cloud, run.used);
         run.kept = cloud.size();
         run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover);
