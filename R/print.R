@@ -136,10 +136,8 @@ print.quorvel <- function(x, ...) {
 
 summary.quorvel <- function(object, ...) {
     p <- object$params
-    shared <- vapply(object$curves, function(rows) sum(lengths(object$labels[rows]) > 1L), integer(1))
-    curves <- data.frame(curve = seq_len(object$n_curves),
-                         points = lengths(object$curves),
-                         shared = shared)
+    curves <- curves(object)[c("curve", "points", "shared", "length", "shape", "closed")]
+    curves$length <- signif(curves$length, 4)
     dash <- "-"
     rungs <- if (isTRUE(p$rungs)) "kept" else "skipped"
     parameters <- data.frame(
@@ -173,7 +171,7 @@ print.summary.quorvel <- function(x, ...) {
                 count_text(x$n_curves, "curve"), count_text(x$n_points, "point"), x$dims,
                 x$noise, x$overlaps))
     if (x$n_curves > 0L) {
-        cat("Curves (shared: points that lie on other curves too):\n")
+        cat("Curves (shared: points that lie on other curves too; curves() gives their fits):\n")
         print(x$curves, row.names = FALSE)
         cat("\n")
     }
