@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <utility>
 
 #include "curves/curve_band.h"
@@ -45,8 +46,15 @@ constexpr double height_floor = 1e-12;
 constexpr std::size_t parallel_from = 20000;
 // points of a cluster from which its tree is kept for growing the trees of larger clusters
 constexpr std::size_t keep_tree_from = 512;
+// shares of the rule's time reported for trying the cuts, and for that and finishing together
+constexpr double share_of_cuts = 0.6;
+constexpr double share_before_tracks = 0.8;
 // relative distance within which a given cut height is taken for the candidate it rounds
 constexpr double at_tolerance = 1e-3;
+
+void report_step(double fraction, const std::string& doing) {
+    host::progress_within(fraction, doing.c_str());
+}
 
 // The points of the triplets, ascending. A large cluster is gathered by marking the cloud,
 // which beats sorting three entries per triplet.
@@ -270,6 +278,9 @@ CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
     };
     for (std::size_t j = 0; j < result.candidates.size(); ++j) {
         host::check_interrupt();
+        report_step(
+            share_of_cuts * static_cast<double>(j) / static_cast<double>(result.candidates.size()),
+            "cut " + std::to_string(j + 1) + " of " + std::to_string(result.candidates.size()));
         const double t = result.candidates[j];
         if (merge_all) {
             for (std::size_t r = 0; r < rows; ++r) unite(side_a[r], side_b[r]);
@@ -342,6 +353,7 @@ CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
     std::vector<std::size_t> cuts{chosen};
     for (std::size_t j : {chosen - 1, chosen + 1})  // below the first cut, j wraps past the end
         if (j < result.candidates.size() && !given) cuts.push_back(j);
+    report_step(share_of_cuts, "finishing the pieces");
     std::vector<std::vector<std::vector<std::size_t>>> curves(cuts.size());
     std::vector<double> lengths(cuts.size());
     auto weigh = [&](std::size_t k) {
@@ -374,6 +386,7 @@ CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
     // or points lie at random along them, the finished pieces step from one curve to the next;
     // the same pieces followed on as tracks keep to their curves. The tracks are taken where
     // they describe the cloud shorter.
+    report_step(share_before_tracks, "following the pieces as tracks");
     std::vector<CoverPiece> seeds = pieces_at(chosen);
     CloudIndex index(cloud);
     split_at_vertices(seeds, cloud, index, options);

@@ -17,5 +17,4 @@ struct CurvePath {
 
 // The longest path of the Euclidean tree of points (ascending cloud positions), or, where
 // ordered, the points in their order. Fewer than two points: a path of those there are.
-CurvePath curve_path(const std::vector<std::size_t>& points, const PointCloud& cloud,
-                     bool ordered);
+CurvePath curve_path(const std::vector<std::size_t>& points, const PointCloud& cloud, bool ordered);

@@ -313,7 +313,8 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
 
     run.dendrogram = build_triplet_dendrogram(cloud, run.used);
     run.kept = cloud.size();
-    // the cover rule's own cut of the whole cloud, which decides
+    // the cover rule's own cut of the whole cloud, which decides; the rule reports its steps
+    host::progress(3, progress_stages, "cover rule");
     QuorvelParameters decided = default_cut(run.used);
     CoverResult decided_cover;
     ClusterGroup decided_curves =
@@ -324,7 +325,6 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
     // as thin as a path
     if (scale.informative &&
         curve_thickness(decided_cover.finished, cloud, scale.dims) >= thick_from) {
-        const host::QuietProgress quiet;
         const double dnn = compute_dnn(cloud);
         double shortest = priced_length(decided_curves, cloud, scale) -
                           thinner_by * static_cast<double>(cloud.size());
@@ -332,6 +332,10 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         const std::size_t covered = points_on(decided_curves, cloud.size());
         for (double factor : thin_radii_dnn) {
             host::check_interrupt();
+            const std::string trying =
+                "trying the cloud thinned to " + std::to_string(static_cast<int>(factor)) + " dNN";
+            host::progress_within(1.0, trying.c_str());
+            const host::QuietProgress quiet;
             ThinnedCloud thinned = thin_cloud(cloud, factor * dnn);
             if (thinned.kept.size() == cloud.size()) continue;
             QuorvelParameters built = params;
@@ -361,7 +365,6 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
     }
     if (is_default_cut(rule, params)) {
         // the cut asked for is the one that decided
-        host::progress(3, progress_stages, "mapping curves to points");
         run.used = decided;
         run.cover = std::move(decided_cover);
         run.curves = std::move(decided_curves);
