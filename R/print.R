@@ -123,8 +123,8 @@ print.quorvel <- function(x, ...) {
                              sprintf("k = %d,", p$k), sprintf("n = %d,", p$n),
                              sprintf("a = %s,", num(p$a)), sprintf("m = %d", p$m))),
                       collapse = " ")), sep = "\n")
-    cat(wrapped(sprintf("t = %s, %s, gap splitting %s, %s", cut_text(p, x$cover$tracks),
-                        keep(paste("linkage", p$linkage)), gap_text(p),
+    cat(wrapped(sprintf("t = %s, %s, %s, %s", cut_text(p, x$cover$tracks),
+                        keep(paste("linkage", p$linkage)), keep(paste("gap splitting", gap_text(p))),
                         keep(paste("dNN =", if (p$dnn_real > 0) num(p$dnn_real) else "not computed")))),
         sep = "\n")
     again <- reproduce_text(p)
