@@ -9,6 +9,8 @@ TARBALL := quorvel_$(VERSION).tar.gz
 BUILD   ?= build
 RLIB    := $(CURDIR)/.rlib
 JOBS    ?= $(shell nproc)
+# R compiles a package's sources one at a time unless make is told otherwise.
+R_MAKE  := MAKEFLAGS=-j$(JOBS)
 # R CMD check must not wait on a network this machine does not have. The library is
 # stripped of the debug information R's default flags add, as an installed package would be.
 CHECK_ENV := _R_CHECK_CRAN_INCOMING_=FALSE _R_CHECK_CRAN_INCOMING_REMOTE_=FALSE \
@@ -100,19 +102,19 @@ cli: deps
 	@echo "command-line tool: $(BUILD)/quorvel"
 
 tarball: deps
-	R CMD build . >/dev/null
+	$(R_MAKE) R CMD build . >/dev/null
 	@echo "built $(TARBALL)"
 
 install: tarball
 	mkdir -p $(RLIB)
-	R_STRIP_SHARED_LIB="strip --strip-debug" R CMD INSTALL --strip --no-test-load --library=$(RLIB) $(TARBALL) >/dev/null
+	$(R_MAKE) R_STRIP_SHARED_LIB="strip --strip-debug" R CMD INSTALL --strip --no-test-load --library=$(RLIB) $(TARBALL) >/dev/null
 
 rtest: install cmake
 	QUORVEL_CLI=$(CURDIR)/$(BUILD)/quorvel R_LIBS=$(RLIB) NOT_CRAN=true Rscript -e 'testthat::test_dir("tests/testthat", package = "quorvel", load_package = "installed", stop_on_failure = TRUE)'
 
 check: tarball
 	rm -rf quorvel.Rcheck
-	$(CHECK_ENV) R CMD check --as-cran --no-manual $(TARBALL) | tee $(BUILD)-check.log
+	$(CHECK_ENV) $(R_MAKE) R CMD check --as-cran --no-manual $(TARBALL) | tee $(BUILD)-check.log
 	! grep -E '^Status: .*(ERROR|WARNING|NOTE)' $(BUILD)-check.log
 
 test: sources format-check ctest sanitize fuzz-ci rtest check

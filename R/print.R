@@ -9,34 +9,90 @@ length_given <- function(given, relative, used) {
 }
 
 cut_text <- function(p, tracks = FALSE) {
+    followed <- if (isTRUE(tracks)) ", its pieces followed as tracks" else ""
+    if (identical(p$rule, "cover_at"))
+        return(sprintf("%s, finished as the cover rule finishes its cut%s", num(p$t), followed))
     if (!p$tauto) return(num(p$t))
     rule <- sprintf("chosen by the %s rule", p$rule)
     if (is.nan(p$t_real)) return(sprintf("%s (no triplets to cut)", rule))
-    sprintf("%s (cut at %s%s)", rule, num(p$t_real),
-            if (isTRUE(tracks)) ", its pieces followed as tracks" else "")
+    sprintf("%s (%s%s)", rule, keep(paste("cut at", num(p$t_real))), followed)
+}
+
+# How to get the printed curves again: a number only cuts; the cover rule also finishes the
+# pieces of its cut, and cover() does that at a height of one's own.
+reproduce_text <- function(p) {
+    if (!identical(p$rule, "cover") || !is.finite(p$t_real)) return(character(0))
+    sprintf("the same curves again: t = cover(%s); a plain t = %s only cuts there",
+            num(p$t_real), num(p$t_real))
+}
+
+# Lines of at most `width` columns, indented as print lays them out; `\001` stands for a
+# space no line may break at ("1: 163", "k = 13").
+wrapped <- function(text, width = 80L, indent = 2, exdent = 4) {
+    words <- strsplit(keep_code(text), " ", fixed = TRUE)[[1]]
+    words <- gsub("\001", " ", words[nzchar(words)], fixed = TRUE)
+    lines <- character(0)
+    line <- ""
+    for (word in words) {
+        pad <- strrep(" ", if (length(lines)) exdent else indent)
+        if (nzchar(line) && nchar(pad) + nchar(line) + 1L + nchar(word) > width) {
+            lines <- c(lines, paste0(pad, line))
+            line <- word
+        } else {
+            line <- if (nzchar(line)) paste(line, word) else word
+        }
+    }
+    c(lines, paste0(strrep(" ", if (length(lines)) exdent else indent), line))
+}
+
+keep <- function(text) gsub(" ", "\001", text, fixed = TRUE)
+
+# Calls in a text, as `plot(result, which = "heights")`, stay on one line.
+keep_code <- function(text) {
+    calls <- gregexpr("[A-Za-z_.]+\\([^()]*\\)", text)
+    regmatches(text, calls) <- lapply(regmatches(text, calls), keep)
+    text
+}
+
+# Every curve's size where they are few; counts by size (decades) where they are many.
+sizes_text <- function(sizes) {
+    if (length(sizes) <= 12L)
+        return(paste("points per curve:", paste(keep(paste0(seq_along(sizes), ": ", sizes)),
+                                                collapse = ", ")))
+    decade <- floor(log10(sizes))
+    counts <- table(factor(decade, levels = sort(unique(decade))))
+    bins <- vapply(as.integer(names(counts)), function(d)
+        if (d == 0) "1-9" else sprintf("%d-%d", 10^d, 10^(d + 1) - 1), character(1))
+    paste0("points per curve: ", keep(sprintf("%d to %d", min(sizes), max(sizes))),
+           keep(sprintf(" (median %s)", num(stats::median(sizes)))), "; curves by size: ",
+           paste(keep(paste0(bins, ": ", as.integer(counts))), collapse = ", "))
 }
 
 gap_text <- function(p) {
-    if (!p$is_dmax) return(if (identical(p$rule, "cover")) "at 12x each curve's median spacing" else "off")
+    if (!p$is_dmax) return(if (isTRUE(p$rule %in% cover_rules)) "at 12x each curve's median spacing" else "off")
     length_given(p$dmax, p$dmax_dnn, p$dmax_real)
 }
 
-# Advice shared by print and summary, for the two outcomes that puzzle users most.
+# Advice shared by print and summary, for the outcomes that puzzle users most; lines short
+# enough for 80 columns behind "  Note: ".
 advice <- function(object) {
     p <- object$params
     if (object$no_jump)
-        return(c("The automatic cut found no jump in the merge heights and kept all triplets in one cluster.",
-                 "If the cloud holds several curves, look at plot(result, which = \"heights\") and pass",
-                 "an explicit cut distance t below the heights that join them: quorvel(x, t = ...)."))
+        return(c("The automatic cut found no jump in the merge heights and kept all",
+                 "triplets in one cluster. If the cloud holds several curves, look at",
+                 "plot(result, which = \"heights\") and pass an explicit cut distance t",
+                 "below the heights that join them: quorvel(x, t = ...)."))
     if (length(object$cdist) == 0L && is.nan(p$t_real))
-        return("No triplets were formed: no point has two neighbours nearly in line with it. Try a larger a or k.")
-    if (identical(p$rule, "cover") && object$n_curves == 0L && length(object$cdist) > 0L) {
+        return(c("No triplets were formed: no point has two neighbours nearly in line",
+                 "with it. Try a larger a or k."))
+    if (isTRUE(p$rule %in% cover_rules) && object$n_curves == 0L && length(object$cdist) > 0L) {
         if (any(object$cover$coverage > 0))
-            return(c("The cover rule found pieces that look like single curves, but none describes its points",
-                     "shorter than noise does (as points of noise that line up by chance), so all are noise.",
-                     "If the cloud holds curves, try update(result, t = \"jump\") or an explicit cut distance t."))
-        return(c("The cover rule found no piece that looks like a single curve at any cut it tried.",
-                 "Try update(result, t = \"jump\") or an explicit cut distance t."))
+            return(c("The cover rule found pieces that look like single curves,",
+                     "but none describes its points shorter than noise does (as points of",
+                     "noise that line up by chance), so all are noise. If the cloud holds",
+                     "curves, try update(result, t = \"jump\") or an explicit cut distance t."))
+        return(c("The cover rule found no piece that looks like a single curve at any",
+                 "cut it tried. Try update(result, t = \"jump\") or an explicit cut distance t."))
     }
     character(0)
 }
@@ -56,33 +112,32 @@ print.quorvel <- function(x, ...) {
     p <- x$params
     cat(sprintf("quorvel: %s among %s (%s)\n", count_text(x$n_curves, "curve"),
                 count_text(length(x$labels), "point"), dims_text(x)))
-    if (x$n_curves > 0L) {
-        sizes <- paste0(seq_len(x$n_curves), ": ", lengths(x$curves), collapse = ", ")
-        cat(strwrap(paste("points per curve:", sizes), indent = 2, exdent = 4), sep = "\n")
-    }
+    if (x$n_curves > 0L) cat(wrapped(sizes_text(lengths(x$curves))), sep = "\n")
     cat(sprintf("  noise: %s; on several curves: %s\n",
                 count_text(length(x$noise), "point"), count_text(length(x$overlaps), "point")))
     if (thinned(p))
-        cat(strwrap(sprintf("thinned to %d of %d points, one within each %s: every point takes the curves of the kept point that stands for it",
-                            as.integer(p$kept), length(x$labels), num(p$thin_real)),
-                    indent = 2, exdent = 4), sep = "\n")
-    cat(sprintf("  r = %s, s = %s, k = %d, n = %d, a = %s, m = %d\n",
-                length_given(p$r, p$r_dnn, p$r_real), length_given(p$s, p$s_dnn, p$s_real),
-                p$k, p$n, num(p$a), p$m))
-    cat(sprintf("  t = %s, linkage %s, gap splitting %s, dNN = %s\n",
-                cut_text(p, x$cover$tracks), p$linkage, gap_text(p),
-                if (p$dnn_real > 0) num(p$dnn_real) else "not computed"))
+        cat(wrapped(sprintf("thinned to %d of %d points, one within each %s: every point takes the curves of the kept point that stands for it",
+                            as.integer(p$kept), length(x$labels), num(p$thin_real))), sep = "\n")
+    cat(wrapped(paste(keep(c(sprintf("r = %s,", length_given(p$r, p$r_dnn, p$r_real)),
+                             sprintf("s = %s,", length_given(p$s, p$s_dnn, p$s_real)),
+                             sprintf("k = %d,", p$k), sprintf("n = %d,", p$n),
+                             sprintf("a = %s,", num(p$a)), sprintf("m = %d", p$m))),
+                      collapse = " ")), sep = "\n")
+    cat(wrapped(sprintf("t = %s, %s, %s, %s", cut_text(p, x$cover$tracks),
+                        keep(paste("linkage", p$linkage)), keep(paste("gap splitting", gap_text(p))),
+                        keep(paste("dNN =", if (p$dnn_real > 0) num(p$dnn_real) else "not computed")))),
+        sep = "\n")
+    again <- reproduce_text(p)
+    if (length(again)) cat(wrapped(again), sep = "\n")
     note <- advice(x)
-    if (length(note)) writeLines(c(paste("  Note:", note[1]), if (length(note) > 1L) paste(" ", note[-1])))
+    if (length(note)) cat(paste0(c("  Note: ", rep("    ", length(note) - 1L)), note), sep = "\n")
     invisible(x)
 }
 
 summary.quorvel <- function(object, ...) {
     p <- object$params
-    shared <- vapply(object$curves, function(rows) sum(lengths(object$labels[rows]) > 1L), integer(1))
-    curves <- data.frame(curve = seq_len(object$n_curves),
-                         points = lengths(object$curves),
-                         shared = shared)
+    curves <- curves(object)[c("curve", "points", "shared", "length", "shape", "closed")]
+    curves$length <- signif(curves$length, 4)
     dash <- "-"
     rungs <- if (isTRUE(p$rungs)) "kept" else "skipped"
     parameters <- data.frame(
@@ -90,8 +145,9 @@ summary.quorvel <- function(object, ...) {
         given = c(if (p$r_dnn) paste(num(p$r), "dNN") else num(p$r),
                   if (p$s_dnn) paste(num(p$s), "dNN") else num(p$s),
                   p$k, p$n, num(p$a), rungs,
-                  if (p$tauto) p$rule else num(p$t),
-                  if (!p$is_dmax) (if (identical(p$rule, "cover")) "per curve" else "off")
+                  if (p$tauto) p$rule else if (identical(p$rule, "cover_at")) sprintf("cover(%s)", num(p$t))
+                  else num(p$t),
+                  if (!p$is_dmax) (if (isTRUE(p$rule %in% cover_rules)) "per curve" else "off")
                   else if (p$dmax_dnn) paste(num(p$dmax), "dNN") else num(p$dmax),
                   p$m, p$linkage, thin_given(p), dash),
         used = c(num(p$r_real), num(p$s_real), p$k, p$n, num(p$a), rungs,
@@ -106,7 +162,7 @@ summary.quorvel <- function(object, ...) {
                    n_curves = object$n_curves, curves = curves,
                    noise = length(object$noise), overlaps = length(object$overlaps),
                    parameters = parameters, merges = length(object$cdist),
-                   advice = advice(object)),
+                   reproduce = reproduce_text(p), advice = advice(object)),
               class = "summary.quorvel")
 }
 
@@ -115,13 +171,17 @@ print.summary.quorvel <- function(x, ...) {
                 count_text(x$n_curves, "curve"), count_text(x$n_points, "point"), x$dims,
                 x$noise, x$overlaps))
     if (x$n_curves > 0L) {
-        cat("Curves (shared: points that lie on other curves too):\n")
+        cat("Curves (shared: points that lie on other curves too; curves() gives their fits):\n")
         print(x$curves, row.names = FALSE)
         cat("\n")
     }
     cat(sprintf("Parameters (%d merges in the triplet dendrogram):\n", x$merges))
     print(x$parameters, row.names = FALSE, right = FALSE)
-    if (length(x$advice)) writeLines(c("", paste("Note:", x$advice[1]), x$advice[-1]))
+    if (length(x$reproduce))
+        cat("", wrapped(paste0(toupper(substring(x$reproduce, 1, 1)), substring(x$reproduce, 2), "."),
+                        indent = 0, exdent = 2), sep = "\n")
+    if (length(x$advice))
+        cat("", paste0(c("Note: ", rep("  ", length(x$advice) - 1L)), x$advice), sep = "\n")
     invisible(x)
 }
 

@@ -6,10 +6,11 @@
 quorvel <- function(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
                     t = "cover", dmax = NULL, dmax_dnn = TRUE, m = 5,
                     linkage = c("single", "complete", "average"), ordered = FALSE,
-                    rungs = FALSE, thin = "auto", threads = NULL, progress = interactive()) {
+                    rungs = FALSE, thin = "auto", threads = NULL, progress = interactive(),
+                    coords = NULL) {
     call <- sys.call()
     if (missing(x)) argument_error("`x` (the points) is missing", call)
-    points <- check_points(x, call)
+    points <- check_points(coordinate_columns(x, coords, call), call)
 
     check_number(r, "r", call)
     check_flag(r_dnn, "r_dnn", call)
@@ -28,14 +29,14 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_
     thin_auto <- check_thin(thin, call)
     if (!is.null(threads)) check_count(threads, "threads", call)
     check_flag(progress, "progress", call)
-    check_ranges(points, r, k, n, a, s, if (rule == "given") t else NULL, dmax, call)
+    check_ranges(points, r, k, n, a, s, cut_height(t, rule, NULL), dmax, call)
     warn_workload(points, k, n)
 
     M <- points
     if (ncol(M) == 2L) M <- cbind(M, numeric(nrow(M)))
     native <- run_native(
         curves_run(M, as.double(r), r_dnn, as.integer(k), as.integer(n),
-              as.double(a), as.double(s), s_dnn, rule, if (rule == "given") as.double(t) else 0,
+              as.double(a), as.double(s), s_dnn, rule, cut_height(t, rule),
               if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),
               linkage, as.integer(m), ordered, rungs, thin_auto,
               if (thin_auto) 0 else as.double(thin)),
@@ -66,7 +67,7 @@ update.quorvel <- function(object, ..., evaluate = TRUE) {
     p <- object$params
     given <- lapply(extras, eval, env)
     pick <- function(name, old) if (name %in% names(given)) given[[name]] else old
-    t <- pick("t", if (p$rule == "given") p$t else p$rule)
+    t <- pick("t", switch(p$rule, given = p$t, cover_at = cover(p$t), p$rule))
     m <- pick("m", p$m)
     dmax <- pick("dmax", if (p$is_dmax) p$dmax else NULL)
     dmax_dnn <- pick("dmax_dnn", p$dmax_dnn)
@@ -82,16 +83,16 @@ update.quorvel <- function(object, ..., evaluate = TRUE) {
     thin_real <- if (is.null(p$thin_real)) 0 else p$thin_real  # runs saved before thinning
     if (is.null(p$thin) || identical(p$thin, "auto")) {
         thinned <- thin_real > 0
-        decided <- identical(p$rule, "cover")
-        if ((thinned && rule != "cover") ||
-            (rule == "cover" && !decided &&
+        decided <- isTRUE(p$rule %in% cover_rules)
+        if ((thinned && !rule %in% cover_rules) ||
+            (rule %in% cover_rules && !decided &&
              run_native(curves_thick(M, object$triplets, object$merge, object$cdist,
                                      isTRUE(object$ordered)), call)))
             return(eval(call, env))
     }
     cut <- run_native(
         curves_recut(M, object$triplets, object$merge, object$cdist, rule,
-              if (rule == "given") as.double(t) else 0, if (is.null(dmax)) 0 else as.double(dmax),
+              cut_height(t, rule), if (is.null(dmax)) 0 else as.double(dmax),
               dmax_dnn, !is.null(dmax), as.integer(m), p$dnn_real, isTRUE(object$ordered),
               thin_real),
         call)
@@ -185,15 +186,42 @@ check_count <- function(value, name, call) {
 }
 
 cut_rules <- c("cover", "jump")
+# the rules whose curves are finished as the cover rule finishes them, and thinned alike
+cover_rules <- c("cover", "cover_at")
 
-# The rule that cuts: "cover" or "jump" by name, "given" for a number. NULL, the old way of
-# asking for an automatic cut, means the default rule.
+# The cover rule's finishing of the cut at a height the user gives: t = cover(0.4412) gives
+# back the curves of a run that printed "cut at 0.4412". cover() alone is the rule itself.
+cover <- function(t) {
+    if (missing(t)) return("cover")
+    structure(list(t = t), class = "quorvel_cover")
+}
+
+print.quorvel_cover <- function(x, ...) {
+    cat(sprintf("cover(%s): the cut at %s finished as the cover rule finishes its cut\n",
+                format(x$t), format(x$t)))
+    invisible(x)
+}
+
+# The height a rule cuts at, for the native routines (`none` under an automatic rule).
+cut_height <- function(t, rule, none = 0) {
+    switch(rule, given = as.double(t), cover_at = as.double(t$t), none)
+}
+
+# The rule that cuts: "cover" or "jump" by name, "given" for a number, "cover_at" for
+# cover(height). NULL, the old way of asking for an automatic cut, means the default rule.
 check_cut <- function(value, call) {
     if (is.null(value)) return("cover")
+    if (inherits(value, "quorvel_cover")) {
+        h <- value$t
+        if (!is.numeric(h) || length(h) != 1L || !is.finite(h) || h < 0)
+            argument_error(sprintf("`t`: cover() takes a single finite height >= 0, not %s",
+                                   describe(h)), call)
+        return("cover_at")
+    }
     if (is.character(value) && length(value) == 1L && !is.na(value) && value %in% cut_rules)
         return(value)
     if (is.character(value))
-        argument_error(sprintf("`t` must be \"cover\", \"jump\" or a single finite number >= 0, not %s",
+        argument_error(sprintf("`t` must be \"cover\", \"jump\", cover(height) or a single finite number >= 0, not %s",
                                describe(value)), call)
     check_number(value, "t", call)
     "given"

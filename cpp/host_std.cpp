@@ -28,6 +28,7 @@ void request_interrupt() { interrupt_requested.store(true); }
 
 // No standalone program shows progress yet.
 void progress(int, int, const char*) {}
+void progress_within(double, const char*) {}
 
 void check_interrupt() {
     if (interrupt_requested.exchange(false)) throw interrupted();

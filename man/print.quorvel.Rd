@@ -24,6 +24,12 @@ row per point.
   \item{...}{ignored.}
 }
 \details{
+\code{print} fits 80 columns. For up to 12 curves it lists the points of every curve; for
+more it gives the smallest, the largest and the median count and how many curves have 1-9,
+10-99, 100-999, ... points. Under the cover rule it says how to get the same curves again:
+\code{t = cover(<the cut>)}, since a plain number only cuts (see \code{\link{update.quorvel}});
+\code{summary} says it too.
+
 When the automatic cut found no jump in the merge heights and merged all triplets into one
 cluster, \code{print} and \code{summary} say so and point to an explicit cut distance
 \code{t}; when no triplet could be formed they say that too.
@@ -31,7 +37,8 @@ cluster, \code{print} and \code{summary} say so and point to an explicit cut dis
 \value{
 \code{print} returns its argument invisibly. \code{summary} returns an object of class
 \code{"summary.quorvel"} with the number of points, curves, noise and overlap points, a data
-frame \code{curves} (curve, points, shared: points also on other curves) and a data frame
+frame \code{curves} (curve, points, shared: points also on other curves, length, shape,
+closed: see \code{\link{curves}}), the text \code{reproduce} and a data frame
 \code{parameters} (parameter, given, used). \code{as.data.frame} returns the coordinates
 under the column names of the input (\code{x}, \code{y}, \code{z} where it had none) and
 with its row names, followed by the columns \code{curve} (the point's entry of

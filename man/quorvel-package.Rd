@@ -11,5 +11,6 @@ folder. \code{\link{quorvel_many}} takes many clouds at once, on the workers of 
 through examples.
 }
 \seealso{\code{\link{quorvel}}, \code{\link{quorvel_many}}, \code{\link{plot.quorvel}},
-  \code{\link{print.quorvel}}}
+  \code{\link{print.quorvel}}, \code{\link{curves}}, \code{\link{predict.quorvel}},
+  \code{\link{update.quorvel}}, \code{\link{quorvel-ecosystem}}}
 \keyword{package}

@@ -1,7 +1,8 @@
 \name{update.quorvel}
 \alias{update.quorvel}
 \alias{as.hclust.quorvel}
-\title{Cut a quorvel Run Again, or Get Its Triplet Dendrogram}
+\alias{cover}
+\title{Cut a quorvel Run Again, Finish a Cut of One's Own, or Get Its Triplet Dendrogram}
 \description{
 \code{update} gives the result of \code{\link{quorvel}} for changed arguments. When only the
 cut changes (\code{t}, \code{m}, \code{dmax}, \code{dmax_dnn}) it cuts the dendrogram the run
@@ -13,6 +14,8 @@ call with those arguments would give. Any other changed argument runs the call a
 \method{update}{quorvel}(object, ..., evaluate = TRUE)
 
 \method{as.hclust}{quorvel}(x, ...)
+
+cover(t)
 }
 \arguments{
   \item{object, x}{a result of \code{\link{quorvel}}.}
@@ -20,8 +23,20 @@ call with those arguments would give. Any other changed argument runs the call a
     \code{NULL} removes one (\code{dmax = NULL} turns gap splitting off). Not used by
     \code{as.hclust}.}
   \item{evaluate}{\code{FALSE}: return the changed call instead of a result.}
+  \item{t}{for \code{cover}: a cut distance (\eqn{\ge 0}{>= 0}); missing, \code{cover()} is the
+    rule \code{"cover"} itself.}
 }
 \details{
+The cover rule (\code{t = "cover"}, the default) does more than cut: it finishes the pieces
+of the cut it chooses (walks them on, joins them, gives each its band of points, follows
+them as tracks). So \code{update(res, t = 0.4412)}, a plain number, only cuts the dendrogram
+at 0.4412 and gives other curves than a run that printed "cut at 0.4412".
+\code{t = cover(0.4412)} cuts there and finishes the pieces as the rule does: given the cut
+the rule chose (as \code{print} shows it, to four digits) it gives the rule's curves again,
+and \code{print} says how. Any other height is a cut of one's own, finished the same way
+(the cuts beside it are not weighed against it). \code{quorvel(x, t = cover(h))} does the
+same in a fresh call.
+
 A re-cut reads the points of \code{object}; a call run again is evaluated in the caller's
 environment, so the objects it names must still exist there. With \code{thin = "auto"} only
 the cover rule thins a cloud (see \code{\link{quorvel}}): a thinned run cut by the jump rule
@@ -45,6 +60,9 @@ res <- quorvel(read.csv(file))
 res
 update(res, t = "jump")     # the jump cut, from the same dendrogram
 update(res, m = 10)
+res$params$t_real                            # the cut the cover rule chose
+update(res, t = cover(res$params$t_real))    # its curves again
+update(res, t = res$params$t_real)$n_curves  # a plain number only cuts
 hc <- as.hclust(res)
 table(stats::cutree(hc, k = 4))
 }

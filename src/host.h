@@ -19,7 +19,12 @@ void check_interrupt();
 // it to R code. A no-op unless the host asked for progress.
 void progress(int done, int total, const char* next_stage);
 
-// While one lives, progress() reports nothing: for work a call does besides the stages it
+// Reports how far the stage last announced by progress() has come, a fraction from 0 to 1,
+// and what it does now ("cut 5 of 23"), so that a long stage moves the display. Same rules as
+// progress().
+void progress_within(double fraction, const char* doing);
+
+// While one lives, progress() and progress_within() report nothing: for work a call does besides the stages it
 // reports (a run tried on a thinned copy of the cloud). Only from the calling thread.
 class QuietProgress {
   public:

@@ -7,6 +7,7 @@ set -eu
 packages="r-base-dev r-cran-rcpp r-cran-testthat cmake g++ make libgtest-dev libgmock-dev
 libbenchmark-dev libnanoflann-dev gnuplot-nox clang libclang-rt-14-dev time clang-format
 r-cran-dbscan r-cran-progressr r-cran-future r-cran-future.apply r-cran-knitr r-cran-rmarkdown pandoc
+r-cran-sf r-cran-rgl r-cran-ggplot2 r-cran-broom r-cran-generics r-cran-tibble
 qpdf"
 
 missing=""

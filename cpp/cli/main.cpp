@@ -1,5 +1,5 @@
 // The quorvel command-line tool: reads a point cloud from a delimited text file, finds its
-// curves and writes the labelled points as CSV or as a gnuplot script.
+// curves and writes the points with their curves as CSV or as a gnuplot script.
 #include <cmath>
 #include <csignal>
 #include <cstddef>
@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include "curve_csv.h"
 #include "hclust/hclust.h"
 #include "hclust/memory/memory_limit.h"
 #include "hclust/triplet_stage/perpendicular_filter.h"
@@ -129,8 +130,10 @@ void write_result(const CliOptions& opts, InputCloud& read,
         host::ConsoleScope to_output(out);
         clusters_to_gnuplot(read.cloud, curves);
         written = static_cast<bool>(out.flush());
-    } else {
+    } else if (opts.format == OutputFormat::labelled) {
         write_labelled_csv(out, read.cloud, read.coordinates);
+    } else {
+        write_curve_csv(out, read.cloud, read.coordinates);
     }
     out.flush();
     if (!written || !out) {

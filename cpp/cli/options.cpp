@@ -108,7 +108,7 @@ CliOptions parse_options(int argc, const char* const* argv) {
         const bool takes_value = arg == "-delim" || arg == "-skip" || arg == "-o" || arg == "-r" ||
                                  arg == "-k" || arg == "-n" || arg == "-a" || arg == "-s" ||
                                  arg == "-t" || arg == "-dmax" || arg == "-link" || arg == "-m" ||
-                                 arg == "-thin";
+                                 arg == "-thin" || arg == "-format";
         if (!takes_value) throw UsageError("unknown option '" + arg + "'");
         if (i + 1 >= argc) throw UsageError(arg + " needs a value");
         // a value may begin with '-' (a negative number): it is never read as an option
@@ -119,6 +119,14 @@ CliOptions parse_options(int argc, const char* const* argv) {
             if (!opts.whitespace) opts.delimiter = parse_delimiter(value);
         } else if (arg == "-skip") {
             opts.skip = parse_count(arg, value);
+        } else if (arg == "-format") {
+            if (value == "csv") {
+                opts.format = OutputFormat::csv;
+            } else if (value == "labelled") {
+                opts.format = OutputFormat::labelled;
+            } else {
+                throw UsageError("-format: csv or labelled, not '" + value + "'");
+            }
         } else if (arg == "-o") {
             if (value.empty()) throw UsageError("-o needs a file name");
             opts.output = value;
@@ -183,9 +191,10 @@ const char* usage_text() {
 
 Finds the curves in the 2-D or 3-D point cloud of FILE ("-" for standard input), a
 delimited text file with one point per line (x,y or x,y,z; lines starting with '#' and
-blank lines are ignored), and writes every point with the numbers of the curves it lies on
-as CSV to standard output: the coordinates as they were written, then several numbers
-joined by ';' where curves cross, -1 for noise.
+blank lines are ignored), and writes every point with the curves it lies on as CSV to
+standard output: a header line x,y,curve (x,y,z,curve for 3-D), then per point the
+coordinates as they were written and its curve, numbered from 1 as in R, several joined
+by ';' where curves cross, 0 for noise.
 
 A LENGTH is absolute, in the units of the coordinates, or a multiple of dNN when written
 with the suffix dnn: "-r 0.5" is 0.5, "-r 2dnn" is twice dNN, the first quartile of the
@@ -226,6 +235,8 @@ Curve finding:
                 are thinned to 2, 4 or 8 dNN where that describes them shorter
                 (default auto)
 Output:
+  -format F     csv (the default, above) or labelled: two comment lines, then per point
+                the coordinates and its curves numbered from 0, -1 for noise
   -gnuplot      write a gnuplot script that draws the curves instead of CSV
   -o FILE       write to FILE instead of standard output
   -v            report the values used on standard error

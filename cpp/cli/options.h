@@ -8,6 +8,10 @@
 #include "pipeline/curve_run.h"
 #include "pipeline/parameters.h"
 
+// csv: x,y(,z),curve with curves from 1 and 0 for noise; labelled: the library's
+// labelled-point format (two comment lines, curves from 0, -1 for noise).
+enum class OutputFormat { csv, labelled };
+
 struct CliOptions {
     std::string input;  // "-": standard input
     char delimiter = ',';
@@ -15,6 +19,7 @@ struct CliOptions {
     std::size_t skip = 0;
     bool ordered = false;
     bool gnuplot = false;
+    OutputFormat format = OutputFormat::csv;
     std::string output;  // empty: standard output
     bool help = false;
     CutRule rule = CutRule::cover;  // given: params.t

@@ -36,6 +36,8 @@ endfunction()
 # Usage
 cli_test(help 0 ARGS -h STDOUT "^usage: quorvel \\[options\\] FILE\n.*-r 2dnn")
 cli_test(help_cut 0 ARGS -h STDOUT "-t D\\|RULE .*jump \\(or auto\\).*\\(default cover\\)")
+cli_test(help_format 0 ARGS -h STDOUT "a header line x,y,curve .*-format F +csv \\(the default, above\\) or labelled")
+cli_test(bad_format 2 ARGS -format json ${cli_data}/points3d.csv STDERR "^quorvel: -format: csv or labelled, not 'json'\n")
 cli_test(no_file 2 ARGS -k 5 STDERR "^quorvel: no input file\n\nusage: quorvel")
 cli_test(unknown_option 2 ARGS -x ${cli_data}/points3d.csv STDERR "^quorvel: unknown option '-x'\n")
 cli_test(missing_value 2 ARGS ${cli_data}/points3d.csv -r STDERR "^quorvel: -r needs a value\n")
@@ -68,20 +70,22 @@ cli_test(refused_radius 2 ARGS -skip 1 -r -1 ${cli_data}/two_lines_2d.csv ONE_LI
 cli_test(refused_empty 1 ARGS -skip 99 ${cli_data}/two_lines_2d.csv ONE_LINE
   STDERR "^\\[quorvel\\] input point cloud is empty\n$")
 
-# Whole runs
+# Whole runs: a plain CSV by default, the labelled-point format on request
 cli_test(good_2d 0 ARGS -skip 1 ${cli_data}/two_lines_2d.csv
+  STDOUT_FILE ${cli_data}/two_lines_2d_cover.expected STDERR "^$")
+cli_test(good_2d_labelled 0 ARGS -format labelled -skip 1 ${cli_data}/two_lines_2d.csv
   STDOUT_FILE ${cli_data}/two_lines_2d.expected STDERR "^$")
 cli_test(good_3d_tab 0 ARGS -delim tab ${cli_data}/two_lines_3d.csv
   STDOUT_FILE ${cli_data}/two_lines_3d_cover.expected STDERR "^$")
 # the jump cut by its name and by its old name: the same curves, numbered as before
-cli_test(good_3d_jump 0 ARGS -t jump -delim tab ${cli_data}/two_lines_3d.csv
+cli_test(good_3d_jump 0 ARGS -t jump -format labelled -delim tab ${cli_data}/two_lines_3d.csv
   STDOUT_FILE ${cli_data}/two_lines_3d.expected STDERR "^$")
-cli_test(good_3d_auto 0 ARGS -t auto -delim tab ${cli_data}/two_lines_3d.csv
+cli_test(good_3d_auto 0 ARGS -t auto -format labelled -delim tab ${cli_data}/two_lines_3d.csv
   STDOUT_FILE ${cli_data}/two_lines_3d.expected STDERR "^$")
 cli_test(gnuplot_2d 0 ARGS -gnuplot -skip 1 ${cli_data}/two_lines_2d.csv
   STDOUT "^plot '-' with points lc 'red' title 'noise', '-' with points lc '#000000' title 'curve 0',.*pause mouse keypress\n$")
 cli_test(output_file 0 WORK_DIR ${cli_scratch}/output ARGS -skip 1 -o labels.csv ${cli_data}/two_lines_2d.csv
-  STDOUT "^$" FILE_EQUALS labels.csv ${cli_data}/two_lines_2d.expected)
+  STDOUT "^$" FILE_EQUALS labels.csv ${cli_data}/two_lines_2d_cover.expected)
 cli_test(unwritable_output 1 ARGS -skip 1 -o ${cli_scratch}/no/such/dir/x.csv ${cli_data}/two_lines_2d.csv
   ONE_LINE STDERR "^quorvel: cannot write '[^']*/x.csv'\n$")
 cli_test(debug_files 0 WORK_DIR ${cli_scratch}/debug ARGS -vv -skip 1 ${PROJECT_SOURCE_DIR}/cpp/tests/data/csv/two_lines_2d.csv
@@ -89,7 +93,7 @@ cli_test(debug_files 0 WORK_DIR ${cli_scratch}/debug ARGS -vv -skip 1 ${PROJECT_
   EXPECT_FILES debug_smoothed.csv debug_smoothed.gnuplot)
 # rungs between neighbouring curves are skipped unless -rungs keeps them
 cli_test(rungs_skipped 0 ARGS -v -skip 1 ${cli_data}/two_lines_2d.csv
-  STDOUT_FILE ${cli_data}/two_lines_2d.expected STDERR ", a 0.03, rungs skipped, s ")
+  STDOUT_FILE ${cli_data}/two_lines_2d_cover.expected STDERR ", a 0.03, rungs skipped, s ")
 cli_test(rungs_kept 0 ARGS -v -rungs -skip 1 ${cli_data}/two_lines_2d.csv STDERR ", a 0.03, rungs kept, s ")
 # a line sampled more densely than it is wide is thinned under the cover rule, and only there
 cli_test(thin_dense_line 0 ARGS -v -skip 1 ${cli_data}/dense_line_2d.csv

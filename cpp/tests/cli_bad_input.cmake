@@ -2,7 +2,7 @@
 # exit status 1 or 2, or in a sound labelling. Included by cli.cmake, after cli_test.
 set(bad ${PROJECT_SOURCE_DIR}/cpp/tests/data/bad_input)
 # Absolute lengths that label the 12 points of line.csv as one curve.
-set(line_args -r 0.1 -s 1 -t 0.5 -m 1 -k 5)
+set(line_args -format labelled -r 0.1 -s 1 -t 0.5 -m 1 -k 5)
 
 # What the reader refuses: the words nan and inf, numbers beyond a double
 cli_test(bad_input.nan 1 ARGS ${bad}/nan.csv ONE_LINE STDERR "nan.csv: row 2 column 1: not a number\n$")
@@ -30,11 +30,11 @@ cli_test(bad_input.nan_length 2 ARGS -a nan ${bad}/line.csv STDERR "^quorvel: -a
 
 # Sound results: noise where nothing can be found, the curve where it can
 cli_test(bad_input.one_point_absolute 0 ARGS -r 1 -s 1 ${bad}/one_point.csv
-  STDOUT "\n1,2,-1\n$" STDERR "^$")
+  STDOUT "^x,y,curve\n1,2,0\n$" STDERR "^$")
 cli_test(bad_input.two_points 0 ARGS ${bad}/two_points.csv
-  STDOUT "\n1,2,-1\n3,4,-1\n$" STDERR "^$")
+  STDOUT "^x,y,curve\n1,2,0\n3,4,0\n$" STDERR "^$")
 cli_test(bad_input.identical_absolute 0 ARGS -r 1 -s 1 ${bad}/identical.csv
-  STDOUT "\n(1,2,3,-1\n)+$" STDERR "^$")
+  STDOUT "^x,y,z,curve\n(1,2,3,0\n)+$" STDERR "^$")
 cli_test(bad_input.k_above_cloud 0 ARGS ${line_args} -k 1000 ${bad}/line.csv
   STDOUT_FILE ${bad}/line.expected STDERR "^$")
 cli_test(bad_input.largest_k_n 0 ARGS ${line_args} -k 18446744073709551615 -n 18446744073709551615

@@ -6,13 +6,13 @@ set(row_args -r 0.1 -s 1 -t 0.5 -m 1 -k 5)
 
 # Where the input comes from and how its columns are separated
 cli_test(input.stdin 0 ARGS -skip 1 - STDIN ${cli_data}/two_lines_2d.csv
-  STDOUT_FILE ${cli_data}/two_lines_2d.expected STDERR "^$")
+  STDOUT_FILE ${cli_data}/two_lines_2d_cover.expected STDERR "^$")
 cli_test(input.bom_and_blanks 0 ARGS -delim ws ${row_args} ${cli_data}/bom_blanks.txt STDERR "^$"
-  STDOUT "^# Comment: curveID -1 represents noise\n# x, y, curveID\n0,0,0\n1,0.0,0\n2,0,0\n3,0,0\n4,0,0\n5,0,0\n$")
+  STDOUT "^x,y,curve\n0,0,1\n1,0.0,1\n2,0,1\n3,0,1\n4,0,1\n5,0,1\n$")
 
 # Coordinates come back as written, also in units where six decimals would round them away,
 # and the labels are those of the same cloud in units of 1
-cli_test(input.micro_units 0 ARGS ${cli_data}/micro_crossing.csv
+cli_test(input.micro_units 0 ARGS -format labelled ${cli_data}/micro_crossing.csv
   STDOUT_FILE ${cli_data}/micro_crossing.expected STDERR "^$")
 
 # Input that is no cloud of points fails at once, naming the row

@@ -621,6 +621,51 @@ TEST(CoverCut, SameCoverageAsEveryCutJudgedAnewForAnyThreadCount) {
     }
 }
 
+// A run that printed its cut can be given it back: the cut at the rule's own height, exact or
+// as printed to four digits, finished as the rule finishes it, gives the rule's curves.
+TEST(CoverCut, AtTheRuleOwnHeightGivesTheRuleCurves) {
+    const CoverOptions options;
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const PointCloud cloud = crossing_lines(seed, 1.0);
+        QuorvelParameters p = defaults();
+        const TripletDendrogram d = build_triplet_dendrogram(cloud, p);
+        const CoverResult rule =
+            cover_cut(d.triplets, d.merge.data(), d.height.data(), cloud, options);
+        ASSERT_TRUE(std::isfinite(rule.t));
+        const double digits = std::pow(10.0, std::floor(std::log10(rule.t)) - 3);
+        for (const double t : {rule.t, std::round(rule.t / digits) * digits}) {
+            const CoverResult at =
+                cover_cut_at(d.triplets, d.merge.data(), d.height.data(), cloud, options, t);
+            EXPECT_EQ(at.t, rule.t) << seed;
+            EXPECT_EQ(at.curves, rule.curves) << seed;
+            EXPECT_EQ(at.tracks, rule.tracks) << seed;
+            EXPECT_EQ(at.candidates.back(), rule.t) << seed;
+        }
+        // between two cuts of the grid, the height is taken as given
+        const double between = rule.t * 1.2;
+        const CoverResult off =
+            cover_cut_at(d.triplets, d.merge.data(), d.height.data(), cloud, options, between);
+        EXPECT_EQ(off.t, between) << seed;
+        EXPECT_EQ(off.candidates.size(), off.coverage.size()) << seed;
+    }
+    const Scene scene(12, 2200, 6000);
+    const CoverResult rule =
+        cover_cut(scene.triplets, scene.merge.data(), scene.height.data(), scene.cloud, options);
+    const CoverResult at = cover_cut_at(scene.triplets, scene.merge.data(), scene.height.data(),
+                                        scene.cloud, options, rule.t);
+    EXPECT_EQ(at.curves, rule.curves);
+    // the front end's rule by name
+    const PointCloud cloud = crossing_lines(1, 1.0);
+    QuorvelParameters p = defaults();
+    const TripletDendrogram d = build_triplet_dendrogram(cloud, p);
+    QuorvelParameters cover = p, given = p;
+    const Group by_rule = cut_curves(cloud, d, CutRule::cover, cover);
+    given.t = cover.t_used;
+    EXPECT_EQ(cut_curves(cloud, d, CutRule::cover_at, given), by_rule);
+    EXPECT_EQ(given.t_used, cover.t_used);
+    EXPECT_FALSE(given.tauto);
+}
+
 TEST(CurveRun, JumpAndGivenCutsMatchTheSpecifiedDriver) {
     const PointCloud cloud = crossing_lines(3, 1.0);
     struct Case {

@@ -22,7 +22,9 @@ CutRule rule_from_name(const std::string& name) {
     if (name == "cover") return CutRule::cover;
     if (name == "jump") return CutRule::jump;
     if (name == "given") return CutRule::given;
-    throw std::invalid_argument("[quorvel] the cut rule must be \"cover\", \"jump\" or \"given\"");
+    if (name == "cover_at") return CutRule::cover_at;
+    throw std::invalid_argument(
+        "[quorvel] the cut rule must be \"cover\", \"jump\", \"given\" or \"cover_at\"");
 }
 
 Linkage linkage_of(const std::string& name) {
@@ -37,8 +39,9 @@ std::size_t count_from_int(int value) { return value < 0 ? 0 : static_cast<std::
 
 void set_cut(QuorvelParameters& p, CutRule rule, double t, double dmax, bool dmax_dnn, bool is_dmax,
              int m) {
-    p.t = rule == CutRule::given ? t : 0.0;
-    p.tauto = rule != CutRule::given;
+    const bool at_t = rule == CutRule::given || rule == CutRule::cover_at;
+    p.t = at_t ? t : 0.0;
+    p.tauto = !at_t;
     p.dmax = dmax;
     p.dmax_dnn = dmax_dnn;
     p.is_dmax = is_dmax;
@@ -100,7 +103,7 @@ Rcpp::List curve_labels(PointCloud& cloud, std::vector<std::vector<std::size_t>>
 }
 
 Rcpp::List cover_report(CutRule rule, const CoverResult& cover) {
-    if (rule != CutRule::cover) return Rcpp::List::create();
+    if (rule != CutRule::cover && rule != CutRule::cover_at) return Rcpp::List::create();
     Rcpp::IntegerVector coverage(cover.coverage.size());
     for (std::size_t j = 0; j < cover.coverage.size(); ++j)
         coverage[j] = static_cast<int>(cover.coverage[j]);

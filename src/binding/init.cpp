@@ -90,8 +90,8 @@ RcppExport SEXP _quorvel_quorvel_rcpp(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SE
 }
 
 // The front end's routines, beside the one above: binding/curves_rcpp.cpp,
-// binding/progress_rcpp.cpp, binding/threads_rcpp.cpp, binding/simd_kernel.cpp and
-// binding/workload_rcpp.cpp.
+// binding/curve_geometry_rcpp.cpp, binding/progress_rcpp.cpp, binding/threads_rcpp.cpp,
+// binding/simd_kernel.cpp and binding/workload_rcpp.cpp.
 RcppExport SEXP _quorvel_curves_run(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
                                     SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 RcppExport SEXP _quorvel_curves_recut(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
@@ -101,6 +101,8 @@ RcppExport SEXP _quorvel_set_progress(SEXP fn);
 RcppExport SEXP _quorvel_omp_threads(SEXP n);
 RcppExport SEXP _quorvel_simd_kernel();
 RcppExport SEXP _quorvel_workload_warning(SEXP, SEXP, SEXP);
+RcppExport SEXP _quorvel_curve_paths(SEXP, SEXP, SEXP);
+RcppExport SEXP _quorvel_curves_near(SEXP, SEXP, SEXP, SEXP);
 
 static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_quorvel_rcpp", (DL_FUNC)&_quorvel_quorvel_rcpp, 16},
@@ -111,6 +113,8 @@ static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_omp_threads", (DL_FUNC)&_quorvel_omp_threads, 1},
     {"_quorvel_simd_kernel", (DL_FUNC)&_quorvel_simd_kernel, 0},
     {"_quorvel_workload_warning", (DL_FUNC)&_quorvel_workload_warning, 3},
+    {"_quorvel_curve_paths", (DL_FUNC)&_quorvel_curve_paths, 3},
+    {"_quorvel_curves_near", (DL_FUNC)&_quorvel_curves_near, 4},
     {NULL, NULL, 0}};
 
 // R finds the routine only through this table, never by searching the library's symbols.

@@ -1,6 +1,7 @@
 // Progress in the R build: the driver's stage reports go to an R function that the package's
 // R code installs for the length of one call, and to nothing when none is installed.
 #include <stdexcept>
+#include <string>
 
 #include <Rcpp.h>
 
@@ -12,18 +13,40 @@ namespace {
 // Kept from R's garbage collector while installed.
 SEXP listener = R_NilValue;
 
+// The stage last announced, which reports within a stage count from.
+int stage_done = 0;
+int stage_total = 0;
+std::string stage_name;
+
+bool reporting() {
+    if (listener == R_NilValue || host::QuietProgress::active()) return false;
+#ifdef _OPENMP
+    // R must not be entered from a worker thread; the driver never reports from one.
+    if (omp_in_parallel()) return false;
+#endif
+    return true;
+}
+
 }  // namespace
 
 namespace host {
 
 void progress(int done, int total, const char* next_stage) {
-    if (listener == R_NilValue || QuietProgress::active()) return;
-#ifdef _OPENMP
-    // R must not be entered from a worker thread; the driver never reports from one.
-    if (omp_in_parallel()) return;
-#endif
+    if (!reporting()) return;
+    stage_done = done;
+    stage_total = total;
+    stage_name = next_stage;
     Rcpp::Function report(listener);
     report(done, total, next_stage);
+}
+
+// Beside the stage's own reports, as a fraction of a stage more and the stage's name with
+// what it does now.
+void progress_within(double fraction, const char* doing) {
+    if (!reporting() || stage_total == 0 || stage_done >= stage_total) return;
+    const double part = fraction < 0 ? 0.0 : fraction > 1 ? 1.0 : fraction;
+    Rcpp::Function report(listener);
+    report(static_cast<double>(stage_done) + part, stage_total, stage_name + ": " + doing);
 }
 
 }  // namespace host
@@ -38,6 +61,7 @@ RcppExport SEXP _quorvel_set_progress(SEXP fn) {
     if (fn != R_NilValue) R_PreserveObject(fn);
     if (listener != R_NilValue) R_ReleaseObject(listener);
     listener = fn;
+    stage_total = 0;
     return previous;
     END_RCPP
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <utility>
 
 #include "curves/curve_band.h"
@@ -45,6 +46,15 @@ constexpr double height_floor = 1e-12;
 constexpr std::size_t parallel_from = 20000;
 // points of a cluster from which its tree is kept for growing the trees of larger clusters
 constexpr std::size_t keep_tree_from = 512;
+// shares of the rule's time reported for trying the cuts, and for that and finishing together
+constexpr double share_of_cuts = 0.6;
+constexpr double share_before_tracks = 0.8;
+// relative distance within which a given cut height is taken for the candidate it rounds
+constexpr double at_tolerance = 1e-3;
+
+void report_step(double fraction, const std::string& doing) {
+    host::progress_within(fraction, doing.c_str());
+}
 
 // The points of the triplets, ascending. A large cluster is gathered by marking the cloud,
 // which beats sorting three entries per triplet.
@@ -163,10 +173,13 @@ void judge_clusters(std::vector<ClusterJob>& jobs, const TripletPoints& triplet_
              [&](std::size_t k) { judge(jobs[order[k]], triplet_points, cloud, options, scale); });
 }
 
-}  // namespace
-
-CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, const double* height,
-                      const PointCloud& cloud, const CoverOptions& options) {
+// The cover rule; where at is a number (not NaN), the cut at that height finished as the rule
+// finishes the cut it chooses, the cuts of the grid below it tried first as the rule tries them
+// (so that the trees are grown alike and the chosen cut's curves come out the same).
+CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
+                         const double* height, const PointCloud& cloud, const CoverOptions& options,
+                         double at) {
+    const bool given = !std::isnan(at);
     CoverResult result;
     result.t = std::numeric_limits<double>::quiet_NaN();
     const std::size_t count = triplet_points.size();
@@ -214,6 +227,17 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
         const int last = static_cast<int>(std::max(22.0, std::min(200.0, steps)));
         for (int j = 0; j <= last; ++j) result.candidates.push_back(med * std::pow(2.0, j / 2.0));
     }
+    if (given && !merge_all) {
+        // a height as print shows it, to four digits, is the grid's: the grid is sqrt(2) apart
+        std::vector<double> below;
+        double cut = at;
+        for (double t : result.candidates) {
+            if (std::fabs(t - at) <= at_tolerance * t) cut = t;
+            if (t < at && cut != t) below.push_back(t);
+        }
+        below.push_back(cut);
+        result.candidates = std::move(below);
+    }
 
     // Union-find over triplets; each root keeps its members as a linked list, the pieces
     // judged when it last changed and the tree of the largest cluster judged inside it.
@@ -254,6 +278,9 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     };
     for (std::size_t j = 0; j < result.candidates.size(); ++j) {
         host::check_interrupt();
+        report_step(
+            share_of_cuts * static_cast<double>(j) / static_cast<double>(result.candidates.size()),
+            "cut " + std::to_string(j + 1) + " of " + std::to_string(result.candidates.size()));
         const double t = result.candidates[j];
         if (merge_all) {
             for (std::size_t r = 0; r < rows; ++r) unite(side_a[r], side_b[r]);
@@ -311,7 +338,7 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
 
     std::size_t chosen = 0;
     for (std::size_t j = 0; j < result.coverage.size(); ++j)
-        if (can_be_chosen(j)) chosen = j;
+        if (can_be_chosen(j) || (given && j + 1 == result.coverage.size())) chosen = j;
     auto pieces_at = [&](std::size_t j) {
         std::vector<CoverPiece> pieces;
         for (const Pieces& cluster : kept[j])
@@ -325,7 +352,8 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     // margin. The three are finished side by side where threads allow.
     std::vector<std::size_t> cuts{chosen};
     for (std::size_t j : {chosen - 1, chosen + 1})  // below the first cut, j wraps past the end
-        if (j < result.candidates.size()) cuts.push_back(j);
+        if (j < result.candidates.size() && !given) cuts.push_back(j);
+    report_step(share_of_cuts, "finishing the pieces");
     std::vector<std::vector<std::vector<std::size_t>>> curves(cuts.size());
     std::vector<double> lengths(cuts.size());
     auto weigh = [&](std::size_t k) {
@@ -358,6 +386,7 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     // or points lie at random along them, the finished pieces step from one curve to the next;
     // the same pieces followed on as tracks keep to their curves. The tracks are taken where
     // they describe the cloud shorter.
+    report_step(share_before_tracks, "following the pieces as tracks");
     std::vector<CoverPiece> seeds = pieces_at(chosen);
     CloudIndex index(cloud);
     split_at_vertices(seeds, cloud, index, options);
@@ -380,4 +409,18 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
         result.tracks = true;
     }
     return result;
+}
+
+}  // namespace
+
+CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, const double* height,
+                      const PointCloud& cloud, const CoverOptions& options) {
+    return cover_cut_of(triplet_points, merge, height, cloud, options,
+                        std::numeric_limits<double>::quiet_NaN());
+}
+
+CoverResult cover_cut_at(const TripletPoints& triplet_points, const int* merge,
+                         const double* height, const PointCloud& cloud, const CoverOptions& options,
+                         double t) {
+    return cover_cut_of(triplet_points, merge, height, cloud, options, t);
 }

@@ -27,3 +27,11 @@ struct CoverResult {
 // in cloud.
 CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, const double* height,
                       const PointCloud& cloud, const CoverOptions& options);
+
+// The cut at height t (>= 0) finished as cover_cut finishes the cut it chooses, without
+// weighing the cuts beside it. A t within 0.1 % of a cut cover_cut would try (as its result's
+// t, rounded to four digits, is) is that cut, so cover_cut's result at its own t comes out the
+// same. candidates and coverage hold the cuts tried up to t.
+CoverResult cover_cut_at(const TripletPoints& triplet_points, const int* merge,
+                         const double* height, const PointCloud& cloud, const CoverOptions& options,
+                         double t);

@@ -143,6 +143,7 @@ const char* cut_rule_name(CutRule rule) {
     switch (rule) {
     case CutRule::cover: return "cover";
     case CutRule::jump: return "jump";
+    case CutRule::cover_at: return "cover_at";
     default: return "given";
     }
 }
@@ -178,8 +179,9 @@ namespace {
 ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
                          QuorvelParameters& params, CoverResult* cover, bool tracks = true) {
     QuorvelParameters used = params;
-    used.tauto = rule != CutRule::given;
-    if (rule == CutRule::given && !(used.t >= 0))
+    const bool at_t = rule == CutRule::given || rule == CutRule::cover_at;
+    used.tauto = !at_t;
+    if (at_t && !(used.t >= 0))
         throw std::invalid_argument("[quorvel] explicit cluster distance (-t) must be >= 0");
     if (used.m == 0)
         throw std::invalid_argument("[quorvel] minimum cluster size (-m) must be >= 1");
@@ -197,14 +199,17 @@ ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendr
 
     const std::size_t count = dendrogram.triplets.size();
     ClusterGroup result;
-    if (rule == CutRule::cover) {
+    if (rule == CutRule::cover || rule == CutRule::cover_at) {
         CoverOptions options;
         options.m = used.m;
         options.gap_given = used.is_dmax;
         options.gap = used.dmax;
         options.tracks = tracks;
-        CoverResult chosen = cover_cut(dendrogram.triplets, dendrogram.merge.data(),
-                                       dendrogram.height.data(), cloud, options);
+        CoverResult chosen = rule == CutRule::cover
+                                 ? cover_cut(dendrogram.triplets, dendrogram.merge.data(),
+                                             dendrogram.height.data(), cloud, options)
+                                 : cover_cut_at(dendrogram.triplets, dendrogram.merge.data(),
+                                                dendrogram.height.data(), cloud, options, used.t);
         used.t_used = chosen.t;
         used.removed_clusters = chosen.removed_clusters;
         result = std::move(chosen.curves);
@@ -333,7 +338,8 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         run.curves = cut_thinned(thinned, local, rule, run.used, &run.cover);
         return run;
     }
-    if (!thinning.automatic || rule != CutRule::cover) {
+    // a cut finished as the cover rule finishes is thinned as the rule's own
+    if (!thinning.automatic || (rule != CutRule::cover && rule != CutRule::cover_at)) {
         run.dendrogram = build_triplet_dendrogram(cloud, run.used);
         run.kept = cloud.size();
         run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover);
@@ -346,7 +352,8 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
 
     run.dendrogram = build_triplet_dendrogram(cloud, run.used);
     run.kept = cloud.size();
-    // the cover rule's own cut of the whole cloud, which decides
+    // the cover rule's own cut of the whole cloud, which decides; the rule reports its steps
+    host::progress(3, progress_stages, "cover rule");
     QuorvelParameters decided = default_cut(run.used);
     CoverResult decided_cover;
     ClusterGroup decided_curves =
@@ -366,7 +373,6 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
     // as thin as a path
     if (scale.informative &&
         curve_thickness(decided_cover.finished, cloud, scale.dims) >= thick_from) {
-        const host::QuietProgress quiet;
         const double dnn = compute_dnn(cloud);
         double shortest = priced_length(decided_curves, cloud, scale) -
                           thinner_by * static_cast<double>(cloud.size());
@@ -374,6 +380,10 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         const std::size_t covered = points_on(decided_curves, cloud.size());
         for (double factor : thin_radii_dnn) {
             host::check_interrupt();
+            const std::string trying =
+                "trying the cloud thinned to " + std::to_string(static_cast<int>(factor)) + " dNN";
+            host::progress_within(1.0, trying.c_str());
+            const host::QuietProgress quiet;
             ThinnedCloud thinned = thin_cloud(cloud, factor * dnn);
             if (thinned.kept.size() == cloud.size()) continue;
             QuorvelParameters built = params;
@@ -403,7 +413,6 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
     }
     if (is_default_cut(rule, params)) {
         // the cut asked for is the one that decided
-        host::progress(3, progress_stages, "mapping curves to points");
         run.used = decided;
         run.cover = std::move(decided_cover);
         run.curves = std::move(decided_curves);

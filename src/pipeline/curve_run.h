@@ -10,10 +10,11 @@
 #include "curves/sparse_curves.h"
 #include "pipeline/parameters.h"
 
-// cover: the cover rule; jump: the jump in the merge heights; given: params.t.
-enum class CutRule { cover, jump, given };
+// cover: the cover rule; jump: the jump in the merge heights; given: params.t; cover_at: the
+// cut at params.t finished as the cover rule finishes the cut it chooses (cover_cut_at).
+enum class CutRule { cover, jump, given, cover_at };
 
-// The name a report gives a rule: "cover", "jump" or "given".
+// The name a report gives a rule: "cover", "jump", "given" or "cover_at".
 const char* cut_rule_name(CutRule rule);
 
 struct TripletDendrogram {

@@ -30,3 +30,27 @@ reference_dnn <- function(M) {
     nearest <- sort(apply(d, 1, min))
     unname(nearest[floor(length(nearest) / 4) + 1])
 }
+
+# A line about 0.1 apart along it and 0.5 across: the cover rule thins it.
+strip_cloud <- function() {
+    with_seed(11, {
+        s <- stats::runif(1000, 0, 100)
+        cbind(x = s, y = 0.3 * s) + matrix(stats::rnorm(2000, sd = 0.5), ncol = 2)
+    })
+}
+
+# `count` straight segments of 41 points, 0.5 apart, at random places and directions in a
+# 200 x 200 square, among 200 uniform noise points: a scene of many curves.
+segments_cloud <- function(count = 40, seed = 5) {
+    with_seed(seed, {
+        segs <- do.call(rbind, lapply(seq_len(count), function(i) {
+            c0 <- stats::runif(2, 0, 200)
+            a <- stats::runif(1, 0, pi)
+            u <- seq(0, 20, by = 0.5)
+            cbind(c0[1] + u * cos(a), c0[2] + u * sin(a)) + stats::rnorm(2 * length(u), sd = 0.05)
+        }))
+        x <- rbind(segs, matrix(stats::runif(400, 0, 200), ncol = 2))
+        dimnames(x) <- list(NULL, c("x", "y"))
+        x
+    })
+}

@@ -7,15 +7,19 @@ cli_path <- function() {
     path
 }
 
-# Runs the tool on a file and returns its labels in the form of quorvel()$labels:
-# curves numbered from 1, integer(0) for noise.
-cli_labels <- function(file, ...) {
+run_cli <- function(file, ...) {
     out <- suppressWarnings(system2(cli_path(), c(..., shQuote(file)), stdout = TRUE, stderr = TRUE))
     status <- attr(out, "status")
     if (!is.null(status)) stop("the tool failed with status ", status, ": ", paste(out, collapse = "\n"))
-    rows <- out[!startsWith(out, "#")]
-    ids <- strsplit(sub("^.*,", "", rows), ";", fixed = TRUE)
-    lapply(ids, function(i) if (identical(i, "-1")) integer(0) else as.integer(i) + 1L)
+    out
+}
+
+# Runs the tool on a file and returns its labels in the form of quorvel()$labels, read from
+# its default output with read.csv: curves from 1, 0 for noise.
+cli_labels <- function(file, ...) {
+    table <- read.csv(text = run_cli(file, ...), colClasses = "character")
+    ids <- strsplit(table$curve, ";", fixed = TRUE)
+    lapply(ids, function(i) if (identical(i, "0")) integer(0) else as.integer(i))
 }
 
 sample_file <- function(name) system.file("extdata", name, package = "quorvel", mustWork = TRUE)
@@ -49,4 +53,22 @@ test_that("the tool's options mean what quorvel()'s arguments mean", {
         expect_identical(cli_labels(file, "-skip", "1", case$cli), expected,
                          label = paste(case$cli, collapse = " "))
     }
+})
+
+test_that("the default output is a CSV that read.csv takes; -format labelled keeps the other", {
+    file <- sample_file("helices.csv")
+    points <- read.csv(file)
+    out <- run_cli(file, "-skip", "1")
+    table <- read.csv(text = out)
+    expect_identical(names(table), c("x", "y", "z", "curve"))
+    expect_identical(nrow(table), nrow(points))
+    expect_equal(table[1:3], points, ignore_attr = TRUE)
+    res <- quorvel::quorvel(points)
+    # with no point on two curves the column is a plain integer, as res$cluster
+    if (!length(res$overlaps)) expect_identical(table$curve, res$cluster)
+    labelled <- run_cli(file, "-skip", "1", "-format", "labelled")
+    expect_identical(labelled[1:2], c("# Comment: curveID -1 represents noise", "# x, y, z, curveID"))
+    ids <- strsplit(sub("^.*,", "", labelled[-(1:2)]), ";", fixed = TRUE)
+    expect_identical(lapply(ids, function(i) if (identical(i, "-1")) integer(0) else as.integer(i) + 1L),
+                     res$labels)
 })

@@ -24,6 +24,39 @@ test_that("print and summary say which rule chose the cut", {
     expect_identical(with(summary(res)$parameters, given[parameter == "t"]), "cover")
 })
 
+test_that("t = cover(the printed cut) gives the default's curves back; a number only cuts", {
+    scenes <- c(lapply(c("helices_interleaved", "tracks_curved", "parallel", "circle_tangent"),
+                       quorvel:::quality_scene, regime = "random", seed = 3L),
+                list(list(points = strip_cloud(), ordered = FALSE)))
+    for (scene in scenes) {
+        res <- quorvel(scene$points, ordered = scene$ordered)
+        printed <- signif(res$params$t_real, 4)
+        expect_output(print(res), sprintf("the same curves again: t = cover(%s)", format(printed)),
+                      fixed = TRUE)
+        again <- update(res, t = cover(printed))
+        expect_identical(again$labels, res$labels)
+        expect_identical(again$params$rule, "cover_at")
+        expect_identical(again$params$t_real, res$params$t_real)
+        expect_output(print(again), sprintf("t = %s, finished as the cover rule finishes its cut",
+                                            format(printed)), fixed = TRUE)
+        fresh <- quorvel(scene$points, ordered = scene$ordered, t = cover(printed))
+        expect_identical(fresh$labels, res$labels)
+        expect_identical(fresh$params$thin_real, res$params$thin_real)
+        # and back to the rule itself from the re-cut
+        expect_identical(update(again, t = cover())$labels, res$labels)
+    }
+    expect_output(print(summary(res)), "The same curves again: t = cover(", fixed = TRUE)
+    expect_identical(with(summary(again)$parameters, given[parameter == "t"]),
+                     sprintf("cover(%s)", format(printed)))
+    # a plain number cuts the dendrogram there and finishes nothing: other curves
+    cut_only <- update(quorvel(scenes[[1]]$points), t = signif(quorvel(scenes[[1]]$points)$params$t_real, 4))
+    expect_false(identical(cut_only$labels, quorvel(scenes[[1]]$points)$labels))
+    for (bad in list(cover(-1), cover(NA), cover("a"), cover(1:2)))
+        expect_error(update(res, t = bad), "cover\\(\\) takes a single finite height >= 0",
+                     class = "quorvel_argument_error")
+    expect_identical(cover(), "cover")
+})
+
 test_that("update() re-cuts to the labels of a fresh call, without running again", {
     cloud <- crossing_cloud()
     res <- local({

@@ -14,7 +14,7 @@ test_that("bad arguments stop with a message naming the argument", {
         list(list(x = matrix(letters[1:6], 3)), "`x` must be a numeric matrix or data frame of coordinates, not a character matrix"),
         list(list(x = data.frame(a = 1:3, b = letters[1:3])), "column \"b\" is not numeric"),
         list(list(x = x[, 1, drop = FALSE]), "`x` must have 2 (x, y) or 3 (x, y, z) coordinate columns, not 1"),
-        list(list(x = cbind(x, 0, 0)), "coordinate columns, not 4"),
+        list(list(x = unname(cbind(x, 0, 0))), "coordinate columns, not 4"),
         list(list(x = bad_x), "`x` has missing or non-finite coordinates in row 7"),
         list(list(x = inf_x), "`x` has missing or non-finite coordinates in row 3"),
         list(list(k = -1), "`k` must be a single whole number >= 1, not -1"),
@@ -25,7 +25,7 @@ test_that("bad arguments stop with a message naming the argument", {
         list(list(s = c(1, 2)), "`s` must be a single finite number, not a numeric vector of length 2"),
         list(list(a = "0.1"), "`a` must be a single finite number, not \"0.1\""),
         list(list(t = NaN), "`t` must be a single finite number, not NaN"),
-        list(list(t = "auto"), "`t` must be \"cover\", \"jump\" or a single finite number >= 0, not \"auto\""),
+        list(list(t = "auto"), "`t` must be \"cover\", \"jump\", cover(height) or a single finite number >= 0, not \"auto\""),
         list(list(t = c("cover", "jump")), "`t` must be \"cover\", \"jump\""),
         list(list(dmax = Inf), "`dmax` must be a single finite number, not Inf"),
         list(list(r_dnn = NA), "`r_dnn` must be TRUE or FALSE, not NA"),
@@ -106,6 +106,23 @@ test_that("print and summary name curves, noise, overlaps and the parameters use
     expect_identical(s$parameters$parameter,
                      c("r", "s", "k", "n", "a", "rungs", "t", "dmax", "m", "linkage", "thin", "dNN"))
     expect_output(print(s), "Parameters (", fixed = TRUE)
+})
+
+test_that("print fits 80 columns: sizes by decade for many curves, no pair broken", {
+    many <- quorvel(segments_cloud(40))
+    expect_gt(many$n_curves, 12L)
+    out <- capture.output(print(many))
+    expect_lte(max(nchar(out)), 80L)
+    expect_match(out[2], "^  points per curve: [0-9]+ to [0-9]+ \\(median [0-9.]+\\); curves by size: 10-99: [0-9]+$")
+    few <- quorvel(segments_cloud(10), r = 1.23456789, r_dnn = FALSE, s = 0.987654321,
+                   dmax = 3.33333, linkage = "average")
+    out <- capture.output(print(few))
+    expect_lte(max(nchar(out)), 80L)
+    rows <- seq(grep("points per curve", out), grep("^  noise:", out) - 1L)
+    expect_gt(length(rows), 1L)
+    listed <- paste(sub("^ *(points per curve: )?", "", out[rows]), collapse = " ")
+    sizes <- strsplit(listed, ", ", fixed = TRUE)[[1]]
+    expect_identical(sizes, paste0(seq_len(few$n_curves), ": ", lengths(few$curves)))
 })
 
 test_that("print points to an explicit t when the jump cut found no jump", {

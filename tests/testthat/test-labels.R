@@ -32,11 +32,11 @@ test_that("column names, column order and row names of the input are kept", {
     expect_identical(as.data.frame(res, row.names = seq_len(nrow(x)))$east, named[, "east"],
                      ignore_attr = TRUE)
 
-    # a data frame with its columns in another order: used as given, names kept
-    swapped <- data.frame(y = x[, 2], x = x[, 1])
+    # columns of other names in another order: used as given, names kept
+    swapped <- data.frame(north = x[, 2], east = x[, 1])
     df2 <- as.data.frame(quorvel(swapped, t = 1))
-    expect_identical(names(df2)[1:2], c("y", "x"))
-    expect_identical(df2$y, x[, 2])
+    expect_identical(names(df2)[1:2], c("north", "east"))
+    expect_identical(df2$north, x[, 2])
 
     # unnamed columns get x, y (z); names that clash with the added columns stay unique
     expect_identical(names(as.data.frame(quorvel(unname(x), t = 1)))[1:2], c("x", "y"))

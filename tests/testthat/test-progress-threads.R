@@ -24,7 +24,8 @@ test_that("a call reports its stages to progressr, and only when asked", {
     expect_identical(setdiff(messages, ""),
                      c("smoothing", "forming triplets", "clustering triplets",
                        "mapping curves to points", "done"))
-    expect_identical(sum(vapply(seen, function(s) as.numeric(s$amount), numeric(1))), 4)
+    # a hundred steps a stage
+    expect_identical(sum(vapply(seen, function(s) as.numeric(s$amount), numeric(1))), 400)
     expect_identical(res$labels, quorvel(x, t = 1, progress = FALSE)$labels)
     expect_length(progressions(quorvel(x, t = 1, progress = FALSE)), 0)
     # nothing reaches standard output, and the listener is gone after the call
@@ -32,6 +33,36 @@ test_that("a call reports its stages to progressr, and only when asked", {
     expect_null(quorvel:::set_progress_listener(NULL))
     expect_error(quorvel(x * 1e300, progress = TRUE), class = "quorvel_error")
     expect_null(quorvel:::set_progress_listener(NULL))
+})
+
+test_that("the cover rule reports its steps within its stage, and the bar names them", {
+    skip_if_not_installed("progressr")
+    old <- options(progressr.enable = TRUE)
+    on.exit(options(old))
+    seen <- progressions(res <- quorvel(x, progress = TRUE))
+    messages <- vapply(seen, `[[`, character(1), "message")
+    amounts <- vapply(seen, function(s) as.numeric(s$amount), numeric(1))
+    cuts <- length(res$cover$t)
+    expect_identical(messages[messages != ""],
+                     c("smoothing", "forming triplets", "clustering triplets", "cover rule",
+                       sprintf("cover rule: cut %d of %d", seq_len(cuts), cuts),
+                       "cover rule: finishing the pieces", "cover rule: following the pieces as tracks",
+                       "done"))
+    expect_true(all(amounts >= 0 & amounts == round(amounts)))
+    expect_identical(sum(amounts), 400)
+    # the cover rule's steps move the bar: more than one update between its stage and the end
+    within <- amounts[grepl("^cover rule: ", messages)]
+    expect_gt(sum(within > 0), 10L)
+    # the text bar quorvel shows when the user chose no handlers
+    file <- tempfile()
+    out <- file(file, "w")
+    progressr::with_progress(quorvel(x, progress = TRUE), handlers = quorvel:::stage_bar(file = out),
+                             enable = TRUE)
+    close(out)
+    drawn <- trimws(readLines(file, warn = FALSE), "right")
+    expect_true(any(grepl("^ 7[5-9]% \\[=+ *\\] cover rule: cut [0-9]+ of [0-9]+$", drawn)))
+    expect_true(any(grepl("^ 50% \\[=+ *\\] clustering triplets$", drawn)))
+    expect_lte(max(nchar(drawn)), 79L)
 })
 
 test_that("the native routine reports progress only to a listener, never to its output", {

@@ -68,6 +68,6 @@ test_that("the tool labels alike and reports the same dNN and cut", {
     expect_match(report, sprintf(", t %s (cover)", sprintf("%g", expected$params$t_real)), fixed = TRUE)
     rows <- out[grepl("^-?[0-9]", out)]
     ids <- strsplit(sub("^.*,", "", rows), ";", fixed = TRUE)
-    labels <- lapply(ids, function(i) if (identical(i, "-1")) integer(0) else as.integer(i) + 1L)
+    labels <- lapply(ids, function(i) if (identical(i, "0")) integer(0) else as.integer(i))
     expect_identical(labels, expected$labels)
 })
