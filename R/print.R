@@ -9,6 +9,7 @@ length_given <- function(given, relative, used) {
 }
 
 cut_text <- function(p, tracks = FALSE) {
+    if (isTRUE(p$sparse)) return("chosen per branch of the short curves' dendrogram")
     followed <- if (isTRUE(tracks)) ", its pieces followed as tracks" else ""
     if (identical(p$rule, "cover_at"))
         return(sprintf("%s, finished as the cover rule finishes its cut%s", num(p$t), followed))
@@ -99,6 +100,12 @@ advice <- function(object) {
 
 thinned <- function(p) isTRUE(p$thin_real > 0)
 
+# Where the default took the short curves sampled sparsely along instead of the cover rule's.
+sparse_text <- paste(
+    "short curves: the cover rule's curves mostly failed its own test of a single curve, so",
+    "these are the clusters that persist in a dendrogram of triplets reaching along sparsely",
+    "sampled curves (80 neighbours ranked by chance, a = 0.3, no smoothing); update() runs again")
+
 thin_given <- function(p) {
     if (is.null(p$thin) || identical(p$thin, "auto")) return("auto")
     paste(num(p$thin), "dNN")
@@ -127,6 +134,7 @@ print.quorvel <- function(x, ...) {
                         keep(paste("linkage", p$linkage)), keep(paste("gap splitting", gap_text(p))),
                         keep(paste("dNN =", if (p$dnn_real > 0) num(p$dnn_real) else "not computed")))),
         sep = "\n")
+    if (isTRUE(p$sparse)) cat(wrapped(sparse_text), sep = "\n")
     again <- reproduce_text(p)
     if (length(again)) cat(wrapped(again), sep = "\n")
     note <- advice(x)
@@ -151,7 +159,8 @@ summary.quorvel <- function(object, ...) {
                   else if (p$dmax_dnn) paste(num(p$dmax), "dNN") else num(p$dmax),
                   p$m, p$linkage, thin_given(p), dash),
         used = c(num(p$r_real), num(p$s_real), p$k, p$n, num(p$a), rungs,
-                 if (is.nan(p$t_real)) dash
+                 if (isTRUE(p$sparse)) "per branch (short curves)"
+                 else if (is.nan(p$t_real)) dash
                  else paste0(num(p$t_real), if (isTRUE(object$cover$tracks)) " (tracks)" else ""),
                  if (p$is_dmax) num(p$dmax_real) else dash,
                  p$m, p$linkage,

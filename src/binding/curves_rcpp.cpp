@@ -59,11 +59,11 @@ Rcpp::List cut_report(const QuorvelParameters& given, const QuorvelParameters& u
         Named("removed_clusters") = static_cast<double>(used.removed_clusters));
 }
 
-// Twenty-four fields: more than Rcpp's List::create takes.
+// Twenty-five fields: more than Rcpp's List::create takes.
 Rcpp::List run_report(const QuorvelParameters& given, const CurveRun& run, CutRule rule) {
     const QuorvelParameters& used = run.used;
-    Rcpp::List out(24);
-    Rcpp::CharacterVector names(24);
+    Rcpp::List out(25);
+    Rcpp::CharacterVector names(25);
     int i = 0;
     auto add = [&](const char* name, SEXP value) {
         out[i] = value;
@@ -93,6 +93,7 @@ Rcpp::List run_report(const QuorvelParameters& given, const CurveRun& run, CutRu
     add("removed_clusters", Rcpp::wrap(static_cast<double>(used.removed_clusters)));
     add("thin_real", Rcpp::wrap(run.thin_radius));
     add("kept", Rcpp::wrap(static_cast<double>(run.kept)));
+    add("sparse", Rcpp::wrap(run.sparse));
     out.attr("names") = names;
     return out;
 }
