@@ -8,7 +8,7 @@ quorvel_many <- function(clouds, ..., threads = 1, progress = interactive()) {
     if (is.data.frame(clouds) || !is.list(clouds))
         argument_error(sprintf("`clouds` must be a list of point matrices or data frames, not %s",
                                describe(clouds)), call)
-    if (!is.null(threads)) check_count(threads, "threads", call)
+    check_threads(threads, call)
     check_flag(progress, "progress", call)
     args <- list(...)
     if (length(args) && (is.null(names(args)) || any(names(args) == "")))

@@ -26,7 +26,7 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_
     check_flag(ordered, "ordered", call)
     check_flag(rungs, "rungs", call)
     thin_auto <- check_thin(thin, call)
-    if (!is.null(threads)) check_count(threads, "threads", call)
+    check_threads(threads, call)
     check_flag(progress, "progress", call)
     check_ranges(points, r, k, n, a, s, if (rule == "given") t else NULL, dmax, call)
     warn_workload(points, k, n)

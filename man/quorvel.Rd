@@ -63,7 +63,9 @@ quorvel(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
   \item{threads}{number of OpenMP threads for this call; the session's setting is restored
     afterwards. \code{NULL} (the default) uses the session's setting: all cores unless
     \env{OMP_NUM_THREADS} or \env{OMP_THREAD_LIMIT} say otherwise. The result does not depend
-    on it.}
+    on it. At most four per core (at least 8); where the memory limits leave too little room
+    for the threads' stacks (under \code{ulimit -v} each thread also reserves a malloc arena),
+    fewer run and a message of class \code{quorvel_threads_message} says so.}
   \item{progress}{report the stages of the call (smoothing, triplets, clustering, mapping)
     through the \pkg{progressr} package when it is installed. The default shows a progress bar
     in interactive sessions and nothing in batch use; see Details.}

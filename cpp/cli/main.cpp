@@ -17,6 +17,8 @@
 
 #include "hclust/hclust.h"
 #include "hclust/memory/memory_limit.h"
+#include "hclust/parallel/thread_room.h"
+#include "hclust/parallel/threads.h"
 #include "hclust/triplet_stage/perpendicular_filter.h"
 #include "host.h"
 #include "host_std.h"
@@ -161,6 +163,8 @@ int run(const CliOptions& opts) {
         thin_radius = found.thin_radius;
         kept = found.kept;
     }
+    const std::string thread_note = take_thread_note();
+    if (!thread_note.empty()) std::cerr << thread_note << '\n';
     host::check_interrupt();
     if (params.verbosity > 0) {
         report_run(read.cloud, params, opts.rule, curves.size());
@@ -207,6 +211,9 @@ int main(int argc, char** argv) {
         return bad_usage;
     }
 
+#ifdef _OPENMP
+    if (opts.threads > 0) omp_set_num_threads(opts.threads);
+#endif
     install_interrupt_handler();
     try {
         return run(opts);

@@ -99,6 +99,7 @@ RcppExport SEXP _quorvel_curves_recut(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, 
 RcppExport SEXP _quorvel_curves_thick(SEXP, SEXP, SEXP, SEXP, SEXP);
 RcppExport SEXP _quorvel_set_progress(SEXP fn);
 RcppExport SEXP _quorvel_omp_threads(SEXP n);
+RcppExport SEXP _quorvel_thread_limits();
 RcppExport SEXP _quorvel_simd_kernel();
 RcppExport SEXP _quorvel_workload_warning(SEXP, SEXP, SEXP);
 
@@ -109,6 +110,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_curves_thick", (DL_FUNC)&_quorvel_curves_thick, 5},
     {"_quorvel_set_progress", (DL_FUNC)&_quorvel_set_progress, 1},
     {"_quorvel_omp_threads", (DL_FUNC)&_quorvel_omp_threads, 1},
+    {"_quorvel_thread_limits", (DL_FUNC)&_quorvel_thread_limits, 0},
     {"_quorvel_simd_kernel", (DL_FUNC)&_quorvel_simd_kernel, 0},
     {"_quorvel_workload_warning", (DL_FUNC)&_quorvel_workload_warning, 3},
     {NULL, NULL, 0}};
