@@ -239,7 +239,8 @@ Running:
                 for their stacks (a note on standard error says so)
 Output:
   -gnuplot      write a gnuplot script that draws the curves instead of CSV
-  -o FILE       write to FILE instead of standard output
+  -o FILE       write to FILE instead of standard output; FILE is replaced only once
+                the whole output is written (a failure leaves it as it was)
   -v            report the values used on standard error
   -vv           as -v, and write debug_smoothed.csv and debug_smoothed.gnuplot (the
                 cloud before and after smoothing) into the current directory
