@@ -53,14 +53,17 @@ update.quorvel <- function(object, ..., evaluate = TRUE) {
     call <- object$call
     if (length(extras) && (is.null(names(extras)) || any(names(extras) == "")))
         argument_error("every argument to update() must be named", sys.call())
-    for (name in names(extras)) {
+    recut <- length(extras) > 0L && all(names(extras) %in% recut_arguments)
+    if (!evaluate || !recut) check_result_call(object, sys.call())
+    # a re-cut of a result without its call gives one without a call
+    for (name in if (is.call(call)) names(extras)) {
         # NULL removes an argument, as update() does for models
         if (!is.null(extras[[name]])) call[[name]] <- extras[[name]]
         else if (name %in% names(call)) call[[name]] <- NULL
     }
     if (!evaluate) return(call)
-    if (length(extras) == 0L || !all(names(extras) %in% recut_arguments))
-        return(eval(call, env))
+    if (!recut) return(eval(call, env))
+    check_kept_run(object, sys.call())
 
     # Values missing from the update keep those of the run.
     p <- object$params
@@ -86,8 +89,10 @@ update.quorvel <- function(object, ..., evaluate = TRUE) {
         if ((thinned && rule != "cover") ||
             (rule == "cover" && !decided &&
              run_native(curves_thick(M, object$triplets, object$merge, object$cdist,
-                                     isTRUE(object$ordered)), call)))
+                                     isTRUE(object$ordered)), call))) {
+            check_result_call(object, sys.call())
             return(eval(call, env))
+        }
     }
     cut <- run_native(
         curves_recut(M, object$triplets, object$merge, object$cdist, rule,
@@ -102,6 +107,7 @@ update.quorvel <- function(object, ..., evaluate = TRUE) {
 }
 
 as.hclust.quorvel <- function(x, ...) {
+    check_dendrogram_tables(x, sys.call())
     merge <- x$merge
     if (nrow(x$triplets) < 2L)
         stop("as.hclust(): the run formed fewer than two triplets, so there is no dendrogram",

@@ -225,6 +225,13 @@ void check_dendrogram(const TripletDendrogram& dendrogram, std::size_t cloud_siz
         for (std::size_t p : t)
             if (p >= cloud_size)
                 throw std::invalid_argument("[quorvel] a triplet names a point outside the cloud");
+    // a cut compares them with a distance; NaN, negative or unsorted heights cut nonsense
+    for (std::size_t r = 0; r < rows; ++r) {
+        const double h = dendrogram.height[r];
+        if (!std::isfinite(h) || h < 0 || (r > 0 && h < dendrogram.height[r - 1]))
+            throw std::invalid_argument(
+                "[quorvel] the dendrogram's merge heights must be finite, >= 0 and ascending");
+    }
     // every entry names a triplet or an earlier row, and nothing is merged twice
     std::vector<bool> used_leaf(count, false), used_row(rows, false);
     for (std::size_t r = 0; r < rows; ++r) {

@@ -86,6 +86,7 @@ std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
 // a cloud whose whole dendrogram this is: whether the curves of its cut are thick.
 bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram);
 
-// Refuses (std::invalid_argument) a dendrogram whose tables do not fit together or name
-// positions outside a cloud of cloud_size points.
+// Refuses (std::invalid_argument) a dendrogram whose tables do not fit together, name
+// positions outside a cloud of cloud_size points or whose heights are not finite, >= 0 and
+// ascending.
 void check_dendrogram(const TripletDendrogram& dendrogram, std::size_t cloud_size);
