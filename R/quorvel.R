@@ -33,13 +33,18 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_
 
     M <- points
     if (ncol(M) == 2L) M <- cbind(M, numeric(nrow(M)))
-    native <- run_native(
+    coordinates <- .Call(`_quorvel_coordinate_checks`, M)
+    if (nzchar(coordinates$scale))
+        warning(structure(class = c("quorvel_scale_warning", "quorvel_warning", "warning", "condition"),
+                          list(message = sub("^\\[quorvel\\] warning: ", "", coordinates$scale),
+                               call = call)))
+    native <- with_precision_error(coordinates$precision, call, run_native(
         curves_run(M, as.double(r), r_dnn, as.integer(k), as.integer(n),
               as.double(a), as.double(s), s_dnn, rule, if (rule == "given") as.double(t) else 0,
               if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),
               linkage, as.integer(m), ordered, rungs, thin_auto,
               if (thin_auto) 0 else as.double(thin)),
-        call, threads, progress)
+        call, threads, progress))
     native$params$thin <- thin
     new_quorvel(native, points, call, c(native[c("triplets", "merge")], list(ordered = ordered)))
 }
@@ -230,16 +235,36 @@ check_linkage <- function(value, defaulted, call) {
     value
 }
 
+# Points that coincide only because their doubles cannot tell them apart are refused in
+# those words (`precision`: the sentence, empty when the coordinates hold the spacing).
+with_precision_error <- function(precision, call, expr) {
+    tryCatch(expr, quorvel_error = function(e) {
+        if (nzchar(precision) && grepl("dNN computed as zero", conditionMessage(e), fixed = TRUE))
+            stop(quorvel_condition(sub("^\\[quorvel\\] ", "", precision), call, parent = e))
+        stop(e)
+    })
+}
+
 # Returns the coordinates as a double matrix, columns in the user's order and with the user's
 # names (x, y, z where none), rows with the user's row names.
 check_points <- function(x, call) {
     if (is.data.frame(x)) {
+        # as.matrix() would spread a matrix column over several coordinates
+        matrix_cols <- vapply(x, function(col) length(dim(col)) > 1L, logical(1))
+        if (any(matrix_cols))
+            argument_error(sprintf("`x` has a matrix column (%s); give the matrix itself (x$%s) or its columns as columns of their own (do.call(data.frame, x))",
+                                   paste(sprintf("\"%s\" with %d columns", names(x)[matrix_cols],
+                                                 vapply(x[matrix_cols], ncol, integer(1))),
+                                         collapse = ", "),
+                                   names(x)[matrix_cols][1]),
+                           call)
         numeric_cols <- vapply(x, is.numeric, logical(1))
         if (!all(numeric_cols))
             argument_error(sprintf("`x` must hold numeric coordinates only; column %s is not numeric",
                                    paste(sprintf("\"%s\"", names(x)[!numeric_cols]), collapse = ", ")),
                            call)
         x <- as.matrix(x)
+        if (nrow(x) == 0L) storage.mode(x) <- "double"  # as.matrix() of no rows is logical
     }
     if (!is.matrix(x) || !is.numeric(x))
         argument_error(sprintf("`x` must be a numeric matrix or data frame of coordinates, not %s",

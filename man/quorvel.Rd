@@ -15,7 +15,11 @@ quorvel(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
   \item{x}{the points: a numeric matrix or data frame with 2 columns (x, y) or 3 columns
     (x, y, z), one row per point. Coordinates must be finite. The columns are used in their
     order (the first is x, whatever its name); their names and the row names are kept for
-    \code{as.data.frame} and the plots.}
+    \code{as.data.frame} and the plots. A data frame's columns must be plain vectors (a matrix
+    column is refused). An axis that spans less than a millionth of another is lost in the
+    distances: a warning of class \code{"quorvel_scale_warning"} says so. Coordinates so large
+    against the cloud's extent that their doubles cannot tell nearby points apart (a cloud 10
+    wide at 1e15) are refused in those words; subtract an offset first.}
   \item{r}{radius of the smoothing that moves every point to the mean of its neighbours
     within \code{r}. In units of dNN when \code{r_dnn} is \code{TRUE} (the default), else in
     the units of the coordinates.}

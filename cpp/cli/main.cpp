@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "cloud/coordinate_checks.h"
 #include "hclust/hclust.h"
 #include "hclust/memory/memory_limit.h"
 #include "hclust/parallel/thread_room.h"
@@ -232,7 +233,19 @@ int run(const CliOptions& opts) {
         host::ConsoleScope to_stderr(std::cerr);
         const std::string warning = workload_warning(read.cloud.size(), params);
         if (!warning.empty()) host::console() << warning << '\n';
-        CurveRun found = find_curves(read.cloud, params, opts.rule, opts.thinning);
+        const std::string scale = axis_scale_warning(read.cloud);
+        if (!scale.empty()) host::console() << scale << '\n';
+        CurveRun found;
+        try {
+            found = find_curves(read.cloud, params, opts.rule, opts.thinning);
+        } catch (const std::invalid_argument& e) {
+            // points that coincide only because their doubles cannot tell them apart
+            const std::string precision = coordinate_precision_error(read.cloud);
+            if (!precision.empty() &&
+                std::string(e.what()).find("dNN computed as zero") != std::string::npos)
+                throw Failure(precision);
+            throw;
+        }
         tracks = found.cover.tracks;
         curves = std::move(found.curves);
         params = found.used;

@@ -90,6 +90,7 @@ RcppExport SEXP _quorvel_quorvel_rcpp(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SE
 }
 
 // The front end's routines, beside the one above: binding/curves_rcpp.cpp,
+// binding/coordinate_checks_rcpp.cpp,
 // binding/progress_rcpp.cpp, binding/threads_rcpp.cpp, binding/simd_kernel.cpp and
 // binding/workload_rcpp.cpp.
 RcppExport SEXP _quorvel_curves_run(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
@@ -97,6 +98,7 @@ RcppExport SEXP _quorvel_curves_run(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SE
 RcppExport SEXP _quorvel_curves_recut(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
                                       SEXP, SEXP, SEXP);
 RcppExport SEXP _quorvel_curves_thick(SEXP, SEXP, SEXP, SEXP, SEXP);
+RcppExport SEXP _quorvel_coordinate_checks(SEXP);
 RcppExport SEXP _quorvel_set_progress(SEXP fn);
 RcppExport SEXP _quorvel_omp_threads(SEXP n);
 RcppExport SEXP _quorvel_thread_limits();
@@ -108,6 +110,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_curves_run", (DL_FUNC)&_quorvel_curves_run, 19},
     {"_quorvel_curves_recut", (DL_FUNC)&_quorvel_curves_recut, 13},
     {"_quorvel_curves_thick", (DL_FUNC)&_quorvel_curves_thick, 5},
+    {"_quorvel_coordinate_checks", (DL_FUNC)&_quorvel_coordinate_checks, 1},
     {"_quorvel_set_progress", (DL_FUNC)&_quorvel_set_progress, 1},
     {"_quorvel_omp_threads", (DL_FUNC)&_quorvel_omp_threads, 1},
     {"_quorvel_thread_limits", (DL_FUNC)&_quorvel_thread_limits, 0},

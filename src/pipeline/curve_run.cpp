@@ -298,6 +298,12 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         const double radius =
             thinning.radius_dnn ? thinning.radius * compute_dnn(cloud) : thinning.radius;
         const ThinnedCloud thinned = thin_cloud(cloud, radius);
+        // dNN of the kept points would fail for want of a second point, in words about dNN
+        if (thinned.kept.size() < 2 && cloud.size() >= 2)
+            throw std::invalid_argument("[quorvel] thinning radius (-thin) too large: it keeps " +
+                                        std::to_string(thinned.kept.size()) + " of " +
+                                        std::to_string(cloud.size()) +
+                                        " points, a curve needs more; give a smaller one");
         const TripletDendrogram local = build_triplet_dendrogram(thinned.cloud, run.used);
         run.dendrogram = over_whole_cloud(local, thinned);
         run.thin_radius = radius;
