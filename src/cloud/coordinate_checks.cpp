@@ -69,8 +69,8 @@ std::string coordinate_precision_error(const PointCloud& cloud) {
     for (int a = 0; a < 3; ++a) span = std::max(span, e.high[a] - e.low[a]);
     if (!(span > 0) || !std::isfinite(e.largest)) return std::string();
     // the distance between neighbouring doubles at the largest coordinate
-    const double step = std::nextafter(e.largest, std::numeric_limits<double>::infinity()) -
-                        e.largest;
+    const double step =
+        std::nextafter(e.largest, std::numeric_limits<double>::infinity()) - e.largest;
     if (step < 1e-6 * span) return std::string();
     return "[quorvel] the coordinates cannot hold the spacing of the points: at " +
            number(e.largest) + " doubles are " + number(step) +
