@@ -43,6 +43,8 @@ const char* const axis_names[] = {"x", "y", "z"};
 std::string axis_scale_warning(const PointCloud& cloud) {
     if (cloud.size() < 2) return std::string();
     const Extent e = extent_of(cloud);
+    // coordinates beyond this are refused by the run itself
+    if (!(e.largest <= 1e150)) return std::string();
     const int axes = cloud.is2d() ? 2 : 3;
     int narrow = -1, wide = -1;
     for (int a = 0; a < axes; ++a) {

@@ -8,7 +8,8 @@
 #include "cloud/point.h"
 
 // "[quorvel] warning: ..." when an axis spans less than a millionth of another (an axis that
-// does not vary at all is flat, not lost); empty otherwise.
+// does not vary at all is flat, not lost); empty otherwise, and for coordinates beyond 1e150,
+// which the run refuses.
 std::string axis_scale_warning(const PointCloud& cloud);
 
 // "[quorvel] ..." when the coordinates are so large against the cloud's extent that doubles

@@ -84,6 +84,7 @@ int threads_that_fit(int wanted, std::uint64_t room, std::uint64_t per_thread) {
     return static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(capped), 1 + extra));
 }
 
+#ifdef _OPENMP
 int usable_threads() {
     const int wanted = max_threads();
     if (wanted <= 1) return wanted;
@@ -105,6 +106,7 @@ int usable_threads() {
     }
     return threads;
 }
+#endif
 
 std::string take_thread_note() {
     const std::lock_guard<std::mutex> hold(note_lock);

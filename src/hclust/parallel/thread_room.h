@@ -26,8 +26,12 @@ std::uint64_t thread_bytes(const MemoryRoom& room);
 int threads_that_fit(int wanted, std::uint64_t room, std::uint64_t per_thread);
 
 // The team for a parallel region starting now: max_threads(), cut to what the memory room
-// holds. A cut is remembered for take_thread_note().
+// holds. A cut is remembered for take_thread_note(). Without OpenMP: 1.
+#ifdef _OPENMP
 int usable_threads();
+#else
+inline int usable_threads() { return 1; }
+#endif
 
 // The sentence about the last cut usable_threads() made ("[quorvel] note: ..."), empty when
 // there was none since the last call; clears it. For the front ends to show after a run.
