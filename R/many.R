@@ -77,7 +77,8 @@ many_run <- function(clouds, worker) {
     failure <- function(e) structure(list(error = e), class = "quorvel_many_failure")
     launch <- function(i) tryCatch(
         # no random numbers are drawn: no seeds for the workers
-        future::future(worker(cloud), globals = c(own, list(worker = worker, cloud = clouds[[i]])),
+        future::future(quote(worker(cloud)), substitute = FALSE,
+                       globals = c(own, list(worker = worker, cloud = clouds[[i]])),
                        packages = character(0), seed = NULL, label = sprintf("quorvel-%d", i)),
         error = failure)
     collect <- function(f) if (inherits(f, "quorvel_many_failure")) f

@@ -215,7 +215,9 @@ void write_result(const CliOptions& opts, InputCloud& read,
     const bool written = write_points(file, opts, read, curves);
     file.close();
     if (!written || file.fail())
-        throw Failure(cannot + " (the disk full or a file-size limit?); it is left as it was");
+        throw Failure(cannot +
+                      ": the write failed (a full disk or a file-size limit?); the file "
+                      "is left as it was");
     if (!replacement.commit()) throw Failure(cannot + ": " + std::strerror(errno));
 }
 
