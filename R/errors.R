@@ -21,7 +21,8 @@ native_option_names <- c(
     "explicit cluster distance (-t)" = "`t`",
     "dmax (-dmax)" = "`dmax`",
     "unknown linkage method (-link)" = "unknown `linkage`",
-    "minimum cluster size (-m)" = "`m`")
+    "minimum cluster size (-m)" = "`m`",
+    "thinning radius (-thin)" = "`thin`")
 
 # The native text in the front end's words: no "[quorvel] " prefix (the call says where the
 # error comes from) and arguments instead of tool options. Returns the text and whether it

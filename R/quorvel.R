@@ -27,20 +27,25 @@ quorvel <- function(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_
     check_flag(ordered, "ordered", call)
     check_flag(rungs, "rungs", call)
     thin_auto <- check_thin(thin, call)
-    if (!is.null(threads)) check_count(threads, "threads", call)
+    check_threads(threads, call)
     check_flag(progress, "progress", call)
     check_ranges(points, r, k, n, a, s, cut_height(t, rule, NULL), dmax, call)
     warn_workload(points, k, n)
 
     M <- points
     if (ncol(M) == 2L) M <- cbind(M, numeric(nrow(M)))
-    native <- run_native(
+    coordinates <- .Call(`_quorvel_coordinate_checks`, M)
+    if (nzchar(coordinates$scale))
+        warning(structure(class = c("quorvel_scale_warning", "quorvel_warning", "warning", "condition"),
+                          list(message = sub("^\\[quorvel\\] warning: ", "", coordinates$scale),
+                               call = call)))
+    native <- with_precision_error(coordinates$precision, call, run_native(
         curves_run(M, as.double(r), r_dnn, as.integer(k), as.integer(n),
               as.double(a), as.double(s), s_dnn, rule, cut_height(t, rule),
               if (is.null(dmax)) 0 else as.double(dmax), dmax_dnn, !is.null(dmax),
               linkage, as.integer(m), ordered, rungs, thin_auto,
               if (thin_auto) 0 else as.double(thin)),
-        call, threads, progress)
+        call, threads, progress))
     native$params$thin <- thin
     new_quorvel(native, points, call, c(native[c("triplets", "merge")], list(ordered = ordered)))
 }
@@ -54,14 +59,17 @@ update.quorvel <- function(object, ..., evaluate = TRUE) {
     call <- object$call
     if (length(extras) && (is.null(names(extras)) || any(names(extras) == "")))
         argument_error("every argument to update() must be named", sys.call())
-    for (name in names(extras)) {
+    recut <- length(extras) > 0L && all(names(extras) %in% recut_arguments)
+    if (!evaluate || !recut) check_result_call(object, sys.call())
+    # a re-cut of a result without its call gives one without a call
+    for (name in if (is.call(call)) names(extras)) {
         # NULL removes an argument, as update() does for models
         if (!is.null(extras[[name]])) call[[name]] <- extras[[name]]
         else if (name %in% names(call)) call[[name]] <- NULL
     }
     if (!evaluate) return(call)
-    if (length(extras) == 0L || !all(names(extras) %in% recut_arguments))
-        return(eval(call, env))
+    if (!recut) return(eval(call, env))
+    check_kept_run(object, sys.call())
 
     # Values missing from the update keep those of the run.
     p <- object$params
@@ -91,8 +99,10 @@ update.quorvel <- function(object, ..., evaluate = TRUE) {
         if ((thinned && !rule %in% cover_rules) ||
             (rule %in% cover_rules && !decided &&
              run_native(curves_thick(M, object$triplets, object$merge, object$cdist,
-                                     isTRUE(object$ordered)), call)))
+                                     isTRUE(object$ordered)), call))) {
+            check_result_call(object, sys.call())
             return(eval(call, env))
+        }
     }
     cut <- run_native(
         curves_recut(M, object$triplets, object$merge, object$cdist, rule,
@@ -107,6 +117,7 @@ update.quorvel <- function(object, ..., evaluate = TRUE) {
 }
 
 as.hclust.quorvel <- function(x, ...) {
+    check_dendrogram_tables(x, sys.call())
     merge <- x$merge
     if (nrow(x$triplets) < 2L)
         stop("as.hclust(): the run formed fewer than two triplets, so there is no dendrogram",
@@ -256,16 +267,36 @@ check_linkage <- function(value, defaulted, call) {
     value
 }
 
+# Points that coincide only because their doubles cannot tell them apart are refused in
+# those words (`precision`: the sentence, empty when the coordinates hold the spacing).
+with_precision_error <- function(precision, call, expr) {
+    tryCatch(expr, quorvel_error = function(e) {
+        if (nzchar(precision) && grepl("dNN computed as zero", conditionMessage(e), fixed = TRUE))
+            stop(quorvel_condition(sub("^\\[quorvel\\] ", "", precision), call, parent = e))
+        stop(e)
+    })
+}
+
 # Returns the coordinates as a double matrix, columns in the user's order and with the user's
 # names (x, y, z where none), rows with the user's row names.
 check_points <- function(x, call) {
     if (is.data.frame(x)) {
+        # as.matrix() would spread a matrix column over several coordinates
+        matrix_cols <- vapply(x, function(col) length(dim(col)) > 1L, logical(1))
+        if (any(matrix_cols))
+            argument_error(sprintf("`x` has a matrix column (%s); give the matrix itself (x$%s) or its columns as columns of their own (do.call(data.frame, x))",
+                                   paste(sprintf("\"%s\" with %d columns", names(x)[matrix_cols],
+                                                 vapply(x[matrix_cols], ncol, integer(1))),
+                                         collapse = ", "),
+                                   names(x)[matrix_cols][1]),
+                           call)
         numeric_cols <- vapply(x, is.numeric, logical(1))
         if (!all(numeric_cols))
             argument_error(sprintf("`x` must hold numeric coordinates only; column %s is not numeric",
                                    paste(sprintf("\"%s\"", names(x)[!numeric_cols]), collapse = ", ")),
                            call)
         x <- as.matrix(x)
+        if (nrow(x) == 0L) storage.mode(x) <- "double"  # as.matrix() of no rows is logical
     }
     if (!is.matrix(x) || !is.numeric(x))
         argument_error(sprintf("`x` must be a numeric matrix or data frame of coordinates, not %s",

@@ -20,7 +20,12 @@ quorvel(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
     left alone. Otherwise \code{x} must have 2 columns (x, y) or 3 (x, y, z), used in their
     order, and a column that holds exactly 1, 2, ..., n (the row numbers that
     \code{write.csv} and pandas write) is refused. Coordinates must be finite. The column
-    names and row names are kept for \code{as.data.frame} and the plots.}
+    names and row names are kept for \code{as.data.frame} and the plots. A data frame's
+    columns must be plain vectors (a matrix column is refused). An axis that spans less than
+    a millionth of another is lost in the distances: a warning of class
+    \code{"quorvel_scale_warning"} says so. Coordinates so large against the cloud's extent
+    that their doubles cannot tell nearby points apart (a cloud 10 wide at 1e15) are refused
+    in those words; subtract an offset first.}
   \item{r}{radius of the smoothing that moves every point to the mean of its neighbours
     within \code{r}. In units of dNN when \code{r_dnn} is \code{TRUE} (the default), else in
     the units of the coordinates.}
@@ -70,7 +75,9 @@ quorvel(x, r = 2, r_dnn = TRUE, k = 13, n = 2, a = 0.03, s = 0.3, s_dnn = TRUE,
   \item{threads}{number of OpenMP threads for this call; the session's setting is restored
     afterwards. \code{NULL} (the default) uses the session's setting: all cores unless
     \env{OMP_NUM_THREADS} or \env{OMP_THREAD_LIMIT} say otherwise. The result does not depend
-    on it.}
+    on it. At most four per core (at least 8); where the memory limits leave too little room
+    for the threads' stacks (under \code{ulimit -v} each thread also reserves a malloc arena),
+    fewer run and a message of class \code{quorvel_threads_message} says so.}
   \item{progress}{report the stages of the call (smoothing, triplets, clustering, and the
     cover rule's steps: each cut tried, the finishing of the pieces, the tracks) through the
     \pkg{progressr} package when it is installed. The default shows a bar that names the

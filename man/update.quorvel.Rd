@@ -43,6 +43,12 @@ the cover rule thins a cloud (see \code{\link{quorvel}}): a thinned run cut by t
 or a given \code{t}, and a run of those whose cloud the cover rule would thin cut by the
 cover rule, are run again.
 
+What a re-cut and \code{as.hclust()} read back is checked first (the points finite, the
+triplets naming rows of the points, the merge table a tree, the heights finite, >= 0 and
+ascending, the run's dNN and thinning radius finite and >= 0): an edited result is refused
+with an error of class \code{"quorvel_result_error"}. A result whose \code{call} was removed
+can still be re-cut (the new result has no call either), but not run again.
+
 The dendrogram's leaves are the triplets, in the order of the rows of
 \code{object$triplets}; \code{\link[stats]{cutree}} cuts it into clusters of triplets. Its
 heights are those of \code{object$cdist}. There is no dendrogram with fewer than two

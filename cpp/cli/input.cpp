@@ -50,6 +50,11 @@ LineRead read_line(std::streambuf& in, std::string& line, std::size_t limit) {
             return line.empty() ? LineRead::end : LineRead::line;
         const char ch = traits::to_char_type(c);
         if (ch == '\n') return LineRead::line;
+        // a line ends at CR too (old Mac files), at CR LF once
+        if (ch == '\r') {
+            if (traits::eq_int_type(in.sgetc(), traits::to_int_type('\n'))) in.sbumpc();
+            return LineRead::line;
+        }
         if (ch == '\0') return LineRead::binary;
         if (line.size() == limit) return LineRead::too_long;
         line.push_back(ch);

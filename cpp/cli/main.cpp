@@ -13,15 +13,24 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-#include "curve_csv.h"
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cloud/coordinate_checks.h"
 #include "hclust/hclust.h"
 #include "hclust/memory/memory_limit.h"
+#include "hclust/parallel/thread_room.h"
+#include "hclust/parallel/threads.h"
 #include "hclust/triplet_stage/perpendicular_filter.h"
 #include "host.h"
 #include "host_std.h"
 #include "input.h"
+#include "curve_csv.h"
 #include "labelled_csv.h"
 #include "options.h"
 #include "output/gnuplot.h"
@@ -115,16 +124,9 @@ void report_run(const PointCloud& cloud, const QuorvelParameters& used, CutRule 
                   << "\n";
 }
 
-void write_result(const CliOptions& opts, InputCloud& read,
+// Writes the labelled points to `out`; false when the stream failed.
+bool write_points(std::ostream& out, const CliOptions& opts, InputCloud& read,
                   std::vector<std::vector<std::size_t>>& curves) {
-    add_clusters(read.cloud, curves, false);
-
-    std::ofstream file;
-    if (!opts.output.empty()) {
-        file.open(opts.output);
-        if (!file) throw Failure("quorvel: cannot write '" + opts.output + "'");
-    }
-    std::ostream& out = opts.output.empty() ? std::cout : file;
     bool written = true;
     if (opts.gnuplot) {
         host::ConsoleScope to_output(out);
@@ -136,11 +138,90 @@ void write_result(const CliOptions& opts, InputCloud& read,
         write_curve_csv(out, read.cloud, read.coordinates);
     }
     out.flush();
-    if (!written || !out) {
-        throw Failure("quorvel: cannot write " + (opts.output.empty()
-                                                      ? std::string("to standard output")
-                                                      : "'" + opts.output + "'"));
+    return written && static_cast<bool>(out);
+}
+
+// A file written beside its target and renamed over it once complete, so that a failure
+// (a full disk, a file-size limit) leaves the old file as it was and concurrent runs leave
+// one whole output, never a mix. Removed when given up.
+class FileReplacement {
+  public:
+    explicit FileReplacement(const std::string& target) : target_(resolved(target)) {
+        std::string pattern = target_ + ".tmp-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int fd = mkstemp(name.data());
+        if (fd < 0) return;
+        temporary_.assign(name.data());
+        // the mode a new file would get, or the old file's
+        struct stat info {};
+        mode_t mode = 0;
+        if (stat(target_.c_str(), &info) == 0) {
+            mode = info.st_mode & 07777;
+        } else {
+            const mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+        const bool moded = fchmod(fd, mode) == 0;
+        close(fd);
+        if (!moded) discard();
     }
+    ~FileReplacement() { discard(); }
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    bool opened() const { return !temporary_.empty(); }
+    const std::string& temporary() const { return temporary_; }
+
+    // Puts the written file in the target's place.
+    bool commit() {
+        if (!opened() || std::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+        temporary_.clear();
+        return true;
+    }
+
+  private:
+    // A link is followed, so that the file it points to is replaced rather than the link.
+    static std::string resolved(const std::string& path) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+        char* real = realpath(path.c_str(), nullptr);
+        if (real == nullptr) return path;
+        std::string out(real);
+        std::free(real);
+        return out;
+    }
+
+    void discard() {
+        if (!temporary_.empty()) std::remove(temporary_.c_str());
+        temporary_.clear();
+    }
+
+    std::string target_;
+    std::string temporary_;
+};
+
+void write_result(const CliOptions& opts, InputCloud& read,
+                  std::vector<std::vector<std::size_t>>& curves) {
+    add_clusters(read.cloud, curves, false);
+    if (opts.output.empty()) {
+        if (!write_points(std::cout, opts, read, curves))
+            throw Failure("quorvel: cannot write to standard output");
+        return;
+    }
+    const std::string cannot = "quorvel: cannot write '" + opts.output + "'";
+    FileReplacement replacement(opts.output);
+    if (!replacement.opened()) throw Failure(cannot + ": " + std::strerror(errno));
+    std::ofstream file(replacement.temporary(), std::ios::binary | std::ios::trunc);
+    if (!file) throw Failure(cannot);
+    const bool written = write_points(file, opts, read, curves);
+    file.close();
+    if (!written || file.fail())
+        throw Failure(cannot +
+                      ": the write failed (a full disk or a file-size limit?); the file "
+                      "is left as it was");
+    if (!replacement.commit()) throw Failure(cannot + ": " + std::strerror(errno));
 }
 
 int run(const CliOptions& opts) {
@@ -157,13 +238,27 @@ int run(const CliOptions& opts) {
         host::ConsoleScope to_stderr(std::cerr);
         const std::string warning = workload_warning(read.cloud.size(), params);
         if (!warning.empty()) host::console() << warning << '\n';
-        CurveRun found = find_curves(read.cloud, params, opts.rule, opts.thinning);
+        const std::string scale = axis_scale_warning(read.cloud);
+        if (!scale.empty()) host::console() << scale << '\n';
+        CurveRun found;
+        try {
+            found = find_curves(read.cloud, params, opts.rule, opts.thinning);
+        } catch (const std::invalid_argument& e) {
+            // points that coincide only because their doubles cannot tell them apart
+            const std::string precision = coordinate_precision_error(read.cloud);
+            if (!precision.empty() &&
+                std::string(e.what()).find("dNN computed as zero") != std::string::npos)
+                throw Failure(precision);
+            throw;
+        }
         tracks = found.cover.tracks;
         curves = std::move(found.curves);
         params = found.used;
         thin_radius = found.thin_radius;
         kept = found.kept;
     }
+    const std::string thread_note = take_thread_note();
+    if (!thread_note.empty()) std::cerr << thread_note << '\n';
     host::check_interrupt();
     if (params.verbosity > 0) {
         report_run(read.cloud, params, opts.rule, curves.size());
@@ -210,7 +305,12 @@ int main(int argc, char** argv) {
         return bad_usage;
     }
 
+#ifdef _OPENMP
+    if (opts.threads > 0) omp_set_num_threads(opts.threads);
+#endif
     install_interrupt_handler();
+    // past a file-size limit a write then fails and is reported instead of ending the process
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return run(opts);
     } catch (const Failure& e) {

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "cloud/csv_reader.h"
+#include "hclust/parallel/thread_room.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ CliOptions parse_options(int argc, const char* const* argv) {
         const bool takes_value = arg == "-delim" || arg == "-skip" || arg == "-o" || arg == "-r" ||
                                  arg == "-k" || arg == "-n" || arg == "-a" || arg == "-s" ||
                                  arg == "-t" || arg == "-dmax" || arg == "-link" || arg == "-m" ||
-                                 arg == "-thin" || arg == "-format";
+                                 arg == "-thin" || arg == "-format" ||
+                                 arg == "-threads";
         if (!takes_value) throw UsageError("unknown option '" + arg + "'");
         if (i + 1 >= argc) throw UsageError(arg + " needs a value");
         // a value may begin with '-' (a negative number): it is never read as an option
@@ -178,6 +180,13 @@ CliOptions parse_options(int argc, const char* const* argv) {
             p.n = parse_count(arg, value, 1);
         } else if (arg == "-m") {
             p.m = parse_count(arg, value, 1);
+        } else if (arg == "-threads") {
+            const std::size_t threads = parse_count(arg, value, 1);
+            const int most = most_threads_asked();
+            if (threads > static_cast<std::size_t>(most))
+                throw UsageError("-threads: at most " + std::to_string(most) +
+                                 " (four per core, at least 8): '" + value + "'");
+            opts.threads = static_cast<int>(threads);
         } else if (arg == "-link") {
             p.linkage = parse_linkage(value);
         }
@@ -234,11 +243,16 @@ Curve finding:
                 clouds whose curves come out sampled more densely than they are wide
                 are thinned to 2, 4 or 8 dNN where that describes them shorter
                 (default auto)
+Running:
+  -threads N    threads to use at most, up to four per core (default: OMP_NUM_THREADS,
+                else all cores); fewer where the memory limits leave too little room
+                for their stacks (a note on standard error says so)
 Output:
   -format F     csv (the default, above) or labelled: two comment lines, then per point
                 the coordinates and its curves numbered from 0, -1 for noise
   -gnuplot      write a gnuplot script that draws the curves instead of CSV
-  -o FILE       write to FILE instead of standard output
+  -o FILE       write to FILE instead of standard output; FILE is replaced only once
+                the whole output is written (a failure leaves it as it was)
   -v            report the values used on standard error
   -vv           as -v, and write debug_smoothed.csv and debug_smoothed.gnuplot (the
                 cloud before and after smoothing) into the current directory

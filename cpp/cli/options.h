@@ -25,6 +25,7 @@ struct CliOptions {
     CutRule rule = CutRule::cover;  // given: params.t
     QuorvelParameters params;
     Thinning thinning;
+    int threads = 0;  // 0: OpenMP's setting (OMP_NUM_THREADS, else all cores)
 };
 
 // A command line that cannot be run; the message says what is wrong with it.

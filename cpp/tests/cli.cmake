@@ -87,7 +87,7 @@ cli_test(gnuplot_2d 0 ARGS -gnuplot -skip 1 ${cli_data}/two_lines_2d.csv
 cli_test(output_file 0 WORK_DIR ${cli_scratch}/output ARGS -skip 1 -o labels.csv ${cli_data}/two_lines_2d.csv
   STDOUT "^$" FILE_EQUALS labels.csv ${cli_data}/two_lines_2d_cover.expected)
 cli_test(unwritable_output 1 ARGS -skip 1 -o ${cli_scratch}/no/such/dir/x.csv ${cli_data}/two_lines_2d.csv
-  ONE_LINE STDERR "^quorvel: cannot write '[^']*/x.csv'\n$")
+  ONE_LINE STDERR "^quorvel: cannot write '[^']*/x.csv': No such file or directory\n$")
 cli_test(debug_files 0 WORK_DIR ${cli_scratch}/debug ARGS -vv -skip 1 ${PROJECT_SOURCE_DIR}/cpp/tests/data/csv/two_lines_2d.csv
   STDERR "^quorvel: 88 2-D points, dNN [0-9.]+; r .*; 2 curves, [0-9]+ small clusters removed\nquorvel: single linkage kernel (scalar|sse2|avx2|avx512)\n$"
   EXPECT_FILES debug_smoothed.csv debug_smoothed.gnuplot)
@@ -114,4 +114,7 @@ if(BASH)
   add_test(NAME cli.interrupt
     COMMAND ${BASH} ${PROJECT_SOURCE_DIR}/cpp/tests/cli_interrupt.sh $<TARGET_FILE:quorvel_cli>
             ${cli_data}/two_lines_2d.csv ${cli_scratch}/interrupt)
+  add_test(NAME cli.output_replaced_whole
+    COMMAND ${BASH} ${PROJECT_SOURCE_DIR}/cpp/tests/cli_output.sh $<TARGET_FILE:quorvel_cli>
+            ${PROJECT_SOURCE_DIR}/inst/extdata/crossing-lines.csv ${cli_scratch}/output_replaced)
 endif()

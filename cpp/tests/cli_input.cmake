@@ -10,6 +10,27 @@ cli_test(input.stdin 0 ARGS -skip 1 - STDIN ${cli_data}/two_lines_2d.csv
 cli_test(input.bom_and_blanks 0 ARGS -delim ws ${row_args} ${cli_data}/bom_blanks.txt STDERR "^$"
   STDOUT "^x,y,curve\n0,0,1\n1,0.0,1\n2,0,1\n3,0,1\n4,0,1\n5,0,1\n$")
 
+# Line ends of old Mac files (CR alone) and of Windows (CR LF) read as LF
+file(READ ${cli_data}/two_lines_2d.csv lf_text)
+string(REPLACE "\n" "\r" cr_text "${lf_text}")
+file(WRITE ${cli_scratch}/cr_only.csv "${cr_text}")
+cli_test(input.cr_only 0 ARGS -skip 1 ${cli_scratch}/cr_only.csv
+  STDOUT_FILE ${cli_data}/two_lines_2d.expected STDERR "^$")
+
+# Coordinates whose doubles cannot tell nearby points apart, and an axis lost beside another
+file(WRITE ${cli_scratch}/offset_1e15.csv
+  "1000000000000000.00,1000000000000000.00\n1000000000000000.01,1000000000000000.01\n1000000000000000.02,1000000000000000.02\n1000000000000000.03,1000000000000000.03\n1000000000000000.04,1000000000000000.00\n1000000000000010.00,1000000000000000.00\n")
+cli_test(input.precision 1 ARGS ${cli_scratch}/offset_1e15.csv ONE_LINE
+  STDERR "^\\[quorvel\\] the coordinates cannot hold the spacing of the points: at 1e\\+15 doubles are 0.125 apart, and the cloud spans only 10,")
+set(lopsided "")
+foreach(i RANGE 0 39)
+  math(EXPR wobble "${i} % 3")
+  string(APPEND lopsided "${i}000000,0.00${wobble}\n")
+endforeach()
+file(WRITE ${cli_scratch}/lopsided.csv "${lopsided}")
+cli_test(input.axis_scales 0 ARGS ${cli_scratch}/lopsided.csv
+  STDERR "^\\[quorvel\\] warning: y spans 0.002 and x 3.9e\\+07, less than a millionth of it: distances see y as constant")
+
 # Coordinates come back as written, also in units where six decimals would round them away,
 # and the labels are those of the same cloud in units of 1
 cli_test(input.micro_units 0 ARGS -format labelled ${cli_data}/micro_crossing.csv

@@ -27,3 +27,23 @@ if [ "$code" -ne 1 ] || ! [[ "$err" =~ $warning ]]; then
     echo "$err"
     exit 1
 fi
+
+# A thousand threads asked through OpenMP's setting: the team is cut to what the limit leaves
+# room for, with a note, instead of the OpenMP runtime ending the process at thread creation
+err=$( (ulimit -v 1000000 && OMP_NUM_THREADS=1000 "$tool" -skip 1 "$cloud" >/dev/null) 2>&1)
+code=$?
+note='^\[quorvel\] note: running on [0-9]+ of 1000 threads: the address-space limit \(ulimit -v\) leaves [0-9.]+ [MG]B and each thread needs about [0-9.]+ MB$'
+if [ "$code" -ne 0 ] || ! [[ "$err" =~ $note ]]; then
+    echo "expected exit status 0 and the note on fewer threads, got $code:"
+    echo "$err"
+    exit 1
+fi
+
+# and asked on the command line, a count beyond four per core is a bad command line
+err=$("$tool" -skip 1 -threads 1000 "$cloud" 2>&1 >/dev/null)
+code=$?
+if [ "$code" -ne 2 ] || ! [[ "$err" =~ ^quorvel:\ -threads:\ at\ most\ [0-9]+ ]]; then
+    echo "expected exit status 2 and the refusal of -threads 1000, got $code:"
+    echo "$err"
+    exit 1
+fi

@@ -4,6 +4,7 @@
 
 #include <Rcpp.h>
 
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -168,6 +169,9 @@ KeptRun read_kept_run(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeSEXP, SEXP height
                         Rcpp::as<Rcpp::IntegerMatrix>(mergeSEXP),
                         Rcpp::as<Rcpp::NumericVector>(heightSEXP))};
     check_dendrogram(run.dendrogram, run.cloud.size());
+    for (const Point& p : run.cloud)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            throw std::invalid_argument("[quorvel] the points of a kept run must be finite");
     return run;
 }
 
@@ -244,10 +248,16 @@ RcppExport SEXP _quorvel_curves_recut(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeS
         set_cut(params, rule, Rcpp::as<double>(tSEXP), Rcpp::as<double>(dmaxSEXP),
                 Rcpp::as<bool>(dmax_dnnSEXP), Rcpp::as<bool>(is_dmaxSEXP), Rcpp::as<int>(mSEXP));
         params.dnn = Rcpp::as<double>(dnnSEXP);
+        const double thin_real = Rcpp::as<double>(thin_realSEXP);
+        // 0: not computed
+        if (!std::isfinite(params.dnn) || params.dnn < 0 || !std::isfinite(thin_real) ||
+            thin_real < 0)
+            throw std::invalid_argument(
+                "[quorvel] dNN and the thinning radius must be finite and >= 0");
         const QuorvelParameters given = params;
         CoverResult cover;
         std::vector<std::vector<std::size_t>> curves =
-            cut_run(cloud, dendrogram, Rcpp::as<double>(thin_realSEXP), rule, params, &cover);
+            cut_run(cloud, dendrogram, thin_real, rule, params, &cover);
 
         return Rcpp::List::create(Rcpp::Named("labels") = curve_labels(cloud, curves),
                                   Rcpp::Named("params") = cut_report(given, params, rule),

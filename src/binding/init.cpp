@@ -90,15 +90,17 @@ RcppExport SEXP _quorvel_quorvel_rcpp(SEXP MSEXP, SEXP rSEXP, SEXP r_dnnSEXP, SE
 }
 
 // The front end's routines, beside the one above: binding/curves_rcpp.cpp,
-// binding/curve_geometry_rcpp.cpp, binding/progress_rcpp.cpp, binding/threads_rcpp.cpp,
-// binding/simd_kernel.cpp and binding/workload_rcpp.cpp.
+// binding/coordinate_checks_rcpp.cpp, binding/curve_geometry_rcpp.cpp, binding/progress_rcpp.cpp,
+// binding/threads_rcpp.cpp, binding/simd_kernel.cpp and binding/workload_rcpp.cpp.
 RcppExport SEXP _quorvel_curves_run(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
                                     SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP);
 RcppExport SEXP _quorvel_curves_recut(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
                                       SEXP, SEXP, SEXP);
 RcppExport SEXP _quorvel_curves_thick(SEXP, SEXP, SEXP, SEXP, SEXP);
+RcppExport SEXP _quorvel_coordinate_checks(SEXP);
 RcppExport SEXP _quorvel_set_progress(SEXP fn);
 RcppExport SEXP _quorvel_omp_threads(SEXP n);
+RcppExport SEXP _quorvel_thread_limits();
 RcppExport SEXP _quorvel_simd_kernel();
 RcppExport SEXP _quorvel_workload_warning(SEXP, SEXP, SEXP);
 RcppExport SEXP _quorvel_curve_paths(SEXP, SEXP, SEXP);
@@ -109,8 +111,10 @@ static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_curves_run", (DL_FUNC)&_quorvel_curves_run, 19},
     {"_quorvel_curves_recut", (DL_FUNC)&_quorvel_curves_recut, 13},
     {"_quorvel_curves_thick", (DL_FUNC)&_quorvel_curves_thick, 5},
+    {"_quorvel_coordinate_checks", (DL_FUNC)&_quorvel_coordinate_checks, 1},
     {"_quorvel_set_progress", (DL_FUNC)&_quorvel_set_progress, 1},
     {"_quorvel_omp_threads", (DL_FUNC)&_quorvel_omp_threads, 1},
+    {"_quorvel_thread_limits", (DL_FUNC)&_quorvel_thread_limits, 0},
     {"_quorvel_simd_kernel", (DL_FUNC)&_quorvel_simd_kernel, 0},
     {"_quorvel_workload_warning", (DL_FUNC)&_quorvel_workload_warning, 3},
     {"_quorvel_curve_paths", (DL_FUNC)&_quorvel_curve_paths, 3},

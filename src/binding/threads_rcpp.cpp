@@ -4,6 +4,7 @@
 
 #include <Rcpp.h>
 
+#include "hclust/parallel/thread_room.h"
 #include "hclust/parallel/threads.h"
 
 // Returns the number of threads a parallel region may use now; when `n` is a number, sets
@@ -23,5 +24,14 @@ RcppExport SEXP _quorvel_omp_threads(SEXP n) {
     (void)n;
 #endif
     return Rcpp::wrap(before);
+    END_RCPP
+}
+
+// The most threads a call may ask for, and the note on the last team the memory cut (empty
+// when none), which the front end shows once the call is over.
+RcppExport SEXP _quorvel_thread_limits() {
+    BEGIN_RCPP
+    return Rcpp::List::create(Rcpp::Named("most") = most_threads_asked(),
+                              Rcpp::Named("note") = take_thread_note());
     END_RCPP
 }

@@ -28,6 +28,7 @@
 #include "geometry/euclidean_mst.h"
 #include "geometry/quantiles.h"
 #include "geometry/union_find.h"
+#include "hclust/parallel/thread_room.h"
 #include "hclust/parallel/threads.h"
 #include "host.h"
 
@@ -122,7 +123,7 @@ void judge(ClusterJob& job, const TripletPoints& triplet_points, const PointClou
 template <typename Job>
 void run_jobs(std::size_t count, bool parallel, const Job& job) {
 #ifdef _OPENMP
-    const int threads = max_threads();
+    const int threads = usable_threads();
     if (parallel && threads > 1) {
         std::atomic<std::size_t> next{0};
         std::atomic<bool> stop{false};

@@ -18,6 +18,7 @@
 #include "hclust/active_indices.h"
 #include "hclust/dendrogram.h"
 #include "hclust/parallel/interrupt_pacer.h"
+#include "hclust/parallel/thread_room.h"
 #include "hclust/parallel/threads.h"
 #include "hclust/parallel/ticket_board.h"
 
@@ -134,7 +135,7 @@ void single_linkage(std::int32_t n, const Distance& dist, cluster_result& steps,
     // Starting from the old d of the first candidate and taking a part's result only when
     // strictly smaller gives the first smallest d over the parts in order: the serial
     // scan's choice, ties and all.
-    const int threads = max_threads();
+    const int threads = usable_threads();
     // many chunks per thread, so that the threads finish a step within a small chunk of
     // each other; none much smaller than a step that is worth sharing at all
     const std::uint32_t max_chunks = static_cast<std::uint32_t>(std::min(16 * threads, 1024));

@@ -31,6 +31,11 @@ constexpr double thick_from = 1.5;
 constexpr double thin_radii_dnn[] = {2.0, 4.0, 8.0};
 // nats a point by which a thinned run must describe the whole cloud shorter to be taken
 constexpr double thinner_by = 0.05;
+// Merge heights below this are rounding, not distance: exactly collinear triplets measure
+// 1e-30 to 1e-14 apart (a tangent of a millionth and an offset of a millionth of s are no
+// distance a curve is told by), and the jump test took a jump among those for the cut,
+// parting one line into overlapping pieces. The jump rule sees them as 0.
+constexpr double rounding_height = 1e-6;
 
 // The parameters of the cover rule's own cut, m = 5 and no gap given, for those of a run.
 double nan_cut() { return std::numeric_limits<double>::quiet_NaN(); }
@@ -219,8 +224,25 @@ ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendr
         }
     } else {
         used.t_used = std::numeric_limits<double>::quiet_NaN();
-        cut_dendrogram(count, dendrogram.merge.data(), dendrogram.height.data(), used.t, used.tauto,
-                       &used.t_used, result);
+        const double* heights = dendrogram.height.data();
+        std::vector<double> floored;
+        const bool jump = rule == CutRule::jump && used.tauto && !dendrogram.height.empty();
+        if (jump) {
+            floored = dendrogram.height;
+            for (double& h : floored)
+                if (h < rounding_height) h = 0.0;
+            heights = floored.data();
+        }
+        const std::size_t first = result.size();
+        cut_dendrogram(count, dendrogram.merge.data(), heights, used.t, used.tauto, &used.t_used,
+                       result);
+        if (jump) {
+            // the cut between the true heights, as the jump test places it
+            const std::vector<double>& h = dendrogram.height;
+            const std::size_t k = result.size() - first;
+            const std::size_t i = count - k;
+            used.t_used = k == 1 ? h.back() : (h[i - 1] + h[i]) * 0.5;
+        }
         // small clusters go before the mapping, so m counts triplets, not points
         used.removed_clusters = cleanup_cluster_group(result, used.m);
         for (auto& cluster : result) {
@@ -265,6 +287,13 @@ void check_dendrogram(const TripletDendrogram& dendrogram, std::size_t cloud_siz
         for (std::size_t p : t)
             if (p >= cloud_size)
                 throw std::invalid_argument("[quorvel] a triplet names a point outside the cloud");
+    // a cut compares them with a distance; NaN, negative or unsorted heights cut nonsense
+    for (std::size_t r = 0; r < rows; ++r) {
+        const double h = dendrogram.height[r];
+        if (!std::isfinite(h) || h < 0 || (r > 0 && h < dendrogram.height[r - 1]))
+            throw std::invalid_argument(
+                "[quorvel] the dendrogram's merge heights must be finite, >= 0 and ascending");
+    }
     // every entry names a triplet or an earlier row, and nothing is merged twice
     std::vector<bool> used_leaf(count, false), used_row(rows, false);
     for (std::size_t r = 0; r < rows; ++r) {
@@ -331,6 +360,12 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         const double radius =
             thinning.radius_dnn ? thinning.radius * compute_dnn(cloud) : thinning.radius;
         const ThinnedCloud thinned = thin_cloud(cloud, radius);
+        // dNN of the kept points would fail for want of a second point, in words about dNN
+        if (thinned.kept.size() < 2 && cloud.size() >= 2)
+            throw std::invalid_argument("[quorvel] thinning radius (-thin) too large: it keeps " +
+                                        std::to_string(thinned.kept.size()) + " of " +
+                                        std::to_string(cloud.size()) +
+                                        " points, a curve needs more; give a smaller one");
         const TripletDendrogram local = build_triplet_dendrogram(thinned.cloud, run.used);
         run.dendrogram = over_whole_cloud(local, thinned);
         run.thin_radius = radius;

@@ -32,8 +32,9 @@ TripletDendrogram build_triplet_dendrogram(const PointCloud& cloud, QuorvelParam
 // gap splitting (is_dmax, dmax, dmax_dnn; dnn is computed when a relative dmax needs it and
 // params.dnn is 0); on return it also holds t_used, tauto_used, tauto, the absolute dmax and
 // removed_clusters. For the rules jump and given the result is the specified driver's for the
-// same values; for cover a given dmax replaces the rule's own gap threshold. cover, when not
-// null, receives the cover rule's candidates and coverage.
+// same values, except that the jump rule takes merge heights below 1e-6 (rounding) for 0; for
+// cover a given dmax replaces the rule's own gap threshold. cover, when not null, receives the
+// cover rule's candidates and coverage.
 std::vector<std::vector<std::size_t>> cut_curves(const PointCloud& cloud,
                                                  const TripletDendrogram& dendrogram, CutRule rule,
                                                  QuorvelParameters& params,
@@ -114,6 +115,7 @@ std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
 // a cloud whose whole dendrogram this is: whether the curves of its cut are thick.
 bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram);
 
-// Refuses (std::invalid_argument) a dendrogram whose tables do not fit together or name
-// positions outside a cloud of cloud_size points.
+// Refuses (std::invalid_argument) a dendrogram whose tables do not fit together, name
+// positions outside a cloud of cloud_size points or whose heights are not finite, >= 0 and
+// ascending.
 void check_dendrogram(const TripletDendrogram& dendrogram, std::size_t cloud_size);

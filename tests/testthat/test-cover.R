@@ -113,6 +113,14 @@ test_that("exactly collinear points are one curve; no triplets is all noise", {
     res <- quorvel(line)
     expect_identical(res$n_curves, 1L)
     expect_identical(res$curves[[1]], seq_len(nrow(line)))
+    # the jump rule as well: its heights are rounding (1e-30 to 1e-14), where it found jumps
+    # that cut a line into overlapping pieces
+    u <- seq(0, 1, length.out = 100)
+    for (exact in list(line, cbind(1:100, 0.5 * (1:100)), cbind(u, u, u))) {
+        jumped <- quorvel(exact, t = "jump")
+        expect_identical(jumped$curves, list(seq_len(nrow(exact))))
+        expect_true(jumped$no_jump)
+    }
     square <- quorvel(cbind(c(0, 1, 0, 1), c(0, 0, 1, 1)))
     expect_identical(square$n_curves, 0L)
     expect_true(is.nan(square$params$t_real))

@@ -19,6 +19,7 @@ test_that("refusals are quorvel errors with the call, naming arguments, never to
         list(quote(quorvel(x[0, ])), argument, "`x` has no points"),
         list(quote(quorvel(t = 1)), argument, "`x` (the points) is missing"),
         list(quote(quorvel(x, threads = 0)), argument, "`threads` must be a single whole number >= 1, not 0"),
+        list(quote(quorvel(x, threads = 1e6)), argument, "`threads` must be at most "),
         # found by the native routine
         list(quote(quorvel(x, r = 5e-324)), argument, "`r` must be > 0"),
         list(quote(quorvel(x[1, , drop = FALSE])), "quorvel_error",

@@ -36,7 +36,11 @@ test_that("bad arguments stop with a message naming the argument", {
         list(list(linkage = c("single", "average")), "`linkage` must be one of"),
         list(list(thin = -1), "`thin` must be \"auto\" or a single finite number >= 0, not -1"),
         list(list(thin = "yes"), "`thin` must be \"auto\" or a single finite number >= 0, not \"yes\""),
-        list(list(thin = NA), "`thin` must be \"auto\""))
+        list(list(thin = NA), "`thin` must be \"auto\""),
+        list(list(thin = 1e300), "`thin` too large: it keeps 1 of 210 points"),
+        list(list(x = as.data.frame(x)[0, ]), "`x` has no points"),
+        list(list(x = local({ d <- data.frame(id = seq_len(nrow(x))); d$xy <- x; d })),
+             "`x` has a matrix column (\"xy\" with 2 columns); give the matrix itself (x$xy)"))
     for (case in cases) {
         args <- modifyList(list(x = x), case[[1]])
         err <- tryCatch(do.call(quorvel, args), error = identity)
@@ -182,4 +186,21 @@ test_that("a request far beyond what the cloud needs is warned about before the 
 test_that("the front end's linkage names are the native ones", {
     for (name in quorvel:::linkage_names)
         expect_identical(quorvel(x, linkage = name, t = 1)$params$linkage, name)
+})
+
+test_that("coordinates that defeat the distances are named: lost axes, lost precision", {
+    # y spans less than a millionth of x: warned, with both spans
+    w <- tryCatch(quorvel(cbind(x[, 1] * 1e6, x[, 2] * 1e-3)), quorvel_scale_warning = identity)
+    expect_s3_class(w, "quorvel_warning")
+    expect_match(conditionMessage(w), "^y spans [0-9.e+-]+ and x [0-9.e+-]+, less than a millionth of it")
+    # a flat axis (an exact line, z = 0) and micro units are no lost axis
+    for (ok in list(cbind(seq(0, 10, by = 0.1), 0), cbind(x, 0), x * 1e-6))
+        expect_no_warning(quorvel(ok, t = 1))
+    # at 1e15 doubles lie 0.125 apart: the 10-unit cloud falls onto shared values
+    err <- tryCatch(quorvel(x + 1e15), error = identity)
+    expect_s3_class(err, "quorvel_error")
+    expect_match(conditionMessage(err),
+                 "^the coordinates cannot hold the spacing of the points: at 1e\\+15 doubles are 0.125 apart")
+    # points that are the same in any units keep the duplicate message
+    expect_error(quorvel(x[c(1, 1, 1), ]), "Remove duplicate points")
 })

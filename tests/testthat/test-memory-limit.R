@@ -59,3 +59,21 @@ test_that("an allocation that fails all the same is reported in one sentence, no
     expect_match(paste(out, collapse = "\n"),
                  "ERROR: out of memory while [a-z ]+ 1000000 points[^\n]*\n?$")
 })
+
+test_that("threads the limit leaves no room for are not started: fewer run, with a note", {
+    skip_on_cran()
+    skip_if(Sys.which("bash") == "", "needs bash for ulimit")
+    # the matrix (about 100 MB) fits under 400 MB, a stack and an arena for each of many
+    # threads do not: the OpenMP runtime ended the process creating them
+    out <- run_capped(c(
+        "set.seed(4)",
+        "u <- runif(5000, 0, 100)",
+        "x <- cbind(u, (seq_along(u) %% 4) * 10 + rnorm(5000, sd = 0.3))",
+        "r <- withCallingHandlers(quorvel::quorvel(x, linkage = 'complete', threads = 8),",
+        "    quorvel_threads_message = function(m) cat('NOTE:', conditionMessage(m)))",
+        "cat('CURVES:', r$n_curves, '\\n')"),
+        kib = 409600)
+    out <- paste(out, collapse = "\n")
+    expect_match(out, "NOTE: running on [1-7] of 8 threads: the address-space limit \\(ulimit -v\\) leaves [0-9.]+ MB and each thread needs about [0-9.]+ MB")
+    expect_match(out, "CURVES: 4")
+})

@@ -8,6 +8,7 @@
 
 #include "hclust/condensed_matrix.h"
 #include "hclust/parallel/interrupt_pacer.h"
+#include "hclust/parallel/thread_room.h"
 #include "hclust/parallel/threads.h"
 
 namespace {
@@ -54,7 +55,7 @@ void fill_run(const std::vector<TripletLine>& lines, const ScaleTripletMetric& m
 void fill_distance_matrix(const std::vector<TripletLine>& lines, const ScaleTripletMetric& metric,
                           double* out) {
     const std::size_t total = condensed_size(lines.size());
-    [[maybe_unused]] const int threads = max_threads();
+    [[maybe_unused]] const int threads = usable_threads();
     for (std::size_t begin = 0; begin < total; begin += pairs_per_block) {
         const std::size_t end = std::min(total, begin + pairs_per_block);
 #ifdef _OPENMP

@@ -12,6 +12,7 @@
 #include "hclust/hclust.h"
 #include "hclust/memory/matrix_buffer.h"
 #include "hclust/memory/memory_limit.h"
+#include "hclust/parallel/thread_room.h"
 #include "hclust/parallel/threads.h"
 #include "hclust/triplet_stage/distance_fill.h"
 #include "hclust/triplet_stage/triplet_single_linkage.h"
@@ -72,8 +73,9 @@ void sds_of_prefixes(const double* values, std::size_t first, std::size_t how_ma
         }
     };
 #ifdef _OPENMP
-    if (groups >= 4 && first >= 4096 && max_threads() > 1) {
-#pragma omp parallel for schedule(dynamic, 1) num_threads(max_threads())
+    const int threads = groups >= 4 && first >= 4096 ? usable_threads() : 1;
+    if (threads > 1) {
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
         for (std::size_t g = 0; g < groups; ++g) group(g);
         return;
     }

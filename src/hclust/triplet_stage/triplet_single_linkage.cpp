@@ -21,6 +21,7 @@
 
 #include "hclust/dendrogram.h"
 #include "hclust/parallel/interrupt_pacer.h"
+#include "hclust/parallel/thread_room.h"
 #include "hclust/parallel/threads.h"
 #include "hclust/parallel/ticket_board.h"
 
@@ -249,7 +250,7 @@ void grow_tree(const std::vector<TripletLine>& lines, const ScaleTripletMetric& 
     InterruptPacer pacer(check_every);
 
     const ScanFunction kernel = scan_function(options.kernel);
-    const int threads = max_threads();
+    const int threads = usable_threads();
     const std::uint32_t max_chunks = static_cast<std::uint32_t>(std::min(16 * threads, 1024));
     const std::size_t min_chunk = std::max<std::size_t>(1, options.min_chunk);
     ChunkBoard board(max_chunks);
