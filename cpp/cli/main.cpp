@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "cloud/coordinate_checks.h"
+#include "curve_csv.h"
 #include "hclust/hclust.h"
 #include "hclust/memory/memory_limit.h"
 #include "hclust/parallel/thread_room.h"
@@ -30,7 +31,6 @@
 #include "host.h"
 #include "host_std.h"
 #include "input.h"
-#include "curve_csv.h"
 #include "labelled_csv.h"
 #include "options.h"
 #include "output/gnuplot.h"

@@ -109,8 +109,7 @@ CliOptions parse_options(int argc, const char* const* argv) {
         const bool takes_value = arg == "-delim" || arg == "-skip" || arg == "-o" || arg == "-r" ||
                                  arg == "-k" || arg == "-n" || arg == "-a" || arg == "-s" ||
                                  arg == "-t" || arg == "-dmax" || arg == "-link" || arg == "-m" ||
-                                 arg == "-thin" || arg == "-format" ||
-                                 arg == "-threads";
+                                 arg == "-thin" || arg == "-format" || arg == "-threads";
         if (!takes_value) throw UsageError("unknown option '" + arg + "'");
         if (i + 1 >= argc) throw UsageError(arg + " needs a value");
         // a value may begin with '-' (a negative number): it is never read as an option

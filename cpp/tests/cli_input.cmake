@@ -15,7 +15,7 @@ file(READ ${cli_data}/two_lines_2d.csv lf_text)
 string(REPLACE "\n" "\r" cr_text "${lf_text}")
 file(WRITE ${cli_scratch}/cr_only.csv "${cr_text}")
 cli_test(input.cr_only 0 ARGS -skip 1 ${cli_scratch}/cr_only.csv
-  STDOUT_FILE ${cli_data}/two_lines_2d.expected STDERR "^$")
+  STDOUT_FILE ${cli_data}/two_lines_2d_cover.expected STDERR "^$")
 
 # Coordinates whose doubles cannot tell nearby points apart, and an axis lost beside another
 file(WRITE ${cli_scratch}/offset_1e15.csv

@@ -76,8 +76,7 @@ TEST(PersistentClusters, AClusterThatSplitsOnlyJustBelowItsMergeIsKeptWhole) {
     t.row(-7, -8, 2.0);
     t.row(-9, 6, 2.0);  // 6-8 formed at 2
     t.row(5, 7, 1000.0);
-    EXPECT_EQ(chosen(t, 9, 3),
-              (std::set<std::vector<std::size_t>>{{0, 1, 2, 3, 4, 5}, {6, 7, 8}}));
+    EXPECT_EQ(chosen(t, 9, 3), (std::set<std::vector<std::size_t>>{{0, 1, 2, 3, 4, 5}, {6, 7, 8}}));
 }
 
 TEST(PersistentClusters, HeightsAtTheCapOrNotFiniteNeverMerge) {
@@ -165,8 +164,8 @@ PointCloud layered_tracks(int tracks, int layers, std::vector<int>& truth, unsig
         const double dx = std::cos(a), dy = std::sin(a);
         for (int l = 1; l <= layers; ++l) {
             const double r = 10.0 * l;
-            cloud.push_back(Point(r * dx + noise(rng), r * dy + noise(rng), r * z + noise(rng),
-                                  cloud.size()));
+            cloud.push_back(
+                Point(r * dx + noise(rng), r * dy + noise(rng), r * z + noise(rng), cloud.size()));
             truth.push_back(t);
         }
     }
@@ -178,8 +177,7 @@ PointCloud layered_tracks(int tracks, int layers, std::vector<int>& truth, unsig
 TEST(SparseChoice, TracksAcrossLayersAreFoundWholeAndDenseCurvesKeepTheCoverRule) {
     std::vector<int> truth;
     const PointCloud cloud = layered_tracks(60, 8, truth, 3);
-    const CurveRun run =
-        find_curves(cloud, front_end_parameters(), CutRule::cover, Thinning{});
+    const CurveRun run = find_curves(cloud, front_end_parameters(), CutRule::cover, Thinning{});
     ASSERT_TRUE(run.sparse);
     // most tracks come out as one curve of their own points
     int whole = 0;
@@ -215,5 +213,6 @@ TEST(SparseChoice, TracksAcrossLayersAreFoundWholeAndDenseCurvesKeepTheCoverRule
     EXPECT_EQ(plain.curves.size(), 2u);
     SparseChoice off;
     off.enabled = false;
-    EXPECT_FALSE(find_curves(cloud, front_end_parameters(), CutRule::cover, Thinning{}, off).sparse);
+    EXPECT_FALSE(
+        find_curves(cloud, front_end_parameters(), CutRule::cover, Thinning{}, off).sparse);
 }

@@ -152,7 +152,8 @@ bool beyond_chance(const Piece& piece, const PointCloud& cloud, CloudIndex& inde
     const double wide = options.background_tubes * tube;
     const Vec3 middle = position(cloud, piece.fit.order[piece.fit.order.size() / 2]);
     double reach = 0.0;
-    for (std::size_t q : piece.fit.order) reach = std::max(reach, norm(position(cloud, q) - middle));
+    for (std::size_t q : piece.fit.order)
+        reach = std::max(reach, norm(position(cloud, q) - middle));
     reach += wide;
     std::size_t around = 0;
     for (std::size_t q : index.within(middle.x, middle.y, middle.z, reach)) {
@@ -200,7 +201,8 @@ SparseCurves sparse_curves(const TripletPoints& triplet_points, const int* merge
     }
     std::size_t on = 0;
     for (char s : significant) on += s;
-    out.significant_share = cloud.empty() ? 0.0 : static_cast<double>(on) / static_cast<double>(cloud.size());
+    out.significant_share =
+        cloud.empty() ? 0.0 : static_cast<double>(on) / static_cast<double>(cloud.size());
     if (!spreads.empty()) out.spread_per_spacing = median(spreads);
     std::sort(out.curves.begin(), out.curves.end());
     out.curves.erase(std::unique(out.curves.begin(), out.curves.end()), out.curves.end());

@@ -37,7 +37,7 @@ struct SparseOptions {
 
 struct SparseCurves {
     std::vector<std::vector<std::size_t>> curves;  // ascending cloud positions, each
-    double significant_share = 0.0;  // of the cloud's points on pieces beyond chance
+    double significant_share = 0.0;                // of the cloud's points on pieces beyond chance
     // the middle, over the points of those pieces, of each piece's spread over its spacing
     // along; 1 where there is none
     double spread_per_spacing = 1.0;
