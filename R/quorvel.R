@@ -84,10 +84,6 @@ update.quorvel <- function(object, ..., evaluate = TRUE) {
     if (!is.null(dmax)) check_number(dmax, "dmax", call)
     check_flag(dmax_dnn, "dmax_dnn", call)
 
-    # The short curves of a run come from a dendrogram of their own, and the cover rule of a
-    # run cut otherwise may take them: such cuts are the ones a new call makes.
-    if (isTRUE(p$sparse) || (identical(rule, "cover") && !identical(p$rule, "cover")))
-        return(eval(call, env))
     M <- object$points
     if (ncol(M) == 2L) M <- cbind(M, numeric(nrow(M)))
     # Under automatic thinning only the cover rule thins: a thinned run cut by another rule,

@@ -61,13 +61,14 @@ check_kept_run <- function(object, call) {
     if (!is.null(p$thin_real) && !finite_at_least_0(p$thin_real))
         result_error(sprintf("`params$thin_real` must be a finite number >= 0, not %s",
                              describe(p$thin_real)), call)
-    if (!is.character(p$rule) || length(p$rule) != 1L || !p$rule %in% c(cut_rules, "given"))
-        result_error(sprintf("`params$rule` must be \"cover\", \"jump\" or \"given\", not %s",
+    if (!is.character(p$rule) || length(p$rule) != 1L ||
+        !p$rule %in% c(cut_rules, "given", "cover_at"))
+        result_error(sprintf("`params$rule` must be \"cover\", \"cover_at\", \"jump\" or \"given\", not %s",
                              describe(p$rule)), call)
     flag <- function(v) is.logical(v) && length(v) == 1L && !is.na(v)
     if (!flag(p$is_dmax) || !flag(p$dmax_dnn))
         result_error("`params$is_dmax` and `params$dmax_dnn` must be TRUE or FALSE", call)
-    if ((p$rule == "given" && !finite_at_least_0(p$t)) || (p$is_dmax && !finite_at_least_0(p$dmax)))
+    if ((p$rule %in% c("given", "cover_at") && !finite_at_least_0(p$t)) || (p$is_dmax && !finite_at_least_0(p$dmax)))
         result_error("`params$t` and `params$dmax` must be finite numbers >= 0 where used", call)
     if (!is.numeric(p$m) || length(p$m) != 1L || !whole_numbers(p$m) || p$m < 1)
         result_error(sprintf("`params$m` must be a whole number >= 1, not %s", describe(p$m)), call)

@@ -49,15 +49,18 @@ void set_cut(QuorvelParameters& p, CutRule rule, double t, double dmax, bool dma
     p.m = count_from_int(m);
 }
 
-Rcpp::List cut_report(const QuorvelParameters& given, const QuorvelParameters& used, CutRule rule) {
+Rcpp::List cut_report(const QuorvelParameters& given, const QuorvelParameters& used, CutRule rule,
+                      bool sparse) {
     using Rcpp::Named;
-    return Rcpp::List::create(
-        Named("t") = given.t, Named("tauto") = given.tauto, Named("rule") = cut_rule_name(rule),
-        Named("t_real") = used.t_used, Named("dmax") = given.dmax,
-        Named("dmax_dnn") = given.dmax_dnn, Named("is_dmax") = given.is_dmax,
-        Named("dmax_real") = used.dmax, Named("dnn_real") = used.dnn,
-        Named("m") = static_cast<int>(used.m),
-        Named("removed_clusters") = static_cast<double>(used.removed_clusters));
+    Rcpp::List out =
+        Rcpp::List::create(Named("t") = given.t, Named("tauto") = given.tauto,
+                           Named("rule") = cut_rule_name(rule), Named("t_real") = used.t_used,
+                           Named("dmax") = given.dmax, Named("dmax_dnn") = given.dmax_dnn,
+                           Named("is_dmax") = given.is_dmax, Named("dmax_real") = used.dmax,
+                           Named("dnn_real") = used.dnn, Named("m") = static_cast<int>(used.m),
+                           Named("removed_clusters") = static_cast<double>(used.removed_clusters));
+    out.push_back(sparse, "sparse");
+    return out;
 }
 
 // Twenty-five fields: more than Rcpp's List::create takes.
@@ -256,11 +259,12 @@ RcppExport SEXP _quorvel_curves_recut(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeS
                 "[quorvel] dNN and the thinning radius must be finite and >= 0");
         const QuorvelParameters given = params;
         CoverResult cover;
+        bool sparse = false;
         std::vector<std::vector<std::size_t>> curves =
-            cut_run(cloud, dendrogram, thin_real, rule, params, &cover);
+            cut_run(cloud, dendrogram, thin_real, rule, params, &cover, &sparse);
 
         return Rcpp::List::create(Rcpp::Named("labels") = curve_labels(cloud, curves),
-                                  Rcpp::Named("params") = cut_report(given, params, rule),
+                                  Rcpp::Named("params") = cut_report(given, params, rule, sparse),
                                   Rcpp::Named("cover") = cover_report(rule, cover));
     });
     END_RCPP

@@ -89,38 +89,6 @@ TripletDendrogram over_whole_cloud(TripletDendrogram dendrogram, const ThinnedCl
     return dendrogram;
 }
 
-// The short persistent curves of the cloud, where the sparse choice takes them over the cover
-// rule's curves (which fail its own judgement); nothing otherwise.
-bool sparse_run(const PointCloud& cloud, const QuorvelParameters& params,
-                const ClusterGroup& cover_curves, const SparseChoice& choice, CurveRun& run) {
-    if (!choice.enabled || curve_like_share(cover_curves, cloud) >= choice.judged_share)
-        return false;
-    QuorvelParameters wide = params;
-    wide.k = choice.k;
-    wide.a = choice.a;
-    wide.r = choice.r_dnn;
-    wide.r_dnn = true;
-    wide.chance_ranked = true;
-    TripletDendrogram dendrogram;
-    {
-        const host::QuietProgress quiet;
-        try {
-            dendrogram = build_triplet_dendrogram(cloud, wide);
-        } catch (const std::invalid_argument&) {
-            return false;  // no triplets to be had of so wide a neighbourhood
-        }
-    }
-    SparseCurves found = sparse_curves(dendrogram.triplets, dendrogram.merge.data(),
-                                       dendrogram.height.data(), cloud, choice.finder);
-    if (found.significant_share < choice.significant_share ||
-        found.spread_per_spacing > choice.spread_per_spacing)
-        return false;
-    run.dendrogram = std::move(dendrogram);
-    run.curves = std::move(found.curves);
-    run.sparse = true;
-    return true;
-}
-
 }  // namespace
 
 QuorvelParameters front_end_parameters() {
@@ -142,6 +110,34 @@ QuorvelParameters front_end_parameters() {
     p.verbosity = 0;
     p.skip_rungs = true;
     return p;
+}
+
+bool sparse_instead(const PointCloud& cloud, const ClusterGroup& cover_curves,
+                    const SparseChoice& choice, ClusterGroup& curves) {
+    if (!choice.enabled || curve_like_share(cover_curves, cloud) >= choice.judged_share)
+        return false;
+    QuorvelParameters wide = front_end_parameters();
+    wide.k = choice.k;
+    wide.a = choice.a;
+    wide.r = choice.r_dnn;
+    wide.chance_ranked = true;
+    TripletDendrogram dendrogram;
+    {
+        const host::QuietProgress quiet;
+        try {
+            dendrogram = build_triplet_dendrogram(cloud, wide);
+        } catch (const std::invalid_argument&) {
+            return false;  // no triplets to be had of so wide a neighbourhood
+        }
+    }
+    SparseCurves found = sparse_curves(dendrogram.triplets, dendrogram.merge.data(),
+                                       dendrogram.height.data(), cloud, choice.finder);
+    if (found.significant_share < choice.significant_share ||
+        found.spread_per_spacing > choice.spread_per_spacing ||
+        found.spacing_per_neighbour < choice.spacing_per_neighbour)
+        return false;
+    curves = std::move(found.curves);
+    return true;
 }
 
 const char* cut_rule_name(CutRule rule) {
@@ -324,8 +320,19 @@ ClusterGroup cut_thinned(const ThinnedCloud& thinned, const TripletDendrogram& l
 std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
                                               const TripletDendrogram& dendrogram,
                                               double thin_radius, CutRule rule,
-                                              QuorvelParameters& params, CoverResult* cover) {
-    if (!(thin_radius > 0)) return cut_curves(cloud, dendrogram, rule, params, cover);
+                                              QuorvelParameters& params, CoverResult* cover,
+                                              bool* sparse) {
+    if (sparse != nullptr) *sparse = false;
+    if (!(thin_radius > 0)) {
+        const bool default_cut = is_default_cut(rule, params);
+        ClusterGroup curves = cut_curves(cloud, dendrogram, rule, params, cover);
+        // as a new run cuts it: a thinned run did not take the short curves
+        if (default_cut && sparse_instead(cloud, ClusterGroup(curves), SparseChoice(), curves)) {
+            params.t_used = nan_cut();
+            if (sparse != nullptr) *sparse = true;
+        }
+        return curves;
+    }
     const ThinnedCloud thinned = thin_cloud(cloud, thin_radius);
     constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
     std::vector<std::size_t> slot(cloud.size(), none);
@@ -378,9 +385,10 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         run.dendrogram = build_triplet_dendrogram(cloud, run.used);
         run.kept = cloud.size();
         run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover);
-        if (is_default_cut(rule, params)) {
-            const ClusterGroup cover_curves = run.curves;
-            if (sparse_run(cloud, params, cover_curves, sparse, run)) run.used.t_used = nan_cut();
+        if (is_default_cut(rule, params) &&
+            sparse_instead(cloud, ClusterGroup(run.curves), sparse, run.curves)) {
+            run.sparse = true;
+            run.used.t_used = nan_cut();
         }
         return run;
     }
@@ -393,12 +401,15 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
     CoverResult decided_cover;
     ClusterGroup decided_curves =
         cut_quietly(cloud, run.dendrogram, CutRule::cover, decided, &decided_cover);
-    if (is_default_cut(rule, params) && sparse_run(cloud, params, decided_curves, sparse, run)) {
+    if (is_default_cut(rule, params) &&
+        sparse_instead(cloud, ClusterGroup(decided_curves), sparse, decided_curves)) {
         // the per-branch cut of the second dendrogram has no one height
         host::progress(3, progress_stages, "mapping curves to points");
         run.used = decided;
         run.used.t_used = nan_cut();
         run.cover = std::move(decided_cover);
+        run.curves = std::move(decided_curves);
+        run.sparse = true;
         host::progress(progress_stages, progress_stages, "done");
         return run;
     }

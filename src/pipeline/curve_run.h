@@ -60,9 +60,11 @@ struct Thinning {
 // such curves (k neighbours, pairs ranked by chance, bend at most a, no smoothing to speak
 // of: it would pull together points of different curves that lie closer than their own
 // spacing), and its persistent short curves are taken where at least significant_share of the
-// cloud lies on them beyond chance and they spread at most spread_per_spacing of their spacing
+// cloud lies on them beyond chance, they spread at most spread_per_spacing of their spacing
 // along (a tenth): tight lines of points, not chance paths through a strip or along a curve
-// sampled densely.
+// sampled densely, and that spacing is at least spacing_per_neighbour times the distance from
+// their points to their nearest neighbours: sampled more sparsely along than they lie apart,
+// unlike a line drawn in pixels, whose exact rows are tight too.
 struct SparseChoice {
     bool enabled = true;
     std::size_t k = 80;
@@ -71,6 +73,7 @@ struct SparseChoice {
     double judged_share = 0.5;
     double significant_share = 0.3;
     double spread_per_spacing = 0.1;
+    double spacing_per_neighbour = 2.0;
     SparseOptions finder;
 };
 
@@ -83,8 +86,8 @@ struct CurveRun {
     std::vector<std::vector<std::size_t>> curves;  // over the whole cloud
     QuorvelParameters used;                        // as build_triplet_dendrogram and cut_curves
     CoverResult cover;                             // of the cover rule's cut
-    // the curves are the short persistent curves of SparseChoice, and dendrogram the one of
-    // the triplets that reach along them
+    // the curves are the short persistent curves of SparseChoice (dendrogram stays the cover
+    // rule's, which a cut of the run cuts again)
     bool sparse = false;
 };
 
@@ -105,11 +108,19 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
 // The curves of a cut of a run's dendrogram (triplets over the whole cloud) built on the
 // cloud thinned to thin_radius (0: the whole cloud), as cut_curves gives them, over the whole
 // cloud.
+// Under the cover rule's own cut of an unthinned run, the short curves are taken where a new
+// run takes them, and sparse, when not null, says whether they were.
 std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
                                               const TripletDendrogram& dendrogram,
                                               double thin_radius, CutRule rule,
                                               QuorvelParameters& params,
-                                              CoverResult* cover = nullptr);
+                                              CoverResult* cover = nullptr, bool* sparse = nullptr);
+
+// Whether the default cut takes the short persistent curves of the cloud (SparseChoice) over
+// cover_curves, the cover rule's; curves receives them if so and is left alone otherwise.
+bool sparse_instead(const PointCloud& cloud,
+                    const std::vector<std::vector<std::size_t>>& cover_curves,
+                    const SparseChoice& choice, std::vector<std::vector<std::size_t>>& curves);
 
 // Whether find_curves with automatic thinning and the cover rule would try thinned copies of
 // a cloud whose whole dendrogram this is: whether the curves of its cut are thick.
