@@ -123,9 +123,11 @@ bench: cmake install
 demo: install
 	R_LIBS=$(RLIB) Rscript tools/demo.R demo-output
 
-# The curve-quality benchmark (README, "Curve quality"): a few minutes on two cores.
+# The curve-quality benchmark (README, "Curve quality"): a few minutes on two cores. The real
+# clouds are read from ../shared/data/real/ (or $QUORVEL_REAL_DATA) and skipped where absent.
 quality: install
 	R_LIBS=$(RLIB) Rscript tools/quality.R quality-output
+	R_LIBS=$(RLIB) Rscript tools/quality-real.R quality-output
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-check.log $(RLIB) quorvel.Rcheck $(TARBALL) demo-output quality-output

@@ -338,6 +338,34 @@ quality_scene_set <- function(seed) {
     })
 }
 
+# ---- real clouds -------------------------------------------------------------------------
+
+# A cloud with known curves from a CSV file with a header: columns x, y, z (z may be missing
+# for a 2-D cloud) and truth, the curve's id (a whole number >= 1; -1 or 0 for noise). Returns
+# the points, the truth as a label list (as scenes hold it) and the file's name without .csv.
+quality_read_cloud <- function(file) {
+    name <- sub("\\.csv$", "", basename(file))
+    if (!file.exists(file)) stop(sprintf("%s: no such file", file))
+    data <- utils::read.csv(file, stringsAsFactors = FALSE)
+    coords <- intersect(c("x", "y", "z"), names(data))
+    missing <- setdiff(c("x", "y", "truth"), names(data))
+    if (length(missing))
+        stop(sprintf("%s: no column %s (columns x, y, z, truth wanted)", file,
+                     paste(sprintf("\"%s\"", missing), collapse = ", ")))
+    points <- as.matrix(data[coords])
+    if (!is.numeric(points) || !all(is.finite(points)))
+        stop(sprintf("%s: the coordinates are not all finite numbers", file))
+    storage.mode(points) <- "double"
+    truth <- data$truth
+    if (!is.numeric(truth) || anyNA(truth) || any(truth != round(truth)) ||
+        any(truth < -1))
+        stop(sprintf("%s: truth must be whole numbers, -1 or 0 for noise", file))
+    truth <- as.integer(truth)
+    dimnames(points) <- list(NULL, coords)
+    list(points = points, truth = lapply(truth, function(l) if (l > 0L) l else integer(0)),
+         name = name, n_curves = length(unique(truth[truth > 0L])))
+}
+
 # ---- scoring -----------------------------------------------------------------------------
 
 # Labels as a list of integer curve ids per point; a vector of single labels (0 or NA for noise,
@@ -348,37 +376,60 @@ as_label_list <- function(labels) {
     lapply(labels, function(l) if (is.na(l) || l == 0L) integer(0) else l)
 }
 
-# Point-by-curve membership matrix; column j is the j-th distinct id in increasing order.
-membership <- function(labels) {
-    ids <- sort(unique(unlist(labels, use.names = FALSE)))
-    out <- matrix(FALSE, length(labels), length(ids))
-    rows <- rep.int(seq_along(labels), lengths(labels))
-    out[cbind(rows, match(unlist(labels, use.names = FALSE), ids))] <- TRUE
-    out
+# The distinct (point, curve id) pairs of a label list: point index, column of the id among
+# the distinct ids in increasing order, and those ids.
+label_pairs <- function(labels) {
+    ids <- unlist(labels, use.names = FALSE)
+    point <- rep.int(seq_along(labels), lengths(labels))
+    keep <- !duplicated(cbind(point, ids))
+    point <- point[keep]
+    ids <- ids[keep]
+    distinct <- sort(unique(ids))
+    list(point = point, column = match(ids, distinct), ids = distinct)
 }
 
 # Scores found labels against true ones (both per point; several ids where curves cross).
 # A true curve is found when a found curve has Jaccard index >= threshold with it. Returns the
-# share of true curves found (recall), the mean over true curves of the best Jaccard index,
-# the F1 score of the noise (points on no curve), and the best index of every true curve.
+# share of true curves found (recall), the same share at Jaccard >= 0.5 (recall_05), the mean
+# over true curves of the best Jaccard index, the F1 score of the noise (points on no curve),
+# and the best index of every true curve. Only the pairs of curves that share a point are
+# counted, so clouds of thousands of points with thousands of clusters score in moments.
 quality_score <- function(found, truth, threshold = 0.8) {
     found <- as_label_list(found)
     truth <- as_label_list(truth)
     if (length(found) != length(truth))
         stop(sprintf("found labels for %d points, truth for %d", length(found), length(truth)))
-    t_member <- membership(truth)
-    f_member <- membership(found)
-    best <- numeric(ncol(t_member))
-    if (ncol(t_member) && ncol(f_member)) {
-        both <- crossprod(t_member, f_member)
-        either <- outer(colSums(t_member), colSums(f_member), `+`) - both
-        best <- apply(both / either, 1, max)
+    t_pairs <- label_pairs(truth)
+    f_pairs <- label_pairs(found)
+    n_true <- length(t_pairs$ids)
+    n_found <- length(f_pairs$ids)
+    best <- numeric(n_true)
+    if (n_true && n_found) {
+        # Every true pair joined with the found pairs of its point.
+        f_by_point <- split(f_pairs$column, factor(f_pairs$point, levels = seq_along(found)))
+        joined <- f_by_point[t_pairs$point]
+        t_col <- rep.int(t_pairs$column, lengths(joined))
+        f_col <- unlist(joined, use.names = FALSE)
+        if (length(t_col)) {
+            key <- (t_col - 1) * n_found + (f_col - 1)
+            runs <- rle(sort(key))
+            t_of <- runs$values %/% n_found + 1
+            f_of <- runs$values %% n_found + 1
+            both <- runs$lengths
+            t_size <- tabulate(t_pairs$column, n_true)
+            f_size <- tabulate(f_pairs$column, n_found)
+            jaccard <- both / (t_size[t_of] + f_size[f_of] - both)
+            top <- order(t_of, -jaccard)
+            first <- top[!duplicated(t_of[top])]
+            best[t_of[first]] <- jaccard[first]
+        }
     }
     true_noise <- lengths(truth) == 0L
     found_noise <- lengths(found) == 0L
     hits <- sum(true_noise & found_noise)
     noise_f1 <- if (!any(true_noise) && !any(found_noise)) 1 else 2 * hits / (sum(true_noise) + sum(found_noise))
     list(recall = if (length(best)) mean(best >= threshold) else NA_real_,
+         recall_05 = if (length(best)) mean(best >= 0.5) else NA_real_,
          mean_jaccard = if (length(best)) mean(best) else NA_real_,
-         noise_f1 = noise_f1, n_true = ncol(t_member), n_found = ncol(f_member), best = best)
+         noise_f1 = noise_f1, n_true = n_true, n_found = n_found, best = best)
 }

@@ -149,3 +149,60 @@ test_that("a dense scene draws its curves more densely, jitter and shapes kept i
     expect_equal(nrow(unique(plan[c("kind", "regime")])), 2L * length(quorvel:::quality_kinds))
     expect_true(all(plan$density == 5 & plan$jitter == 2.5))
 })
+
+test_that("the scorer counts only curves that share points, as the full table of pairs does", {
+    # Reference: every true curve against every found curve, point sets compared directly.
+    reference <- function(found, truth) {
+        on <- function(labels, id) vapply(labels, function(l) id %in% l, logical(1))
+        t_ids <- sort(unique(unlist(truth)))
+        f_ids <- sort(unique(unlist(found)))
+        vapply(t_ids, function(t) {
+            jac <- vapply(f_ids, function(f) {
+                a <- on(truth, t)
+                b <- on(found, f)
+                sum(a & b) / sum(a | b)
+            }, numeric(1))
+            if (length(jac)) max(jac) else 0
+        }, numeric(1))
+    }
+    draw <- function(n, ids) lapply(seq_len(n), function(i) sample(ids, sample(0:2, 1L, prob = c(2, 6, 1))))
+    quorvel:::with_seed(3L, for (case in 1:20) {
+        truth <- draw(60, 1:6)
+        found <- draw(60, c(2L, 5L, 9L, 40L, 41L))
+        got <- score(found, truth)
+        expect_equal(got$best, reference(found, truth))
+        expect_equal(got$recall_05, mean(got$best >= 0.5))
+    })
+    # A point listing a curve twice counts once.
+    expect_equal(score(list(c(1L, 1L), 1L, 2L), list(1L, 1L, 2L))$best, c(1, 1))
+    expect_equal(score(rep(1:2, c(50, 50)), as.list(rep(1L, 100)))[c("recall", "recall_05")],
+                 list(recall = 0, recall_05 = 1))
+})
+
+test_that("a real cloud is read from its CSV file, its noise (-1) on no curve", {
+    file <- file.path(tempdir(), "tiny_tracks.csv")
+    writeLines(c("x,y,z,truth", "0,0,0,1", "1,0.5,0,1", "2,1,0.1,-1", "0,3,1,2", "1,3,1,2", "5,5,5,0"), file)
+    cloud <- quorvel:::quality_read_cloud(file)
+    expect_equal(cloud$points, cbind(x = c(0, 1, 2, 0, 1, 5), y = c(0, 0.5, 1, 3, 3, 5),
+                                     z = c(0, 0, 0.1, 1, 1, 5)), ignore_attr = "dimnames")
+    expect_identical(colnames(cloud$points), c("x", "y", "z"))
+    expect_identical(cloud$truth, list(1L, 1L, integer(0), 2L, 2L, integer(0)))
+    expect_identical(cloud[c("name", "n_curves")], list(name = "tiny_tracks", n_curves = 2L))
+    expect_equal(score(c(1, 1, 0, 2, 2, 0), cloud$truth)[c("recall", "noise_f1")],
+                 list(recall = 1, noise_f1 = 1))
+
+    flat <- file.path(tempdir(), "flat.csv")
+    writeLines(c("truth,y,x", "3,1,2", "3,2,4"), flat)
+    expect_identical(quorvel:::quality_read_cloud(flat)$points, cbind(x = c(2, 4), y = c(1, 2)))
+
+    bad <- list(list(rows = c("x,y,z", "0,0,0"), error = "no column \"truth\""),
+                list(rows = c("x,y,z,truth", "0,NA,0,1"), error = "not all finite"),
+                list(rows = c("x,y,z,truth", "0,a,0,1"), error = "not all finite"),
+                list(rows = c("x,y,z,truth", "0,0,0,1.5"), error = "whole numbers"),
+                list(rows = c("x,y,z,truth", "0,0,0,-2"), error = "whole numbers"))
+    for (case in bad) {
+        writeLines(case$rows, file)
+        expect_error(quorvel:::quality_read_cloud(file), case$error, fixed = TRUE)
+    }
+    expect_error(quorvel:::quality_read_cloud(file.path(tempdir(), "none.csv")), "no such file")
+})
