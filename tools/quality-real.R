@@ -33,14 +33,13 @@ plain <- args[!grepl("^--", args)]
 extra_args <- plain[grepl("=", plain, fixed = TRUE)]
 positional <- plain[!grepl("=", plain, fixed = TRUE)]
 out_dir <- if (length(positional)) positional[1] else "quality-output"
-extra <- do.call(c, lapply(extra_args, function(a) {
-    name <- sub("=.*$", "", a)
-    stats::setNames(list(eval(parse(text = sub("^[^=]*=", "", a)))), name)
-}))
 
 # The repository root is the folder above this script's.
 script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
-root <- if (length(script)) normalizePath(file.path(dirname(script[1]), "..")) else getwd()
+tools_dir <- if (length(script)) dirname(script[1]) else "tools"
+root <- normalizePath(file.path(tools_dir, ".."))
+source(file.path(tools_dir, "quality-peers.R"))
+extra <- quorvel_arguments(extra_args)
 data_dir <- Sys.getenv("QUORVEL_REAL_DATA", file.path(root, "..", "shared", "data", "real"))
 files <- if (dir.exists(data_dir)) sort(list.files(data_dir, pattern = "\\.csv$", full.names = TRUE)) else character(0)
 if (!is.null(only)) files <- files[sub("\\.csv$", "", basename(files)) %in% only]
@@ -64,23 +63,11 @@ cache_version <- "bounds 1: flat k 13/40 r 0.01 j -6..22 m 2; dbscan 2^(-0.5..4)
 goals <- c(trackml_pt1 = 0.85, trackml_pt05 = 0.6, trackml_barrel = 0.45, trackml_full = 0.45,
            cassie_vintage_car = 0.55, cassie_05_0_2 = 0.4)
 
-timed <- function(expr) {
-    start <- proc.time()[["elapsed"]]
-    value <- expr
-    list(value = value, seconds = proc.time()[["elapsed"]] - start)
-}
-
-best_of <- function(runs) {
-    key <- vapply(runs, function(r) r$score$mean_jaccard * 1e6 + r$score$recall * 1e3 + r$score$noise_f1,
-                  numeric(1))
-    runs[[which.max(key)]]
-}
-
 # Best plain cut of the dendrograms of a jump run with k 13 and with k 40, no smoothing: the
 # bound one height for the whole cloud reaches. Heights: the run's median finite merge height
 # times 2^(j/2), j = -6..22; m = 2 keeps clusters of two triplets.
 run_flat <- function(x, truth) {
-    best_of(unlist(lapply(c(13L, 40L), function(k) {
+    runs <- unlist(lapply(c(13L, 40L), function(k) {
         run <- timed(quorvel(x, t = "jump", k = k, r = 0.01, progress = FALSE))
         h <- run$value$cdist
         h <- stats::median(h[is.finite(h)])
@@ -91,25 +78,8 @@ run_flat <- function(x, truth) {
                  setting = sprintf("k %d, t %.3g (median x 2^(%d/2)), m 2", k, h * 2^(j / 2), j),
                  seconds = run$seconds + cut$seconds)
         })
-    }), recursive = FALSE))
-}
-
-run_dbscan <- function(x, truth) {
-    nn <- stats::median(dbscan::kNNdist(x, k = 1))
-    grid <- expand.grid(eps = nn * 2^seq(-0.5, 4, by = 0.25), min_pts = c(3L, 4L, 5L, 8L, 12L))
-    best_of(lapply(seq_len(nrow(grid)), function(i) {
-        run <- timed(dbscan::dbscan(x, eps = grid$eps[i], minPts = grid$min_pts[i])$cluster)
-        list(score = score(run$value, truth), seconds = run$seconds,
-             setting = sprintf("eps %.2f NN, minPts %d", grid$eps[i] / nn, grid$min_pts[i]))
-    }))
-}
-
-run_hdbscan <- function(x, truth) {
-    best_of(lapply(c(3L, 4L, 5L, 7L, 10L, 15L, 20L, 30L), function(min_pts) {
-        run <- timed(dbscan::hdbscan(x, minPts = min_pts)$cluster)
-        list(score = score(run$value, truth), seconds = run$seconds,
-             setting = sprintf("minPts %d", min_pts))
-    }))
+    }), recursive = FALSE)
+    best_of(runs, "mean_jaccard")
 }
 
 cache_file <- function(cloud, md5) file.path(cache_dir, sprintf("%s-%s.rds", cloud$name, md5))
@@ -128,8 +98,8 @@ bounds_of <- function(cloud, md5) {
     }
     if (!requireNamespace("dbscan", quietly = TRUE)) stop("the dbscan package is needed for the peers")
     bounds <- list(`best flat cut` = run_flat(cloud$points, cloud$truth),
-                   DBSCAN = run_dbscan(cloud$points, cloud$truth),
-                   HDBSCAN = run_hdbscan(cloud$points, cloud$truth))
+                   DBSCAN = best_of(dbscan_runs(cloud$points, cloud$truth), "mean_jaccard"),
+                   HDBSCAN = best_of(hdbscan_runs(cloud$points, cloud$truth), "mean_jaccard"))
     for (b in names(bounds)) bounds[[b]]$score$best <- NULL
     dir.create(cache_dir, showWarnings = FALSE, recursive = TRUE)
     saveRDS(list(version = cache_version, bounds = bounds), cache_file(cloud, md5))
@@ -142,7 +112,6 @@ run_default <- function(cloud) {
          setting = if (is.null(run$value$params$t_real)) "-" else sprintf("t %.3g", run$value$params$t_real))
 }
 
-f2 <- function(v) ifelse(is.na(v), "-", formatC(v, format = "f", digits = 2))
 goal_of <- function(name) if (name %in% names(goals)) f2(goals[[name]]) else "-"
 extra_text <- if (length(extra_args)) paste(extra_args, collapse = " ") else "no arguments"
 
@@ -194,14 +163,6 @@ rows <- do.call(rbind, lapply(clouds, function(cloud) {
 }))
 elapsed <- proc.time()[["elapsed"]] - started
 
-markdown <- function(df, right = character(0)) {
-    df[] <- lapply(df, as.character)
-    header <- paste0("| ", paste(names(df), collapse = " | "), " |")
-    rule <- paste0("|", paste(ifelse(names(df) %in% right, "---:", "---"), collapse = "|"), "|")
-    body <- apply(df, 1, function(r) paste0("| ", paste(r, collapse = " | "), " |"))
-    c(header, rule, body)
-}
-
 detail <- data.frame(cloud = rows$cloud, method = as.character(rows$method),
                      `recall@0.8` = f2(rows$recall), `recall@0.5` = f2(rows$recall_05),
                      `mean best Jaccard` = f2(rows$jaccard), `noise F1` = f2(rows$noise_f1),
@@ -232,9 +193,9 @@ lines <- c(
     sprintf("Seconds: one run (the best flat cut: its jump run and its cut). %.0f s in all.", elapsed),
     "",
     "## Mean best Jaccard (recall@0.8) per cloud", "",
-    markdown(summary_rows, c("goal", methods)), "",
+    markdown_table(summary_rows, c("goal", methods)), "",
     "## Every method per cloud", "",
-    markdown(detail, numeric_cols))
+    markdown_table(detail, numeric_cols))
 dir.create(out_dir, showWarnings = FALSE, recursive = TRUE)
 writeLines(lines, file.path(out_dir, "quality-real.md"))
 write.csv(rows, file.path(out_dir, "quality-real.csv"), row.names = FALSE)
