@@ -10,6 +10,10 @@
 #   beside it where a full run has cached them.
 # --refresh: compute the cached bounds again (after a change to the jump cut or to update()).
 # --clouds: only the clouds of these names (without .csv).
+# --file-order: the points in the order of the file. By default every method sees them in one
+#   fixed random order: the pen-stroke files list each stroke's samples one after the other,
+#   and a run with ordered = FALSE must not gain from that. A full run also shows the default
+#   on the file's order, beside.
 # The bounds (best flat cut, DBSCAN, HDBSCAN) do not depend on the default, so a full run keeps
 # them in outdir/real-cache/, one file per cloud keyed by its MD5 checksum. Each is chosen
 # against the truth, by mean best Jaccard (then recall@0.8, then noise F1): the measure the
@@ -24,10 +28,11 @@ option <- function(name) {
 }
 compact <- flag("--compact")
 refresh <- flag("--refresh")
+file_order <- flag("--file-order")
 only <- option("--clouds")
 only <- if (is.null(only)) NULL else strsplit(only, ",", fixed = TRUE)[[1]]
 unknown <- grep("^--", args, value = TRUE)
-unknown <- unknown[!unknown %in% c("--compact", "--refresh") & !grepl("^--clouds=", unknown)]
+unknown <- unknown[!unknown %in% c("--compact", "--refresh", "--file-order") & !grepl("^--clouds=", unknown)]
 if (length(unknown)) stop(sprintf("unknown option %s", paste(unknown, collapse = ", ")))
 plain <- args[!grepl("^--", args)]
 extra_args <- plain[grepl("=", plain, fixed = TRUE)]
@@ -57,7 +62,8 @@ if (!length(files)) {
 score <- quorvel:::quality_score
 cache_dir <- file.path(out_dir, "real-cache")
 # Part of every cache key: a change to the grids below must not reuse old bounds.
-cache_version <- "bounds 1: flat k 13/40 r 0.01 j -6..22 m 2; dbscan 2^(-0.5..4) x 3,4,5,8,12; hdbscan 3..30"
+cache_version <- sprintf("bounds 1: flat k 13/40 r 0.01 j -6..22 m 2; dbscan 2^(-0.5..4) x 3,4,5,8,12; hdbscan 3..30; %s",
+                         if (file_order) "file order" else "shuffled 1")
 
 # The issue's goals for the default (mean best Jaccard), shown beside its figures.
 goals <- c(trackml_pt1 = 0.85, trackml_pt05 = 0.6, trackml_barrel = 0.45, trackml_full = 0.45,
@@ -118,11 +124,18 @@ extra_text <- if (length(extra_args)) paste(extra_args, collapse = " ") else "no
 clouds <- lapply(files, function(f) {
     cloud <- quorvel:::quality_read_cloud(f)
     cloud$md5 <- unname(tools::md5sum(f))
+    cloud$file <- cloud[c("points", "truth")]
+    if (!file_order) {
+        o <- quorvel:::with_seed(1L, sample.int(nrow(cloud$points)))
+        cloud$points <- cloud$points[o, , drop = FALSE]
+        cloud$truth <- cloud$truth[o]
+    }
     cloud
 })
 
 if (compact) {
-    cat(sprintf("default (%s) on %d real clouds from %s\n", extra_text, length(clouds), data_dir))
+    cat(sprintf("default (%s) on %d real clouds from %s, %s\n", extra_text, length(clouds),
+                normalizePath(data_dir), if (file_order) "in file order" else "in a fixed random order"))
     cat(sprintf("%-20s %6s %5s %6s %6s %9s %7s   %s\n", "cloud", "mJ", "goal", "r@0.8", "r@0.5",
                 "found", "seconds", "bounds (mJ): flat cut / DBSCAN / HDBSCAN"))
     total <- 0
@@ -142,11 +155,13 @@ if (compact) {
     quit(status = 0)
 }
 
-methods <- c("default", "jump", "best flat cut", "DBSCAN", "HDBSCAN")
+methods <- c("default", if (!file_order) "default, file order", "jump", "best flat cut", "DBSCAN",
+             "HDBSCAN")
 started <- proc.time()[["elapsed"]]
 rows <- do.call(rbind, lapply(clouds, function(cloud) {
     jump <- timed(quorvel(cloud$points, t = "jump", progress = FALSE))
     runs <- c(list(default = run_default(cloud),
+                   `default, file order` = if (!file_order) run_default(cloud$file),
                    jump = list(score = score(jump$value$labels, cloud$truth), seconds = jump$seconds,
                                setting = sprintf("t %.3g", jump$value$params$t_real))),
               bounds_of(cloud, cloud$md5))
@@ -190,6 +205,8 @@ lines <- c(
             if (length(extra_args)) paste0(", ", paste(extra_args, collapse = ", ")) else ""),
     "Best flat cut: `update(res, t = , m = 2)` of a `t = \"jump\"` run with k 13 or 40 and r 0.01, at the median finite merge height x 2^(j/2), j = -6..22.",
     "Best flat cut, DBSCAN and HDBSCAN: the best setting per cloud, chosen against the truth by mean best Jaccard (upper bounds).",
+    if (file_order) "Points in the order of the files." else
+        "Points in one fixed random order (the pen-stroke files list each stroke's samples in turn); \"default, file order\": the default on the file's order.",
     sprintf("Seconds: one run (the best flat cut: its jump run and its cut). %.0f s in all.", elapsed),
     "",
     "## Mean best Jaccard (recall@0.8) per cloud", "",
