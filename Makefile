@@ -125,9 +125,13 @@ bench: cmake install
 demo: install
 	R_LIBS=$(RLIB) Rscript tools/demo.R demo-output
 
-# The curve-quality benchmark (README, "Curve quality"): a few minutes on two cores.
+# The curve-quality benchmark (README, "Curve quality"): a few minutes on two cores. Then the
+# hard kinds, and the real clouds from ../shared/data/real/ (or $QUORVEL_REAL_DATA), skipped
+# where absent. The peers' results are kept in quality-output/ for the next run.
 quality: install
 	R_LIBS=$(RLIB) Rscript tools/quality.R quality-output
+	R_LIBS=$(RLIB) Rscript tools/quality-hard.R quality-output
+	R_LIBS=$(RLIB) Rscript tools/quality-real.R quality-output
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-check.log $(RLIB) quorvel.Rcheck $(TARBALL) demo-output quality-output

@@ -4,10 +4,20 @@
 # Run from the repository root with the package installed:
 #   R_LIBS=.rlib Rscript tools/quality-sets.R 11:20 [name=value ...]
 # Extra arguments are passed to quorvel(), e.g. k=19 to see another neighbour count.
+# With --hard, the sets of the hard kinds (quality_hard_set(); tuning 61, validation 62):
+#   R_LIBS=.rlib Rscript tools/quality-sets.R 61:62 --hard [name=value ...]
 suppressPackageStartupMessages(library(quorvel))
 
 args <- commandArgs(trailingOnly = TRUE)
-seeds <- if (length(args)) eval(parse(text = args[1])) else 11:20
+hard <- "--hard" %in% args
+args <- args[args != "--hard"]
+seeds <- if (length(args)) eval(parse(text = args[1])) else if (hard) 61:62 else 11:20
+if (hard) {
+    script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+    source(file.path(if (length(script)) dirname(script[1]) else "tools", "quality-peers.R"))
+}
+scene_set <- if (hard) hard_set else quorvel:::quality_scene_set
+kinds <- if (hard) quorvel:::quality_hard_kinds else quorvel:::quality_kinds
 extra <- lapply(args[-1], function(a) {
     kv <- strsplit(a, "=", fixed = TRUE)[[1]]
     stats::setNames(list(eval(parse(text = kv[2]))), kv[1])
@@ -15,7 +25,7 @@ extra <- lapply(args[-1], function(a) {
 extra <- do.call(c, extra)
 
 rows <- do.call(rbind, lapply(seeds, function(seed) {
-    do.call(rbind, lapply(quorvel:::quality_scene_set(seed), function(scene) {
+    do.call(rbind, lapply(scene_set(seed), function(scene) {
         res <- do.call(quorvel, c(list(scene$points, ordered = scene$ordered), extra))
         s <- quorvel:::quality_score(res$labels, scene$truth)
         data.frame(set = seed, kind = scene$kind, scene = scene$name, recall = s$recall,
@@ -23,7 +33,7 @@ rows <- do.call(rbind, lapply(seeds, function(seed) {
     }))
 }))
 
-per_kind <- with(rows, tapply(recall, list(kind, set), mean))[quorvel:::quality_kinds, , drop = FALSE]
+per_kind <- with(rows, tapply(recall, list(kind, set), mean))[kinds, , drop = FALSE]
 print(round(cbind(per_kind, mean = rowMeans(per_kind)), 2))
 means <- vapply(split(rows, rows$set), function(d) c(recall = mean(d$recall), jaccard = mean(d$jaccard),
                                                      noise_f1 = mean(d$noise_f1)), numeric(3))
