@@ -211,6 +211,19 @@ TEST(SparseChoice, TracksAcrossLayersAreFoundWholeAndDenseCurvesKeepTheCoverRule
     const CurveRun plain = find_curves(dense, front_end_parameters(), CutRule::cover, Thinning{});
     EXPECT_FALSE(plain.sparse);
     EXPECT_EQ(plain.curves.size(), 2u);
+    // a line two pixels wide: exact rows of every other pixel line up too, but on a grid
+    PointCloud pixels;
+    std::set<std::pair<long, long>> seen;
+    for (int i = 0; i <= 80; ++i)
+        for (double shift : {0.0, 1.0}) {
+            const long x = std::lround(80.0 * i / 80 - 0.35 * shift);
+            const long y = std::lround(30.0 * i / 80 + 0.94 * shift);
+            if (seen.insert({x, y}).second)
+                pixels.push_back(Point(double(x), double(y), 0.0, pixels.size()));
+        }
+    const CurveRun line = find_curves(pixels, front_end_parameters(), CutRule::cover, Thinning{});
+    EXPECT_FALSE(line.sparse);
+    EXPECT_EQ(line.curves.size(), 1u);
     SparseChoice off;
     off.enabled = false;
     EXPECT_FALSE(

@@ -40,6 +40,35 @@ constexpr double rounding_height = 1e-6;
 // The parameters of the cover rule's own cut, m = 5 and no gap given, for those of a run.
 double nan_cut() { return std::numeric_limits<double>::quiet_NaN(); }
 
+// Whether every coordinate of the cloud is a whole multiple of one step per axis (off by no
+// more than a millionth of it) from the axis' least value, as pixels and voxels are, the steps
+// no finer than a tenth of the points' spacing (coordinates rounded to a few decimals are not).
+bool on_grid(const PointCloud& cloud) {
+    if (cloud.size() < 3) return false;
+    double spacing = 0.0;
+    try {
+        spacing = compute_dnn(cloud);
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        std::vector<double> v;
+        v.reserve(cloud.size());
+        for (const Point& p : cloud) v.push_back(axis == 0 ? p.x : axis == 1 ? p.y : p.z);
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+        if (v.size() < 2) continue;
+        double step = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 1; i < v.size(); ++i) step = std::min(step, v[i] - v[i - 1]);
+        if (!(step > 0) || !std::isfinite(step) || step < 0.1 * spacing) return false;
+        for (double x : v) {
+            const double steps = (x - v.front()) / step;
+            if (!(std::fabs(steps - std::round(steps)) <= 1e-6)) return false;
+        }
+    }
+    return true;
+}
+
 QuorvelParameters default_cut(QuorvelParameters params) {
     params.t = 0.0;
     params.tauto = true;
@@ -114,7 +143,10 @@ QuorvelParameters front_end_parameters() {
 
 bool sparse_instead(const PointCloud& cloud, const ClusterGroup& cover_curves,
                     const SparseChoice& choice, ClusterGroup& curves) {
-    if (!choice.enabled || curve_like_share(cover_curves, cloud) >= choice.judged_share)
+    // on a grid (pixels, voxels) points line up exactly in every grid direction, and exact
+    // lines of every other pixel are no curves of their own
+    if (!choice.enabled || on_grid(cloud) ||
+        curve_like_share(cover_curves, cloud) >= choice.judged_share)
         return false;
     QuorvelParameters wide = front_end_parameters();
     wide.k = choice.k;

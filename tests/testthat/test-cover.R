@@ -116,7 +116,7 @@ test_that("exactly collinear points are one curve; no triplets is all noise", {
     # the jump rule as well: its heights are rounding (1e-30 to 1e-14), where it found jumps
     # that cut a line into overlapping pieces
     u <- seq(0, 1, length.out = 100)
-    for (exact in list(line, cbind(2 * (1:100), 1:100), cbind(u, u, u))) {
+    for (exact in list(line, cbind(3 + 2 * (1:100), 5 + (1:100)), cbind(u, u, u))) {
         jumped <- quorvel(exact, t = "jump")
         expect_identical(jumped$curves, list(seq_len(nrow(exact))))
         expect_true(jumped$no_jump)
