@@ -152,6 +152,7 @@ bool sparse_instead(const PointCloud& cloud, const ClusterGroup& cover_curves,
     wide.k = choice.k;
     wide.a = choice.a;
     wide.r = choice.r_dnn;
+    wide.s = choice.s_dnn;
     wide.chance_ranked = true;
     TripletDendrogram dendrogram;
     {

@@ -59,7 +59,9 @@ struct Thinning {
 // that still look like one curve, a second dendrogram is built of triplets that reach along
 // such curves (k neighbours, pairs ranked by chance, bend at most a, no smoothing to speak
 // of: it would pull together points of different curves that lie closer than their own
-// spacing), and its persistent short curves are taken where at least significant_share of the
+// spacing; the triplet distance's scale s_dnn, larger than the cover rule's, as the centres of
+// such triplets lie far apart along their curves), and its persistent short curves are taken
+// where at least significant_share of the
 // cloud lies on them beyond chance, they spread at most spread_per_spacing of their spacing
 // along (a tenth): tight lines of points, not chance paths through a strip or along a curve
 // sampled densely, and that spacing is at least spacing_per_neighbour times the distance from
@@ -67,9 +69,10 @@ struct Thinning {
 // unlike a line drawn in pixels, whose exact rows are tight too.
 struct SparseChoice {
     bool enabled = true;
-    std::size_t k = 80;
+    std::size_t k = 160;
     double a = 0.3;
     double r_dnn = 0.01;
+    double s_dnn = 1.0;
     double judged_share = 0.5;
     double significant_share = 0.3;
     double spread_per_spacing = 0.1;
