@@ -4,7 +4,6 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <memory>
 #include <utility>
 
 #include "curves/description_length.h"
@@ -186,27 +185,16 @@ SparseCurves sparse_curves(const TripletPoints& triplet_points, const int* merge
     const DescriptionScale scale = description_scale(cloud);
     CloudIndex index(cloud);
     std::vector<char> significant(cloud.size(), 0);
-    std::vector<double> spreads, spacings;  // per point of a piece beyond chance
-    std::vector<std::size_t> found;
-    std::vector<double> distances;
-    std::vector<Kdtree::KdNode> entries;
-    entries.reserve(cloud.size());
-    for (const Point& q : cloud) entries.emplace_back(q.as_vector());
-    std::unique_ptr<Kdtree::KdTree> nearest_tree;
-    if (!entries.empty()) nearest_tree = std::make_unique<Kdtree::KdTree>(&entries, 2);
+    std::vector<double> spreads;  // per point of a piece beyond chance
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (i % 256 == 0) host::check_interrupt();
         const Piece& piece = pieces[i];
         if (scale.informative && beyond_chance(piece, cloud, index, scale, options)) {
-            const double spacing = std::max(spacing_along(piece.fit), scale.least);
-            const double per_spacing = piece.fit.spread / spacing;
+            const double per_spacing =
+                piece.fit.spread / std::max(spacing_along(piece.fit), scale.least);
             for (std::size_t p : piece.points) {
                 significant[p] = 1;
                 spreads.push_back(per_spacing);
-                const double at[3] = {cloud[p].x, cloud[p].y, cloud[p].z};
-                nearest_tree->k_nearest_positions(at, 3, 2, found, distances);
-                const double nearest = distances.size() < 2 ? 0.0 : std::sqrt(distances.back());
-                spacings.push_back(spacing / std::max(nearest, scale.least));
             }
         }
         out.curves.push_back(piece.points);
@@ -215,10 +203,7 @@ SparseCurves sparse_curves(const TripletPoints& triplet_points, const int* merge
     for (char s : significant) on += s;
     out.significant_share =
         cloud.empty() ? 0.0 : static_cast<double>(on) / static_cast<double>(cloud.size());
-    if (!spreads.empty()) {
-        out.spread_per_spacing = median(spreads);
-        out.spacing_per_neighbour = median(spacings);
-    }
+    if (!spreads.empty()) out.spread_per_spacing = median(spreads);
     std::sort(out.curves.begin(), out.curves.end());
     out.curves.erase(std::unique(out.curves.begin(), out.curves.end()), out.curves.end());
     return out;

@@ -39,10 +39,8 @@ struct SparseCurves {
     std::vector<std::vector<std::size_t>> curves;  // ascending cloud positions, each
     double significant_share = 0.0;                // of the cloud's points on pieces beyond chance
     // the middle, over the points of those pieces, of each piece's spread over its spacing
-    // along, and of its spacing along over the distance from each point to its nearest
-    // neighbour in the cloud; 1 where there is none
+    // along; 1 where there is none
     double spread_per_spacing = 1.0;
-    double spacing_per_neighbour = 1.0;
 };
 
 SparseCurves sparse_curves(const TripletPoints& triplet_points, const int* merge,

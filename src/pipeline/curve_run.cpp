@@ -166,8 +166,7 @@ bool sparse_instead(const PointCloud& cloud, const ClusterGroup& cover_curves,
     SparseCurves found = sparse_curves(dendrogram.triplets, dendrogram.merge.data(),
                                        dendrogram.height.data(), cloud, choice.finder);
     if (found.significant_share < choice.significant_share ||
-        found.spread_per_spacing > choice.spread_per_spacing ||
-        found.spacing_per_neighbour < choice.spacing_per_neighbour)
+        found.spread_per_spacing > choice.spread_per_spacing)
         return false;
     curves = std::move(found.curves);
     return true;

@@ -62,11 +62,10 @@ struct Thinning {
 // spacing; the triplet distance's scale s_dnn, larger than the cover rule's, as the centres of
 // such triplets lie far apart along their curves), and its persistent short curves are taken
 // where at least significant_share of the
-// cloud lies on them beyond chance, they spread at most spread_per_spacing of their spacing
+// cloud lies on them beyond chance and they spread at most spread_per_spacing of their spacing
 // along (a tenth): tight lines of points, not chance paths through a strip or along a curve
-// sampled densely, and that spacing is at least spacing_per_neighbour times the distance from
-// their points to their nearest neighbours: sampled more sparsely along than they lie apart,
-// unlike a line drawn in pixels, whose exact rows are tight too.
+// sampled densely. Not on a grid (pixels, voxels), where points line up exactly in every
+// direction of the grid.
 struct SparseChoice {
     bool enabled = true;
     std::size_t k = 160;
@@ -76,7 +75,6 @@ struct SparseChoice {
     double judged_share = 0.5;
     double significant_share = 0.3;
     double spread_per_spacing = 0.1;
-    double spacing_per_neighbour = 2.0;
     SparseOptions finder;
 };
 
