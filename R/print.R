@@ -104,7 +104,7 @@ thinned <- function(p) isTRUE(p$thin_real > 0)
 sparse_text <- paste(
     "short curves: the cover rule's curves mostly failed its own test of a single curve, so",
     "these are the clusters that persist in a dendrogram of triplets reaching along sparsely",
-    "sampled curves (160 neighbours ranked by chance, a = 0.3, s = 1 dNN, no smoothing)")
+    "sampled curves (160 neighbours ranked by chance, a = 0.3, s = 2 dNN, no smoothing)")
 
 thin_given <- function(p) {
     if (is.null(p$thin) || identical(p$thin, "auto")) return("auto")

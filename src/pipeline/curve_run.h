@@ -71,7 +71,7 @@ struct SparseChoice {
     std::size_t k = 160;
     double a = 0.3;
     double r_dnn = 0.01;
-    double s_dnn = 1.0;
+    double s_dnn = 2.0;
     double judged_share = 0.5;
     double significant_share = 0.3;
     double spread_per_spacing = 0.1;
