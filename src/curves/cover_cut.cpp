@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "curves/curve_band.h"
@@ -27,8 +28,9 @@
 #include "geometry/euclidean_mst.h"
 #include "geometry/quantiles.h"
 #include "geometry/union_find.h"
-#include "hclust/parallel/threads.h"
 #include "host.h"
+#include "parallel/threads.h"
+#include "timing/stage_clock.h"
 
 namespace {
 
@@ -179,6 +181,8 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
         return result;
     }
 
+    std::optional<stage_clock::StageTimer> timer;
+    timer.emplace("cover: cuts judged");
     // Every merge row as an edge between one triplet of each side.
     const std::size_t rows = count - 1;
     std::vector<std::size_t> side_a(rows), side_b(rows), representative(rows);
@@ -332,6 +336,8 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
         curves[k] = curves_at(cuts[k]);
         lengths[k] = description_length(curves[k], cloud);
     };
+    timer.reset();
+    timer.emplace("cover: three cuts finished");
     run_jobs(cuts.size(), true, weigh);
     std::size_t pick = 0;
     double shortest = lengths[0] - shorter_by * static_cast<double>(cloud.size());
@@ -351,6 +357,8 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
         return drop_duplicate_curves(
             drop_noise_curves(std::move(found), cloud, noise_margin, paths), cloud);
     };
+    timer.reset();
+    timer.emplace("cover: noise and repeated curves");
     result.curves = cleaned(std::move(curves[pick]));
     result.finished = result.curves;
     if (!options.tracks) return result;
@@ -358,6 +366,8 @@ CoverResult cover_cut(const TripletPoints& triplet_points, const int* merge, con
     // or points lie at random along them, the finished pieces step from one curve to the next;
     // the same pieces followed on as tracks keep to their curves. The tracks are taken where
     // they describe the cloud shorter.
+    timer.reset();
+    timer.emplace("cover: tracks");
     std::vector<CoverPiece> seeds = pieces_at(chosen);
     CloudIndex index(cloud);
     split_at_vertices(seeds, cloud, index, options);

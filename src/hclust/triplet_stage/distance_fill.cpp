@@ -8,7 +8,7 @@
 
 #include "hclust/condensed_matrix.h"
 #include "hclust/parallel/interrupt_pacer.h"
-#include "hclust/parallel/threads.h"
+#include "parallel/threads.h"
 
 namespace {
 

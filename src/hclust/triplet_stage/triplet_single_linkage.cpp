@@ -21,8 +21,8 @@
 
 #include "hclust/dendrogram.h"
 #include "hclust/parallel/interrupt_pacer.h"
-#include "hclust/parallel/threads.h"
 #include "hclust/parallel/ticket_board.h"
+#include "parallel/threads.h"
 
 namespace {
 
