@@ -229,17 +229,18 @@ for (kind in kinds) for (threads in thread_counts) {
     if (!length(pick)) next
     stage_names <- unique(unlist(lapply(results[pick], function(r) names(r$stages))))
     table <- data.frame(stage = c(stage_names, "whole call"))
+    prev <- NULL
     for (j in seq_along(pick)) {
         r <- results[[pick[j]]]
         v <- c(vapply(stage_names, function(s) if (is.na(r$stages[s])) 0 else r$stages[[s]], 0),
                r$row$seconds)
-        table[[format(r$row$points, big.mark = ",")]] <- round(v, 2)
         if (j > 1) {
-            prev <- table[[ncol(table) - 1]]
             ratio <- r$row$points / results[[pick[j - 1]]]$row$points
             b <- ifelse(prev >= 0.05 & v >= 0.05, log(v / prev) / log(ratio), NA)
-            table[[paste0("b", j - 1, "-", j)]] <- round(b, 2)
+            table[[paste0("b to ", format(r$row$points, big.mark = ","))]] <- round(b, 2)
         }
+        table[[format(r$row$points, big.mark = ",")]] <- round(v, 2)
+        prev <- v
     }
     cat(sprintf("\nStages, %s, %s threads: seconds at each size; b: growth exponent from the size before\n",
                 kind, threads))

@@ -22,7 +22,7 @@ struct Record {
     bool on = false;
     std::thread::id owner;
     std::vector<std::pair<std::string, double>> totals;
-    std::vector<Open> open;  // the stages running, innermost last
+    std::vector<Open> open;   // the stages running, innermost last
     Clock::time_point since;  // when the innermost began or resumed
 };
 
@@ -34,8 +34,7 @@ Record& record() {
 // Adds the time since the last mark to the innermost running stage.
 void charge(Record& r, Clock::time_point now) {
     if (!r.open.empty())
-        r.totals[r.open.back().slot].second +=
-            std::chrono::duration<double>(now - r.since).count();
+        r.totals[r.open.back().slot].second += std::chrono::duration<double>(now - r.since).count();
     r.since = now;
 }
 
