@@ -97,6 +97,7 @@ RcppExport SEXP _quorvel_curves_run(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SE
 RcppExport SEXP _quorvel_curves_recut(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP,
                                       SEXP, SEXP, SEXP);
 RcppExport SEXP _quorvel_curves_thick(SEXP, SEXP, SEXP, SEXP, SEXP);
+RcppExport SEXP _quorvel_cloud_dnn(SEXP);
 RcppExport SEXP _quorvel_set_progress(SEXP fn);
 RcppExport SEXP _quorvel_stage_times(SEXP on);
 RcppExport SEXP _quorvel_omp_threads(SEXP n);
@@ -108,6 +109,7 @@ static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_curves_run", (DL_FUNC)&_quorvel_curves_run, 19},
     {"_quorvel_curves_recut", (DL_FUNC)&_quorvel_curves_recut, 13},
     {"_quorvel_curves_thick", (DL_FUNC)&_quorvel_curves_thick, 5},
+    {"_quorvel_cloud_dnn", (DL_FUNC)&_quorvel_cloud_dnn, 1},
     {"_quorvel_set_progress", (DL_FUNC)&_quorvel_set_progress, 1},
     {"_quorvel_stage_times", (DL_FUNC)&_quorvel_stage_times, 1},
     {"_quorvel_omp_threads", (DL_FUNC)&_quorvel_omp_threads, 1},
