@@ -47,16 +47,19 @@ quorvel_tiles <- function(x, tile = NULL, overlap = NULL, ..., threads = 1,
         overlap <- overlap_dnn * dnn
     }
 
-    # Each tile's points: its own and those within `overlap` of its box, in cloud order.
-    tiles <- lapply(names(owned), function(k) {
+    # Each tile's points: its own and those within `overlap` of its box, in cloud order; and
+    # those within half of that, where it sees far enough around a point to be trusted.
+    within <- function(k, reach) {
         own <- cell[owned[[k]][1], ]
-        box_lo <- lo + own * tile - overlap
-        box_hi <- lo + (own + 1) * tile + overlap
+        box_lo <- lo + own * tile - reach
+        box_hi <- lo + (own + 1) * tile + reach
         inside <- rep(TRUE, n)
         for (d in seq_len(dims))
             inside <- inside & points[, d] >= box_lo[d] & points[, d] < box_hi[d]
         which(inside | key == as.numeric(k))
-    })
+    }
+    tiles <- lapply(names(owned), within, reach = overlap)
+    trusted <- lapply(names(owned), within, reach = overlap / 2)
 
     parallel <- requireNamespace("future.apply", quietly = TRUE)
     track <- progress && requireNamespace("progressr", quietly = TRUE)
@@ -76,8 +79,8 @@ quorvel_tiles <- function(x, tile = NULL, overlap = NULL, ..., threads = 1,
                                parent = e))
     }
 
-    labels <- stitch_tiles(tiles, lapply(found, `[[`, "curves"), match(as.character(key), names(owned)),
-                           n)
+    labels <- stitch_tiles(tiles, lapply(found, `[[`, "curves"),
+                           match(as.character(key), names(owned)), n, trusted)
     ids <- unlist(labels, use.names = FALSE)
     n_curves <- if (length(ids)) max(ids) else 0L
     per_point <- lengths(labels)
@@ -98,8 +101,10 @@ quorvel_tiles <- function(x, tile = NULL, overlap = NULL, ..., threads = 1,
 
 tile_points <- 250000
 overlap_dnn <- 50
-# Two curves of neighbouring tiles are one where at least this share of the points that each
-# tile sees of the other's curve lie on both, and at least link_least points.
+# Two curves of neighbouring tiles are one where, on either side of the border, at least this
+# share of the curve's own points that the other tile trusts lie on the other curve there, and
+# at least link_least such points in all: a curve that one tile merged with another at its edge
+# finds no such agreement on the far side.
 link_share <- 0.5
 link_least <- 3L
 
@@ -146,10 +151,13 @@ tile_worker <- function(args, threads, libraries, step) {
 }
 
 # The curves of every point from the tiles' curves. tiles: the rows of each tile, ascending;
-# curves: per tile, its curves as rows of the tile; owner: the tile each point belongs to.
-# Curves of two tiles that share most of what both tiles see of them are one curve; a point
-# takes the curves of its own tile, numbered in the order of their first point.
-stitch_tiles <- function(tiles, curves, owner, n) {
+# curves: per tile, its curves as rows of the tile; owner: the tile each point belongs to;
+# trusted: per tile, the rows it sees far enough around (those a tile sees at its very edge,
+# where curves it cannot follow on meet, are no evidence). A curve and a curve of another tile
+# are one where each tile's own points of its curve near the other tile lie mostly on the
+# other's curve there; a point takes the curves of its own tile. The joined curves are numbered
+# in the order of the tiles and of the tiles' numbers.
+stitch_tiles <- function(tiles, curves, owner, n, trusted = tiles) {
     # every (point, curve) pair, curves numbered across all tiles
     sizes <- lapply(curves, lengths)
     tile_of <- rep.int(seq_along(curves), lengths(curves))
@@ -157,50 +165,66 @@ stitch_tiles <- function(tiles, curves, owner, n) {
     point <- unlist(Map(function(rows, cs) unlist(lapply(cs, function(c) rows[c]), use.names = FALSE),
                         tiles, curves), use.names = FALSE)
     if (!length(point)) return(rep(list(integer(0)), n))
+    tile_row <- tile_of[curve_id]
+    own_row <- owner[point] == tile_row
+    # the rows of each tile's curves on the points it trusts
+    trusts <- logical(length(point))
+    for (t in seq_along(tiles)) {
+        inside <- logical(n)
+        inside[trusted[[t]]] <- TRUE
+        pick <- which(tile_row == t)
+        trusts[pick] <- inside[point[pick]]
+    }
 
-    # pairs of curves of different tiles on a point, and how many points they share
-    o <- order(point, curve_id)
-    p <- point[o]
-    g <- curve_id[o]
+    # Evidence for joining curve a of a point's own tile with curve b of another tile: the point
+    # lies on a, and the other tile, which trusts the point, puts it on b. agree counts such
+    # points for each (a, b); near, for each curve a and other tile u, a's own points u trusts.
+    use <- own_row | trusts
+    p <- point[use]
+    g <- curve_id[use]
+    mine <- own_row[use]
+    o <- order(p, !mine, g)
+    p <- p[o]
+    g <- g[o]
+    mine <- mine[o]
     start <- which(c(TRUE, p[-1] != p[-length(p)]))
     run <- diff(c(start, length(p) + 1L))
-    multi <- which(run > 1L)
     links <- NULL
-    if (length(multi)) {
-        # every two entries of a run: entry i with entry i + d of the same run
+    if (any(run > 1L)) {
         run_id <- rep.int(seq_along(start), run)
         len <- length(p)
         a <- integer(0)
         b <- integer(0)
         for (d in seq_len(max(run) - 1L)) {
-            i <- which(run_id[seq_len(len - d)] == run_id[seq_len(len - d) + d])
+            i <- seq_len(len - d)
+            i <- i[run_id[i] == run_id[i + d] & mine[i] & !mine[i + d]]
             a <- c(a, g[i])
             b <- c(b, g[i + d])
         }
-        other <- tile_of[a] != tile_of[b]
-        a <- a[other]
-        b <- b[other]
         if (length(a)) {
-            pair <- sort(a * (length(tile_of) + 1) + b)
-            same <- rle(pair)
-            a <- as.integer(same$values %/% (length(tile_of) + 1))
-            b <- as.integer(same$values %% (length(tile_of) + 1))
-            shared <- same$lengths
-            # how many points of each curve each tile sees
-            seen <- function(curve, tile) {
+            base <- length(tile_of) + 1
+            same <- rle(sort(a * base + b))
+            a <- as.integer(same$values %/% base)
+            b <- as.integer(same$values %% base)
+            agree <- same$lengths
+            near <- function(curve, tile) {
                 out <- integer(length(curve))
-                for (t in unique(tile)) {
+                for (u in unique(tile)) {
                     inside <- logical(n)
-                    inside[tiles[[t]]] <- TRUE
-                    pick <- which(tile == t)
-                    hits <- tabulate(curve_id[inside[point]], nbins = length(tile_of))
+                    inside[trusted[[u]]] <- TRUE
+                    pick <- which(tile == u)
+                    hits <- tabulate(curve_id[own_row & inside[point]], nbins = length(tile_of))
                     out[pick] <- hits[curve[pick]]
                 }
                 out
             }
-            sees_a <- seen(a, tile_of[b])
-            sees_b <- seen(b, tile_of[a])
-            keep <- shared >= link_least & shared >= link_share * pmin(sees_a, sees_b)
+            share_ab <- agree / near(a, tile_of[b])
+            # the same seen from b's side, 0 where b's own points near a's tile say nothing of a
+            back <- match(b * base + a, same$values)
+            agree_ba <- ifelse(is.na(back), 0L, agree[back])
+            share_ba <- ifelse(is.na(back), 0, share_ab[back])
+            keep <- a < b & share_ab >= link_share & share_ba >= link_share &
+                agree + agree_ba >= link_least
             links <- cbind(a[keep], b[keep])
         }
     }
@@ -223,7 +247,9 @@ stitch_tiles <- function(tiles, curves, owner, n) {
     mine <- tile_of[curve_id] == owner[point]
     p <- point[mine]
     r <- root[curve_id[mine]]
-    firsts <- tapply(p, r, min)
+    # numbered by the first tile that has them and their number there: one tile keeps the
+    # numbers of its call
+    firsts <- tapply(curve_id[mine], r, min)
     number <- integer(length(parent))
     number[as.integer(names(firsts))] <- rank(firsts, ties.method = "first")
     id <- number[r]
@@ -247,8 +273,8 @@ print.quorvel_tiles <- function(x, ...) {
                 num(p$overlap),
                 if (length(p$args)) paste("arguments:", paste(names(p$args), collapse = ", "))
                 else "default arguments"))
-    cat(sprintf("  %s found in the tiles, in %s of tile calls\n",
-                count_text(sum(x$tiles$curves), "curve"), num(sum(x$tiles$seconds)), "seconds"))
+    cat(sprintf("  %s found in the tiles, in %s seconds of tile calls\n",
+                count_text(sum(x$tiles$curves), "curve"), num(sum(x$tiles$seconds))))
     invisible(x)
 }
 

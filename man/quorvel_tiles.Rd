@@ -48,9 +48,12 @@ quorvel_tiles(x, tile = NULL, overlap = NULL, ..., threads = 1,
 Each tile holds the points of its own square or cube and those within \code{overlap} of
 it; \code{quorvel()} runs on each tile with the arguments in \code{...}. Every point takes
 the curves that its own tile found for it, where it lies at least \code{overlap} inside what
-that tile saw. Two curves of neighbouring tiles are one curve where, of the points that each
-tile sees of the other's curve (those in the overlap), at least half lie on both; the curves
-are numbered in the order of their first point.
+that tile saw. A tile trusts what it found up to half the overlap beyond its own square or
+cube (nearer its edge it cannot follow a curve on, and may join curves that meet there). Two
+curves of neighbouring tiles are one curve where, on both sides of the border, at least half
+of the curve's own points that the other tile trusts lie on the other curve in that tile.
+The curves are numbered in the order of the tiles (and within a tile as its call numbers
+them), so a cloud that is one tile gets the labels of one call.
 
 Choosing \code{tile} and \code{overlap}: a tile should hold as many points as one call
 handles quickly on one worker (100,000 to 500,000; a worker's memory grows by about 2 KB

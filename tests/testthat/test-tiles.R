@@ -1,17 +1,19 @@
 # quorvel_tiles(): a cloud in overlapping tiles, the curves joined across the borders, against
 # one call on the whole cloud.
 
-# Long lines and an arc crossing four tiles of side 60 in 2-D, jittered, with 15 % noise.
+# Three lines and an arc crossing one another and the borders of four tiles of side 60 in
+# 2-D, jittered, with 12 % noise.
 tiled_cloud <- function(seed = 1) {
     set.seed(seed)
     along <- function(k) sort(stats::runif(k, 0, 120))
-    u <- along(900)
-    v <- along(900)
-    a <- stats::runif(700, 0, pi / 2)
-    on <- rbind(cbind(u, 0.4 * u + 20), cbind(v, 100 - 0.7 * v),
-                cbind(60 + 55 * cos(a), 10 + 55 * sin(a)))
+    u <- along(800)
+    v <- along(800)
+    w <- along(800)
+    a <- stats::runif(600, 0, pi / 2)
+    on <- rbind(cbind(u, 0.3 * u + 10), cbind(v, 110 - 0.5 * v), cbind(30 + 0.1 * w, w),
+                cbind(60 + 50 * cos(a), 60 + 50 * sin(a)))
     on <- on + stats::rnorm(length(on), sd = 0.1)
-    noise <- cbind(stats::runif(450, 0, 120), stats::runif(450, 0, 120))
+    noise <- cbind(stats::runif(400, 0, 120), stats::runif(400, 0, 120))
     x <- rbind(on, noise)
     colnames(x) <- c("x", "y")
     x
@@ -25,12 +27,12 @@ test_that("tiles give nearly every point the curves of one call, each curve whol
     expect_s3_class(res, "quorvel")
     expect_equal(res$params$tiles, 4L)
     expect_gte(quorvel:::same_curves_share(res$labels, whole$labels), 0.99)
-    # the three curves crossing the borders come out whole, not in a piece per tile
-    big <- sort(lengths(res$curves), decreasing = TRUE)[1:3]
-    expect_true(all(big > 650))
+    # the four curves crossing the borders come out whole, not in a piece per tile
+    expect_identical(res$n_curves, whole$n_curves)
+    expect_true(all(lengths(res$curves) > 550))
     expect_identical(res$cluster, quorvel:::cluster_vector(res$labels))
     expect_identical(res$noise, which(lengths(res$labels) == 0L))
-    expect_identical(nrow(as.data.frame(res)), sum(pmax(1L, lengths(res$labels))))
+    expect_identical(nrow(as.data.frame(res)), nrow(x))
     expect_output(print(res), "4 tiles of side 60, overlap 12")
     expect_identical(nrow(summary(res)), 4L)
     # one tile: the labels of one call
@@ -50,7 +52,7 @@ test_that("curves are joined by the points they share in the overlap, not by the
     # a curve of tile 2 that shares one point of the three both see is another curve
     curves[[2]][[2]] <- c(1L, 4L, 5L)
     labels <- quorvel:::stitch_tiles(tiles, curves, owner, 10L)
-    expect_identical(labels, list(integer(0), 1L, 1L, 1L, integer(0), integer(0), 2L, 2:3, 3L, 3L))
+    expect_identical(labels, list(integer(0), 1L, 1L, 1L, integer(0), integer(0), 3L, 2:3, 2L, 2L))
 })
 
 test_that("the tiles run on the workers of a future plan, and bad arguments are refused", {
