@@ -89,7 +89,9 @@ quorvel_tiles <- function(x, tile = NULL, overlap = NULL, ..., threads = 1,
                           own = as.vector(lengths(owned)),
                           curves = vapply(found, function(f) length(f$curves), integer(1)),
                           seconds = vapply(found, `[[`, 0, "seconds"),
-                          dnn = vapply(found, `[[`, 0, "dnn"))
+                          dnn = vapply(found, `[[`, 0, "dnn"),
+                          worker = vapply(found, `[[`, 0L, "worker"),
+                          peak_MB = round(vapply(found, `[[`, 0, "peak_MB")))
     structure(
         list(labels = labels, cluster = cluster_vector(labels), curves = curves,
              n_curves = n_curves, noise = which(per_point == 0L), overlaps = which(per_point > 1L),
@@ -129,6 +131,14 @@ cell_key <- function(cell, cells) {
 # quorvel_many(), an environment of its own and errors as values.
 tile_worker <- function(args, threads, libraries, step) {
     env <- new.env(parent = baseenv())
+    # the most memory the worker's process has held so far (Linux), NA elsewhere
+    env$peak_memory_mb <- function() {
+        status <- tryCatch(readLines("/proc/self/status"), error = function(e) character(0),
+                           warning = function(w) character(0))
+        line <- grep("^VmHWM:", status, value = TRUE)
+        if (length(line) != 1L) return(NA_real_)
+        as.numeric(gsub("[^0-9]", "", line)) / 1024
+    }
     env$args <- args
     env$threads <- threads
     env$libraries <- libraries
@@ -141,7 +151,8 @@ tile_worker <- function(args, threads, libraries, step) {
             res <- do.call(getExportedValue("quorvel", "quorvel"),
                            c(list(cloud), args, list(threads = threads, progress = FALSE)))
             list(curves = res$curves, dnn = res$params$dnn_real,
-                 seconds = proc.time()[["elapsed"]] - start)
+                 seconds = proc.time()[["elapsed"]] - start, worker = Sys.getpid(),
+                 peak_MB = peak_memory_mb())
         }, error = function(e) structure(list(error = e), class = "quorvel_many_failure"))
         if (!is.null(step)) step()
         out

@@ -81,7 +81,9 @@ An object of class \code{c("quorvel_tiles", "quorvel")} with the per-point parts
 \code{as.data.frame()} and \code{plot()} work as for one call; \code{params} (\code{tile},
 \code{overlap}, the number of \code{tiles} and the arguments in \code{...}); \code{tiles}, a
 data frame with one row per tile (its points, the points it owns, the curves found in it,
-the seconds its call took and its dNN), which \code{summary()} returns; and \code{call}.
+the seconds its call took, its dNN, the process id of the worker that ran it and the most
+memory, in MB, that worker had held by then; \code{NA} where the system does not tell),
+which \code{summary()} returns; and \code{call}.
 
 No dendrogram is kept: \code{update()} runs the call again with the changed arguments
 (there is no quick re-cut), \code{as.hclust()} and \code{plot(which = "heights")} are

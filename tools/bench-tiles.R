@@ -1,0 +1,49 @@
+# quorvel_tiles() on a large cloud: the time on a local multisession plan, the peak memory of
+# each worker, and, where one call on the whole cloud is also run (--compare), the share of
+# points that get the same curves both ways.
+# Usage: R_LIBS=.rlib Rscript tools/bench-tiles.R [--points=5000000] [--kind=curves]
+#          [--workers=8] [--tile=] [--overlap=] [--compare]
+suppressPackageStartupMessages(library(quorvel))
+args <- commandArgs(trailingOnly = TRUE)
+option <- function(name, default) {
+    hit <- grep(paste0("^--", name, "="), args, value = TRUE)
+    if (length(hit)) sub("^[^=]*=", "", hit[1]) else default
+}
+points <- as.numeric(option("points", "5000000"))
+kind <- option("kind", "curves")
+workers <- as.integer(option("workers", "8"))
+tile <- option("tile", "")
+overlap <- option("overlap", "")
+
+# the clouds of the whole-call benchmark
+here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)[1]))
+bench <- readLines(file.path(here, "bench-calls.R"))
+eval(parse(text = bench[1:(grep("^make_cloud", bench) + 1)]))
+made <- system.time(x <- make_cloud(kind, points))[["elapsed"]]
+cat(sprintf("%s cloud of %s points made in %.1f s\n", kind, format(points, big.mark = ","), made))
+
+future::plan(future::multisession, workers = workers)
+start <- proc.time()[["elapsed"]]
+res <- quorvel_tiles(x, tile = if (nzchar(tile)) as.numeric(tile) else NULL,
+                     overlap = if (nzchar(overlap)) as.numeric(overlap) else NULL, progress = FALSE)
+seconds <- proc.time()[["elapsed"]] - start
+print(res)
+tiles <- summary(res)
+per_worker <- stats::aggregate(cbind(peak_MB, seconds, points) ~ worker, data = tiles,
+                               FUN = function(v) c(max = max(v), sum = sum(v)))
+cat(sprintf("\n%d tiles on %d workers: %.1f s in all (the tiles' calls %.1f s of worker time)\n",
+            nrow(tiles), workers, seconds, sum(tiles$seconds)))
+cat(sprintf("peak memory per worker: %s MB (largest %.0f MB); largest tile %s points\n",
+            paste(round(per_worker$peak_MB[, "max"]), collapse = ", "),
+            max(per_worker$peak_MB[, "max"]), format(max(tiles$points), big.mark = ",")))
+cat(sprintf("peak memory of this session: %.0f MB\n",
+            as.numeric(gsub("[^0-9]", "", grep("^VmHWM:", readLines("/proc/self/status"), value = TRUE))) / 1024))
+future::plan(future::sequential)
+
+if ("--compare" %in% args) {
+    whole <- system.time(one <- quorvel(x, progress = FALSE))[["elapsed"]]
+    cat(sprintf("one call on the whole cloud: %.1f s, %d curves (tiles: %d)\n", whole,
+                one$n_curves, res$n_curves))
+    cat(sprintf("points with the same curves both ways: %.4f\n",
+                quorvel:::same_curves_share(res$labels, one$labels)))
+}
