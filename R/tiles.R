@@ -132,13 +132,15 @@ cell_key <- function(cell, cells) {
 tile_worker <- function(args, threads, libraries, step) {
     env <- new.env(parent = baseenv())
     # the most memory the worker's process has held so far (Linux), NA elsewhere
-    env$peak_memory_mb <- function() {
+    peak_memory_mb <- function() {
         status <- tryCatch(readLines("/proc/self/status"), error = function(e) character(0),
                            warning = function(w) character(0))
         line <- grep("^VmHWM:", status, value = TRUE)
         if (length(line) != 1L) return(NA_real_)
         as.numeric(gsub("[^0-9]", "", line)) / 1024
     }
+    environment(peak_memory_mb) <- baseenv()
+    env$peak_memory_mb <- peak_memory_mb
     env$args <- args
     env$threads <- threads
     env$libraries <- libraries
