@@ -132,6 +132,8 @@ if (length(args) >= 1 && args[[1]] == "--child") {
         cat(sprintf("RESULT %.3f %d %d\n", out$seconds, length(out$res$cdist) + 1L, out$res$n_curves))
         for (i in seq_len(nrow(out$stages)))
             cat(sprintf("STAGE %s\t%.3f\n", out$stages$stage[i], out$stages$seconds[i]))
+        # the front end's checks and the R objects it builds, outside the native stages
+        cat(sprintf("STAGE rest of the call\t%.3f\n", max(0, out$seconds - sum(out$stages$seconds))))
     } else {
         # the spacing the default works at: eps 3 dNN, minPts 5 (a speed reference only)
         dnn <- sqrt(stats::quantile(dbscan::kNNdist(cloud, 1)^2, 0.25, names = FALSE))
