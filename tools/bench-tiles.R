@@ -18,7 +18,7 @@ overlap <- option("overlap", "")
 # the clouds of the whole-call benchmark
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)[1]))
 bench <- readLines(file.path(here, "bench-calls.R"))
-eval(parse(text = bench[1:(grep("^make_cloud", bench) + 1)]))
+eval(parse(text = bench[seq_len(grep("^args <- commandArgs", bench)[1] - 1L)]))
 made <- system.time(x <- make_cloud(kind, points))[["elapsed"]]
 cat(sprintf("%s cloud of %s points made in %.1f s\n", kind, format(points, big.mark = ","), made))
 
