@@ -203,6 +203,7 @@ median_run <- function(runs) {
     list(row = row, stages = stages)
 }
 
+options(width = 200)
 results <- list()
 for (kind in kinds) for (n in sizes) for (threads in thread_counts) {
     runs <- lapply(seq_len(rounds), function(i) run_child("quorvel", kind, n, threads))
