@@ -66,9 +66,14 @@ quorvel_tiles <- function(x, tile = NULL, overlap = NULL, ..., threads = 1,
     run <- function() {
         step <- if (track) progressr::progressor(steps = length(tiles)) else NULL
         worker <- tile_worker(args, threads, .libPaths(), step)
-        clouds <- lapply(tiles, function(rows) points[rows, , drop = FALSE])
-        if (parallel) future.apply::future_lapply(clouds, worker, future.seed = NULL)
-        else lapply(clouds, worker)
+        # the largest tiles first, each a future of its own, so that the workers finish
+        # together; the results go back into the tiles' order
+        first <- order(-lengths(tiles))
+        clouds <- lapply(tiles[first], function(rows) points[rows, , drop = FALSE])
+        out <- if (parallel) future.apply::future_lapply(clouds, worker, future.seed = NULL,
+                                                         future.chunk.size = 1L)
+               else lapply(clouds, worker)
+        out[order(first)]
     }
     found <- if (track && show_bar_here()) progressr::with_progress(run(), enable = TRUE) else run()
     for (i in seq_along(found)) {
