@@ -26,7 +26,9 @@ tracks_cloud <- function(n, seed = 1) {
     hi <- apply(on, 2, max) + 5
     noise <- sweep(sweep(matrix(stats::runif(3 * (n - nrow(on))), ncol = 3), 2, hi - lo, "*"), 2, lo, "+")
     cloud <- rbind(on, noise)
-    cloud[sample.int(nrow(cloud)), ]
+    order <- sample.int(nrow(cloud))
+    # the track of each point, 0 for noise
+    structure(cloud[order, ], truth = c(rep(seq_len(tracks), count), integer(nrow(noise)))[order])
 }
 
 # Tracks leaving many vertices in 3-D (events side by side): 8 tracks of 60 spacings from each vertex (20 degrees apart
@@ -85,7 +87,10 @@ curves_cloud <- function(n, seed = 1) {
     })
     noise <- matrix(stats::runif(2 * (n - curves * on_curves), 0, side), ncol = 2)
     cloud <- rbind(do.call(rbind, pieces), noise)
-    cloud[sample.int(nrow(cloud)), ]
+    order <- sample.int(nrow(cloud))
+    # the curve of each point, 0 for noise
+    structure(cloud[order, ], truth = c(rep(seq_len(curves), each = on_curves),
+                                        integer(nrow(noise)))[order])
 }
 
 make_cloud <- function(kind, n) switch(kind, tracks = tracks_cloud(n), curves = curves_cloud(n),

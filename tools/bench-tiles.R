@@ -40,10 +40,21 @@ cat(sprintf("peak memory of this session: %.0f MB\n",
             as.numeric(gsub("[^0-9]", "", grep("^VmHWM:", readLines("/proc/self/status"), value = TRUE))) / 1024))
 future::plan(future::sequential)
 
+truth <- attr(x, "truth")
+if (!is.null(truth)) {
+    score <- quorvel:::quality_score(res$labels, truth)
+    cat(sprintf("tiles against the truth: recall@0.8 %.3f, mean best Jaccard %.3f, noise F1 %.3f\n",
+                score$recall, score$mean_jaccard, score$noise_f1))
+}
 if ("--compare" %in% args) {
     whole <- system.time(one <- quorvel(x, progress = FALSE))[["elapsed"]]
     cat(sprintf("one call on the whole cloud: %.1f s, %d curves (tiles: %d)\n", whole,
                 one$n_curves, res$n_curves))
     cat(sprintf("points with the same curves both ways: %.4f\n",
                 quorvel:::same_curves_share(res$labels, one$labels)))
+    if (!is.null(truth)) {
+        score <- quorvel:::quality_score(one$labels, truth)
+        cat(sprintf("one call against the truth: recall@0.8 %.3f, mean best Jaccard %.3f, noise F1 %.3f\n",
+                    score$recall, score$mean_jaccard, score$noise_f1))
+    }
 }
