@@ -188,7 +188,8 @@ run_child <- function(what, kind, n, threads, linkage = "single") {
         stats::setNames(as.numeric(vapply(parts, `[`, "", 2)), vapply(parts, `[`, "", 1))
     } else numeric(0)
     list(row = data.frame(kind = kind, points = n, threads = threads, what = what,
-                          triplets = as.integer(fields[3]), curves = as.integer(fields[4]),
+                          triplets = suppressWarnings(as.integer(fields[3])),  # NA for peers
+                          curves = suppressWarnings(as.integer(fields[4])),
                           seconds = as.numeric(fields[2]), cpu_seconds = round(cpu, 1),
                           peak_MB = round(peak_kb / 1024)),
          stages = stages)
