@@ -24,7 +24,8 @@ quorvel_tiles <- function(x, tile = NULL, overlap = NULL, ..., threads = 1,
     n <- nrow(points)
     dims <- ncol(points)
     if (is.null(tile)) {
-        # about tile_points points a tile where the points fill their box evenly
+        # about tile_points points a tile where the points fill their box evenly: the linkage
+        # grows faster than the points, so many small tiles cost less than a few large ones
         room <- prod(pmax(span, max(span) * 1e-9))
         tile <- if (n <= 1.5 * tile_points) max(span) * 1.01 + 1
                 else (room * tile_points / n)^(1 / dims)
@@ -106,7 +107,7 @@ quorvel_tiles <- function(x, tile = NULL, overlap = NULL, ..., threads = 1,
         class = c("quorvel_tiles", "quorvel"))
 }
 
-tile_points <- 250000
+tile_points <- 50000
 overlap_dnn <- 50
 # Two curves of neighbouring tiles are one where, on either side of the border, at least this
 # share of the curve's own points that the other tile trusts lie on the other curve there, and

@@ -27,8 +27,8 @@ quorvel_tiles(x, tile = NULL, overlap = NULL, ..., threads = 1,
     coordinate columns.}
   \item{tile}{the side of a tile, in the units of the coordinates: the cloud's box is cut
     into a grid of squares (2-D) or cubes (3-D) of this side. \code{NULL} (the default)
-    chooses the side at which a tile would hold about 250,000 points were the points spread
-    evenly over their box; a cloud of up to 375,000 points is then one tile.}
+    chooses the side at which a tile would hold about 50,000 points were the points spread
+    evenly over their box; a cloud of up to 75,000 points is then one tile.}
   \item{overlap}{how far, in the units of the coordinates, each tile reaches beyond its own
     square or cube into its neighbours'. \code{NULL} (the default) takes 50 times dNN, the
     cloud's typical spacing (see \code{\link{quorvel}}), measured on the fullest tile.}
@@ -56,8 +56,11 @@ The curves are numbered in the order of the tiles (and within a tile as its call
 them), so a cloud that is one tile gets the labels of one call.
 
 Choosing \code{tile} and \code{overlap}: a tile should hold as many points as one call
-handles quickly on one worker (100,000 to 500,000; a worker's memory grows by about 2 KB
-a point), and there should be at least as many tiles as workers. The overlap must let a
+handles quickly on one worker, and there should be several tiles for each worker, so that
+they finish together. The linkage's time grows faster than the number of points (about as
+N^1.5), so many tiles of 20,000 to 100,000 points cost less in all than a few large ones, as
+long as the overlap stays a small part of each; a worker's memory grows by about 2 KB a
+point of its tile. The overlap must let a
 curve that crosses a border be found on both sides of it: at least a few times the longest
 gap along a curve, and long enough for a crossing stretch to be told for a curve (some 20 of
 its points); the default, 50 dNN, is that for curves sampled a few dNN apart. A longer
