@@ -40,9 +40,27 @@ cat(sprintf("peak memory of this session: %.0f MB\n",
             as.numeric(gsub("[^0-9]", "", grep("^VmHWM:", readLines("/proc/self/status"), value = TRUE))) / 1024))
 future::plan(future::sequential)
 
+# recall@0.8, mean best Jaccard and noise F1 as quality_score() gives them, from the pairs of
+# curves that share points, so that millions of points and curves fit in memory
+sparse_score <- function(labels, truth) {
+    found <- data.frame(p = rep.int(seq_along(labels), lengths(labels)),
+                        f = unlist(labels, use.names = FALSE))
+    true <- data.frame(p = which(truth > 0), t = truth[truth > 0])
+    both <- merge(true, found)
+    shared <- stats::aggregate(p ~ t + f, data = both, FUN = length)
+    shared$jaccard <- shared$p / (tabulate(true$t)[shared$t] + tabulate(found$f)[shared$f] - shared$p)
+    best <- numeric(max(true$t))
+    top <- tapply(shared$jaccard, shared$t, max)
+    best[as.integer(names(top))] <- top
+    best <- best[sort(unique(true$t))]
+    noise_true <- truth == 0
+    noise_found <- lengths(labels) == 0L
+    list(recall = mean(best >= 0.8), mean_jaccard = mean(best),
+         noise_f1 = 2 * sum(noise_true & noise_found) / (sum(noise_true) + sum(noise_found)))
+}
 truth <- attr(x, "truth")
 if (!is.null(truth)) {
-    score <- quorvel:::quality_score(res$labels, truth)
+    score <- sparse_score(res$labels, truth)
     cat(sprintf("tiles against the truth: recall@0.8 %.3f, mean best Jaccard %.3f, noise F1 %.3f\n",
                 score$recall, score$mean_jaccard, score$noise_f1))
 }
@@ -53,7 +71,7 @@ if ("--compare" %in% args) {
     cat(sprintf("points with the same curves both ways: %.4f\n",
                 quorvel:::same_curves_share(res$labels, one$labels)))
     if (!is.null(truth)) {
-        score <- quorvel:::quality_score(one$labels, truth)
+        score <- sparse_score(one$labels, truth)
         cat(sprintf("one call against the truth: recall@0.8 %.3f, mean best Jaccard %.3f, noise F1 %.3f\n",
                     score$recall, score$mean_jaccard, score$noise_f1))
     }
