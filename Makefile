@@ -119,8 +119,10 @@ check: tarball
 
 test: sources format-check ctest sanitize fuzz-ci rtest check
 
+# Whole calls at 10,000 and 50,000 points; LARGE=1 adds 200,000 and 1,000,000 (many minutes).
+LARGE ?=
 bench: cmake install
-	./tools/run-benchmarks.sh $(BUILD)
+	LARGE="$(LARGE)" ./tools/run-benchmarks.sh $(BUILD)
 
 demo: install
 	R_LIBS=$(RLIB) Rscript tools/demo.R demo-output

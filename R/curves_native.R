@@ -16,3 +16,5 @@ curves_recut <- function(M, triplets, merge, height, rule, t, dmax, dmax_dnn, is
 curves_thick <- function(M, triplets, merge, height, ordered) {
     .Call(`_quorvel_curves_thick`, M, triplets, merge, height, ordered)
 }
+
+cloud_dnn <- function(M) .Call(`_quorvel_cloud_dnn`, M)

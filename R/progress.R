@@ -81,3 +81,8 @@ inside_with_progress <- function() {
         if (identical(sys.function(i), progressr::with_progress)) return(TRUE)
     FALSE
 }
+
+# The stage clock, for benchmarks: stage_times(TRUE) starts it, stage_times(FALSE) stops it and
+# gives the wall seconds of each stage of the native calls since (a data frame of stage and
+# seconds, in the order the stages first ran).
+stage_times <- function(on) .Call(`_quorvel_stage_times`, isTRUE(on))

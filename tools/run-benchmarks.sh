@@ -12,6 +12,6 @@ if [ -f tools/bench-hclust.R ] && [ -x "$build/bench_hclust" ]; then
     Rscript tools/bench-hclust.R "$build"
 fi
 if [ -f tools/bench-calls.R ]; then
-    echo "== whole calls from R"
-    R_LIBS="$PWD/.rlib" Rscript tools/bench-calls.R
+    echo "== whole calls from R, stage by stage (LARGE=1: also 200,000 and 1,000,000 points)"
+    R_LIBS="$PWD/.rlib" Rscript tools/bench-calls.R --linkages
 fi

@@ -1,5 +1,6 @@
 // Gap splitting of one cluster: the linear-memory max_step against the all-pairs path and
-// against the quadratic Prim's method it used before the kd-tree, time and peak heap bytes.
+// against the quadratic Prim's method it used before the kd-tree, time and peak heap bytes;
+// and the Euclidean tree of a large cluster on one thread and on all.
 // Peak bytes come from the counting operator new below: the largest number of live bytes
 // during one call, above what was live when the call began.
 #include <benchmark/benchmark.h>
@@ -11,6 +12,10 @@
 #include <new>
 #include <random>
 #include <vector>
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
 
 #include "../tests/reference/gap_split_reference.h"
 #include "geometry/euclidean_mst.h"
@@ -102,6 +107,25 @@ void max_step_prim(std::vector<std::vector<std::size_t>>& out,
     }
 }
 void BM_max_step_prim(benchmark::State& state) { run(state, max_step_prim); }
+
+// Argument 1: threads, 0 for all.
+void BM_euclidean_mst(benchmark::State& state) {
+    const PointCloud cloud = helix(static_cast<std::size_t>(state.range(0)));
+    std::vector<std::size_t> cluster(cloud.size());
+    for (std::size_t i = 0; i < cluster.size(); ++i) cluster[i] = i;
+#ifdef _OPENMP
+    const int saved = omp_get_max_threads();
+    if (state.range(1) > 0) omp_set_num_threads(static_cast<int>(state.range(1)));
+#endif
+    for (auto _ : state) {
+        std::vector<Edge> tree;
+        euclidean_mst(tree, cluster, cloud);
+        benchmark::DoNotOptimize(tree.data());
+    }
+#ifdef _OPENMP
+    omp_set_num_threads(saved);
+#endif
+}
 void BM_max_step_all_pairs(benchmark::State& state) { run(state, max_step_all_pairs); }
 
 }  // namespace
@@ -128,5 +152,11 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { counted_free(p
 BENCHMARK(BM_max_step_linear)->Arg(2000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_max_step_prim)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_max_step_all_pairs)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_euclidean_mst)
+    ->Args({200000, 1})
+    ->Args({200000, 4})
+    ->Args({200000, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

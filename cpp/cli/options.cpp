@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "cloud/csv_reader.h"
-#include "hclust/parallel/thread_room.h"
+#include "parallel/thread_room.h"
 
 namespace {
 

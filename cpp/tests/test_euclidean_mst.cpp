@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "geometry/euclidean_mst.h"
+#include "omp_threads.h"
 #include "postprocess/gap_split.h"
 
 namespace {
@@ -164,6 +165,38 @@ TEST(EuclideanMst, SameTreeAsPrimOnLargerClouds) {
         euclidean_mst_grown(grown, members, part, part_tree, cluster.cloud);
         expect_same_tree(grown, expected, std::string(c.first) + " grown");
     }
+}
+
+// Past the size at which the searches share the threads: the tree of one thread, ties included.
+TEST(EuclideanMst, SameTreeOnAnyNumberOfThreads) {
+    std::mt19937_64 rng(8);
+    std::normal_distribution<double> noise(0.0, 0.02);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<Point> points;
+    for (int i = 0; i < 12000; ++i) {
+        const double t = 0.002 * i;
+        points.push_back(Point(t + noise(rng), std::sin(t) + noise(rng), noise(rng)));
+    }
+    for (int i = 0; i < 8000; ++i) points.push_back(Point(i % 20, (i / 20) % 20, 5 + i / 400));
+    for (int i = 0; i < 4000; ++i) points.push_back(Point(30 * unit(rng), 30 * unit(rng), 0.0));
+    const Cluster cluster = cluster_of(points, 12);
+    std::vector<std::size_t> members = cluster.members, part;
+    std::sort(members.begin(), members.end());
+    for (std::size_t i = 0; i < members.size(); ++i)
+        if (!(i % 7 == 0 || (i > 3000 && i < 5000))) part.push_back(members[i]);
+    auto trees = [&](int threads) {
+        const Threads use(threads);
+        std::vector<Edge> whole, part_tree, grown;
+        euclidean_mst(whole, cluster.members, cluster.cloud);
+        euclidean_mst(part_tree, part, cluster.cloud);
+        euclidean_mst_grown(grown, members, part, part_tree, cluster.cloud);
+        return std::make_pair(whole, grown);
+    };
+    const auto one = trees(1);
+    const auto several = trees(4);
+    ASSERT_EQ(one.first.size(), points.size() - 1);
+    expect_same_tree(several.first, one.first, "whole, 4 threads");
+    expect_same_tree(several.second, one.second, "grown, 4 threads");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Tests of the kd-tree: its construction, the public queries and their tie order, and the lean
-// forms that the hot paths use, against brute force and against each other.
+// forms that the hot paths use (also shared by threads), against brute force and against each
+// other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -362,6 +363,31 @@ TEST(KdTreeProperty, LeanQueriesEqualPublicQueries) {
                 ASSERT_EQ(positions.size(), result.size());
                 for (std::size_t j = 0; j < result.size(); ++j)
                     ASSERT_EQ(positions[j], static_cast<std::size_t>(result[j].ordinal));
+            }
+            // the const forms, every query point on whichever thread takes it, each thread
+            // with its own buffers
+            std::vector<std::vector<std::size_t>> want(cc.n), want_range(cc.n), got(cc.n),
+                got_range(cc.n);
+            std::vector<std::vector<double>> want_d(cc.n), got_d(cc.n);
+            for (std::size_t i = 0; i < cc.n; ++i) {
+                tree.k_nearest_positions(cloud.points[i].data(), 3, 8, want[i], want_d[i]);
+                tree.range_positions(cloud.points[i].data(), 3, 0.5, want_range[i]);
+            }
+            const KdTree& shared = tree;
+#pragma omp parallel num_threads(4)
+            {
+                Kdtree::QueryScratch scratch;
+#pragma omp for schedule(dynamic, 3)
+                for (std::size_t i = 0; i < cc.n; ++i) {
+                    shared.k_nearest_positions(cloud.points[i].data(), 3, 8, got[i], got_d[i],
+                                               scratch);
+                    shared.range_positions(cloud.points[i].data(), 3, 0.5, got_range[i], scratch);
+                }
+            }
+            for (std::size_t i = 0; i < cc.n; ++i) {
+                ASSERT_EQ(got[i], want[i]) << "n=" << cc.n << " setting=" << setting;
+                ASSERT_TRUE(same_values(got_d[i], want_d[i]));
+                ASSERT_EQ(got_range[i], want_range[i]);
             }
         }
     }

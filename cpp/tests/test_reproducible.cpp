@@ -1,5 +1,6 @@
 // The driver gives bit-identical results for the same input: run after run in one process,
-// from a copy of the cloud, and whatever number of OpenMP threads it may use.
+// from a copy of the cloud, and whatever number of OpenMP threads it may use; so does the
+// front ends' run.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,7 +12,11 @@
 #include <omp.h>
 #endif
 
+#include <cmath>
+#include <random>
+
 #include "cloud/csv_reader.h"
+#include "pipeline/curve_run.h"
 #include "pipeline/quorvel.h"
 
 namespace {
@@ -108,6 +113,60 @@ TEST(Reproducible, ThreadCountDoesNotChangeTheResult) {
                 one, run(cloud, linkage),
                 "linkage " + std::to_string(linkage) + ", " + std::to_string(n) + " threads");
         }
+    }
+    omp_set_num_threads(threads);
+#endif
+}
+
+// Tracks leaving a vertex in noise, enough points for every stage to share out its work, and a
+// strip that the front ends' run thins: the merge table, the heights and the curves of one
+// thread.
+TEST(Reproducible, FrontEndRunIsTheSameOnAnyNumberOfThreads) {
+#ifndef _OPENMP
+    GTEST_SKIP() << "built without OpenMP";
+#else
+    std::mt19937 rng(3);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    PointCloud tracks;
+    for (int t = 0; t < 40; ++t) {
+        double d[3] = {normal(rng), normal(rng), normal(rng)};
+        const double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int i = 0; i < 100; ++i) {
+            const double s = 100 * unit(rng);
+            tracks.push_back(Point(s * d[0] / n + 0.2 * normal(rng),
+                                   s * d[1] / n + 0.2 * normal(rng),
+                                   s * d[2] / n + 0.2 * normal(rng), tracks.size()));
+        }
+    }
+    for (int i = 0; i < 1000; ++i)
+        tracks.push_back(Point(200 * unit(rng) - 100, 200 * unit(rng) - 100, 200 * unit(rng) - 100,
+                               tracks.size()));
+    PointCloud strip;
+    for (int i = 0; i < 3000; ++i) {
+        const double s = 300 * unit(rng);
+        strip.push_back(Point(s + 0.5 * normal(rng), 0.3 * s + 0.5 * normal(rng), 0.0, i));
+    }
+    strip.set2d(true);
+    const int threads = omp_get_max_threads();
+    for (const PointCloud* cloud : {&tracks, &strip}) {
+        auto once = [&](int n) {
+            omp_set_num_threads(n);
+            return find_curves(*cloud, front_end_parameters(), CutRule::cover, Thinning{});
+        };
+        const CurveRun one = once(1);
+        ASSERT_FALSE(one.curves.empty());
+        for (int n : {2, 4}) {
+            const CurveRun several = once(n);
+            const std::string what =
+                std::to_string(cloud->size()) + " points, " + std::to_string(n) + " threads";
+            EXPECT_EQ(several.dendrogram.merge, one.dendrogram.merge) << what;
+            EXPECT_EQ(bits(several.dendrogram.height), bits(one.dendrogram.height)) << what;
+            EXPECT_EQ(several.dendrogram.triplets, one.dendrogram.triplets) << what;
+            EXPECT_EQ(several.thin_radius, one.thin_radius) << what;
+            EXPECT_EQ(several.curves, one.curves) << what;
+        }
+        if (cloud == &strip) EXPECT_GT(one.thin_radius, 0.0);
     }
     omp_set_num_threads(threads);
 #endif

@@ -123,6 +123,23 @@ TEST(CurveThickness, TellsAStripFromACurve) {
     EXPECT_LT(curve_thickness(both, joined, dims), 0.5);
     EXPECT_EQ(curve_thickness({both[1]}, joined, dims), 0.0);
     EXPECT_EQ(curve_thickness({}, curve, dims), 0.0);
+
+    // Sixty tracks leaving a vertex, taken as one curve, as a cut can take them where they
+    // meet: many points across every neighbourhood, but no strip; not measured.
+    std::mt19937 rng(4);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::uniform_real_distribution<double> along(0.0, 15.0);
+    PointCloud star;
+    for (int t = 0; t < 60; ++t) {
+        double d[3] = {normal(rng), normal(rng), normal(rng)};
+        const double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (int i = 0; i < 15; ++i) {
+            const double s = along(rng);
+            star.push_back(Point(s * d[0] / n + 0.2 * normal(rng), s * d[1] / n + 0.2 * normal(rng),
+                                 s * d[2] / n + 0.2 * normal(rng), star.size()));
+        }
+    }
+    EXPECT_EQ(curve_thickness({all_of(star)}, star, 3.0), 0.0);
 }
 
 TEST(CurveRun, ThinsALineSampledMoreDenselyThanItIsWideAndFindsItWhole) {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "hclust/memory/memory_limit.h"
-#include "hclust/parallel/thread_room.h"
 #include "omp_threads.h"
+#include "parallel/thread_room.h"
 
 namespace {
 

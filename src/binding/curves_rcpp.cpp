@@ -15,6 +15,7 @@
 #include "hclust/memory/memory_limit.h"
 #include "pipeline/curve_run.h"
 #include "pipeline/parameters.h"
+#include "pipeline/stages.h"
 #include "postprocess/labelling.h"
 
 namespace {
@@ -279,5 +280,13 @@ RcppExport SEXP _quorvel_curves_thick(SEXP MSEXP, SEXP tripletsSEXP, SEXP mergeS
         const KeptRun kept = read_kept_run(MSEXP, tripletsSEXP, mergeSEXP, heightSEXP, orderedSEXP);
         return Rcpp::wrap(thick_curves(kept.cloud, kept.dendrogram));
     });
+    END_RCPP
+}
+
+// dNN of the points of M (three columns): the spacing the tiles of a large cloud are sized by.
+RcppExport SEXP _quorvel_cloud_dnn(SEXP MSEXP) {
+    BEGIN_RCPP
+    const PointCloud cloud = cloud_from_matrix(Rcpp::NumericMatrix(MSEXP), false);
+    return Rcpp::wrap(compute_dnn(cloud));
     END_RCPP
 }

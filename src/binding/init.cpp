@@ -98,7 +98,9 @@ RcppExport SEXP _quorvel_curves_recut(SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, 
                                       SEXP, SEXP, SEXP);
 RcppExport SEXP _quorvel_curves_thick(SEXP, SEXP, SEXP, SEXP, SEXP);
 RcppExport SEXP _quorvel_coordinate_checks(SEXP);
+RcppExport SEXP _quorvel_cloud_dnn(SEXP);
 RcppExport SEXP _quorvel_set_progress(SEXP fn);
+RcppExport SEXP _quorvel_stage_times(SEXP on);
 RcppExport SEXP _quorvel_omp_threads(SEXP n);
 RcppExport SEXP _quorvel_thread_limits();
 RcppExport SEXP _quorvel_simd_kernel();
@@ -112,7 +114,9 @@ static const R_CallMethodDef CallEntries[] = {
     {"_quorvel_curves_recut", (DL_FUNC)&_quorvel_curves_recut, 13},
     {"_quorvel_curves_thick", (DL_FUNC)&_quorvel_curves_thick, 5},
     {"_quorvel_coordinate_checks", (DL_FUNC)&_quorvel_coordinate_checks, 1},
+    {"_quorvel_cloud_dnn", (DL_FUNC)&_quorvel_cloud_dnn, 1},
     {"_quorvel_set_progress", (DL_FUNC)&_quorvel_set_progress, 1},
+    {"_quorvel_stage_times", (DL_FUNC)&_quorvel_stage_times, 1},
     {"_quorvel_omp_threads", (DL_FUNC)&_quorvel_omp_threads, 1},
     {"_quorvel_thread_limits", (DL_FUNC)&_quorvel_thread_limits, 0},
     {"_quorvel_simd_kernel", (DL_FUNC)&_quorvel_simd_kernel, 0},

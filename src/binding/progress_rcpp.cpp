@@ -5,8 +5,9 @@
 
 #include <Rcpp.h>
 
-#include "hclust/parallel/threads.h"
 #include "host.h"
+#include "parallel/threads.h"
+#include "timing/stage_clock.h"
 
 namespace {
 
@@ -63,5 +64,25 @@ RcppExport SEXP _quorvel_set_progress(SEXP fn) {
     listener = fn;
     stage_total = 0;
     return previous;
+    END_RCPP
+}
+
+// Starts the stage clock (on = TRUE; returns NULL) or stops it (FALSE) and returns the seconds
+// of each stage timed since it started, as a data frame of stage and seconds.
+RcppExport SEXP _quorvel_stage_times(SEXP on) {
+    BEGIN_RCPP
+    if (Rcpp::as<bool>(on)) {
+        stage_clock::start();
+        return R_NilValue;
+    }
+    const auto times = stage_clock::stop();
+    Rcpp::CharacterVector stage(times.size());
+    Rcpp::NumericVector seconds(times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        stage[i] = times[i].first;
+        seconds[i] = times[i].second;
+    }
+    return Rcpp::DataFrame::create(Rcpp::Named("stage") = stage, Rcpp::Named("seconds") = seconds,
+                                   Rcpp::Named("stringsAsFactors") = false);
     END_RCPP
 }

@@ -4,8 +4,8 @@
 
 #include <Rcpp.h>
 
-#include "hclust/parallel/thread_room.h"
-#include "hclust/parallel/threads.h"
+#include "parallel/thread_room.h"
+#include "parallel/threads.h"
 
 // Returns the number of threads a parallel region may use now; when `n` is a number, sets
 // it first (so the value returned is the one replaced). Without OpenMP, or in a forked
@@ -14,7 +14,7 @@ RcppExport SEXP _quorvel_omp_threads(SEXP n) {
     BEGIN_RCPP
     const int before = max_threads();
 #ifdef _OPENMP
-    // A forked child runs on one thread whatever is asked (see hclust/parallel/threads.h).
+    // A forked child runs on one thread whatever is asked (see parallel/threads.h).
     if (n != R_NilValue && !in_forked_child()) {
         const int wanted = Rcpp::as<int>(n);
         if (wanted < 1) throw std::invalid_argument("[quorvel] the number of threads must be >= 1");

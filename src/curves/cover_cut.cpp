@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -28,9 +29,10 @@
 #include "geometry/euclidean_mst.h"
 #include "geometry/quantiles.h"
 #include "geometry/union_find.h"
-#include "hclust/parallel/thread_room.h"
-#include "hclust/parallel/threads.h"
 #include "host.h"
+#include "parallel/thread_room.h"
+#include "parallel/threads.h"
+#include "timing/stage_clock.h"
 
 namespace {
 
@@ -193,6 +195,8 @@ CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
         return result;
     }
 
+    std::optional<stage_clock::StageTimer> timer;
+    timer.emplace("cover: cuts judged");
     // Every merge row as an edge between one triplet of each side.
     const std::size_t rows = count - 1;
     std::vector<std::size_t> side_a(rows), side_b(rows), representative(rows);
@@ -361,6 +365,8 @@ CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
         curves[k] = curves_at(cuts[k]);
         lengths[k] = description_length(curves[k], cloud);
     };
+    timer.reset();
+    timer.emplace("cover: three cuts finished");
     run_jobs(cuts.size(), true, weigh);
     std::size_t pick = 0;
     double shortest = lengths[0] - shorter_by * static_cast<double>(cloud.size());
@@ -380,6 +386,8 @@ CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
         return drop_duplicate_curves(
             drop_noise_curves(std::move(found), cloud, noise_margin, paths), cloud);
     };
+    timer.reset();
+    timer.emplace("cover: noise and repeated curves");
     result.curves = cleaned(std::move(curves[pick]));
     result.finished = result.curves;
     if (!options.tracks) return result;
@@ -388,6 +396,8 @@ CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
     // the same pieces followed on as tracks keep to their curves. The tracks are taken where
     // they describe the cloud shorter.
     report_step(share_before_tracks, "following the pieces as tracks");
+    timer.reset();
+    timer.emplace("cover: tracks");
     std::vector<CoverPiece> seeds = pieces_at(chosen);
     CloudIndex index(cloud);
     split_at_vertices(seeds, cloud, index, options);

@@ -9,6 +9,8 @@
 #include "geometry/quantiles.h"
 #include "geometry/vec3.h"
 #include "kdtree/kdtree.h"
+#include "parallel/blocks.h"
+#include "parallel/thread_room.h"
 
 namespace {
 
@@ -16,6 +18,11 @@ constexpr std::size_t least_points = 12;
 constexpr double reach_spacings = 10.0;   // the neighbourhood whose principal line is taken
 constexpr std::size_t sample_size = 200;  // points of a curve whose neighbourhoods are measured
 constexpr std::size_t least_neighbours = 5;
+// A neighbourhood is measured where its principal line carries this share of its spread at
+// least, and a curve where at least half of its neighbourhoods are: where tracks meet at a
+// vertex, a piece of many of them spreads every way and is no strip, however many points
+// lie across it.
+constexpr double line_share = 0.75;
 
 // The thickness of one curve; NaN where it cannot be told.
 double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cloud, double dims) {
@@ -30,6 +37,7 @@ double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cl
     const std::size_t stride = std::max<std::size_t>(1, points.size() / sample_size);
     std::vector<std::size_t> near, members;
     std::vector<double> spreads;
+    std::size_t sampled = 0;
     for (std::size_t i = 0; i < points.size(); i += stride) {
         const Vec3 p = position(cloud, points[i]);
         const double at[3] = {p.x, p.y, p.z};
@@ -51,9 +59,11 @@ double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cl
         // points spread evenly over a length l vary along it by l^2 / 12
         const double length = std::sqrt(12.0 * along_sq / count);
         if (!(length > 0)) continue;
+        ++sampled;
+        if (!(along_sq >= line_share * (along_sq + across_sq))) continue;
         spreads.push_back(std::sqrt(across_sq / count / (dims - 1.0)) * count / length);
     }
-    if (spreads.empty()) return std::nan("");
+    if (spreads.empty() || 2 * spreads.size() < sampled) return std::nan("");
     return middle_value(spreads);
 }
 
@@ -61,14 +71,25 @@ double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cl
 
 double curve_thickness(const std::vector<std::vector<std::size_t>>& curves, const PointCloud& cloud,
                        double dims) {
+    // curves apart on the threads, the largest first
+    std::vector<std::size_t> order;
+    for (std::size_t c = 0; c < curves.size(); ++c)
+        if (curves[c].size() >= least_points) order.push_back(c);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return curves[a].size() > curves[b].size();
+    });
+    std::vector<double> thickness(curves.size(), std::nan(""));
+    for_each_block(order.size(), 1, usable_threads(), [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t k = begin; k < end; ++k)
+            thickness[order[k]] = thickness_of(curves[order[k]], cloud, dims);
+    });
     std::vector<std::pair<double, std::size_t>> measured;  // thickness, points
     std::size_t total = 0;
-    for (const auto& curve : curves) {
-        if (curve.size() < least_points) continue;
-        const double t = thickness_of(curve, cloud, dims);
+    for (std::size_t c = 0; c < curves.size(); ++c) {
+        const double t = thickness[c];
         if (!std::isfinite(t)) continue;
-        measured.emplace_back(t, curve.size());
-        total += curve.size();
+        measured.emplace_back(t, curves[c].size());
+        total += curves[c].size();
     }
     if (measured.empty()) return 0.0;
     std::sort(measured.begin(), measured.end());

@@ -4,12 +4,16 @@
 #include "geometry/euclidean_mst.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 #include "geometry/quantiles.h"
+#include "parallel/blocks.h"
+#include "parallel/thread_room.h"
 
 namespace {
 
@@ -37,6 +41,13 @@ inline double weight(const double* c, std::size_t lo, std::size_t hi) {
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 constexpr std::size_t leaf_size = 8;
 constexpr std::size_t all_pairs_up_to = 64;
+// Trees of fewer points are built on the calling thread; larger ones search on all threads,
+// a subtree of at most task_points points at a time.
+constexpr std::size_t parallel_from = 20000;
+constexpr std::size_t task_points = 512;
+// A candidate's positions that no pair has: it stands for a weight bound that any edge as
+// light as the bound beats.
+constexpr std::size_t bound_only = none - 1;
 
 struct Candidate {
     double w = std::numeric_limits<double>::infinity();
@@ -48,6 +59,17 @@ struct Candidate {
         return u == none || edge_before(w2, u2, v2, w, u, v);
     }
 };
+
+// Lowers bound to w where w is lighter.
+void lower_bound_to(std::atomic<double>& bound, double w) {
+    double now = bound.load(std::memory_order_relaxed);
+    while (w < now && !bound.compare_exchange_weak(now, w, std::memory_order_relaxed)) {}
+}
+
+// Whether a tree of n points searches on several threads.
+int search_threads(std::size_t n) {
+    return n >= parallel_from && !in_parallel() ? usable_threads() : 1;
+}
 
 class UnionFind {
   public:
@@ -115,9 +137,12 @@ class ComponentTree {
     // out, once found, stays in known[p]: while its far end is in another component it is still
     // the lightest (components only grow), which spares the point's search in later rounds.
     // Points of a node in one component whose box is too far from every other component to
-    // beat that component's best are skipped as a whole.
+    // beat that component's best are skipped as a whole. On several threads each point's search
+    // is bounded by the lightest weight out of its component found so far by any thread, and
+    // the points' finds are compared afterwards in order: under the strict order the lightest
+    // edge out is one, whichever thread finds it, so the tree is the one of one thread.
     void lightest_out(const std::vector<std::size_t>& component, std::vector<Candidate>& best,
-                      std::vector<Candidate>& known) {
+                      std::vector<Candidate>& known, int threads) {
         const std::size_t n = order_.size();
         searched_.assign(n, 0);
         for (std::size_t p = 0; p < n; ++p) {
@@ -129,7 +154,23 @@ class ComponentTree {
             Candidate& b = best[component[p]];
             if (b.improved_by(k.w, k.u, k.v)) b = k;
         }
-        visit(0, component, best, known);
+        if (threads <= 1) {
+            visit(0, component, best, known);
+            return;
+        }
+        if (!bound_) bound_ = std::make_unique<std::atomic<double>[]>(n);
+        for (std::size_t p = 0; p < n; ++p)
+            if (component[p] == p) bound_[p].store(best[p].w, std::memory_order_relaxed);
+        found_.assign(n, Candidate());
+        for_each_block(tasks_.size(), 1, threads, [&](std::size_t begin, std::size_t end, int) {
+            for (std::size_t t = begin; t < end; ++t) visit_shared(tasks_[t], component, known);
+        });
+        for (std::size_t p = 0; p < n; ++p) {
+            const Candidate& f = found_[p];
+            if (f.u == none) continue;
+            Candidate& b = best[component[p]];
+            if (b.improved_by(f.w, f.u, f.v)) b = f;
+        }
     }
 
   private:
@@ -172,6 +213,17 @@ class ComponentTree {
         return k;
     }
 
+    // The subtrees the threads take: the highest nodes of at most task_points points.
+    void find_tasks(std::size_t k) {
+        const Node& node = nodes_[k];
+        if (node.low == none || node.end - node.begin <= task_points) {
+            tasks_.push_back(k);
+            return;
+        }
+        find_tasks(node.low);
+        find_tasks(node.high);
+    }
+
     // Builds the tree over order_'s positions; each point's coordinates travel with it, so
     // that the tree's order keeps a leaf's points side by side.
     void build_all() {
@@ -188,6 +240,34 @@ class ComponentTree {
             for (int a = 0; a < 3; ++a) xyz_[3 * j + a] = entries_[j].x[a];
         }
         std::vector<Entry>().swap(entries_);
+        find_tasks(0);
+    }
+
+    // visit below node k for one thread: bounds from bound_, finds into found_ and known.
+    void visit_shared(std::size_t k, const std::vector<std::size_t>& component,
+                      std::vector<Candidate>& known) {
+        const Node& node = nodes_[k];
+        if (node.component != none &&
+            !near_other(0, node, node.component, component,
+                        bound_[node.component].load(std::memory_order_relaxed)))
+            return;
+        if (node.low != none) {
+            visit_shared(node.low, component, known);
+            visit_shared(node.high, component, known);
+            return;
+        }
+        for (std::size_t j = node.begin; j < node.end; ++j) {
+            const std::size_t p = order_[j];
+            if (searched_[p]) continue;
+            const std::size_t c = component[p];
+            Candidate b{bound_[c].load(std::memory_order_relaxed), bound_only, bound_only};
+            search(0, p, c, component, b);
+            if (b.u == bound_only) continue;
+            // beating the bound, the find is the point's own lightest edge out
+            found_[p] = b;
+            known[p] = b;
+            lower_bound_to(bound_[c], b.w);
+        }
     }
 
     void visit(std::size_t k, const std::vector<std::size_t>& component,
@@ -300,7 +380,10 @@ class ComponentTree {
     };
     std::vector<Entry> entries_;  // while building
     std::vector<Node> nodes_;
-    std::vector<unsigned char> searched_;  // per round: known lightest edge still holds
+    std::vector<unsigned char> searched_;           // per round: known lightest edge still holds
+    std::vector<std::size_t> tasks_;                // subtrees for the threads
+    std::unique_ptr<std::atomic<double>[]> bound_;  // per component root, on several threads
+    std::vector<Candidate> found_;                  // per point, on several threads
 };
 
 bool kd_tree_applies(const std::vector<double>& coords) {
@@ -328,6 +411,7 @@ void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& clus
     }
 
     const std::size_t first = tree.size();
+    const int threads = search_threads(n);
     ComponentTree kd(coords);
     UnionFind sets(n);
     std::vector<std::size_t> component(n);
@@ -342,7 +426,7 @@ void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& clus
         }
         kd.label(component);
         for (std::size_t r : roots) best[r] = Candidate();
-        kd.lightest_out(component, best, known);
+        kd.lightest_out(component, best, known, threads);
         // under a strict order the lightest edges out form a forest; an edge chosen by both of
         // its components is taken once
         const std::size_t before = edges;
@@ -412,13 +496,16 @@ void euclidean_mst_grown(std::vector<Edge>& tree, const std::vector<std::size_t>
     std::vector<std::size_t> component(n);
     std::iota(component.begin(), component.end(), std::size_t{0});
     added_only.label(component);
+    const int threads = search_threads(n);
     std::vector<double> to_added(n, 0.0);
-    for (std::size_t j = 0; j < n; ++j) {
-        if (added[j]) continue;
-        Candidate nearest;
-        added_only.lower(j, j, component, nearest);
-        to_added[j] = nearest.w;
-    }
+    for_each_block(n, task_points, threads, [&](std::size_t begin, std::size_t end, int) {
+        for (std::size_t j = begin; j < end; ++j) {
+            if (added[j]) continue;
+            Candidate nearest;
+            added_only.lower(j, j, component, nearest);
+            to_added[j] = nearest.w;
+        }
+    });
     UnionFind sets(n);
     std::vector<Candidate> best(n);
     auto offer = [&](std::size_t c, const Candidate& e) {
@@ -431,6 +518,7 @@ void euclidean_mst_grown(std::vector<Edge>& tree, const std::vector<std::size_t>
     std::vector<unsigned char> taken(kept.size(), 0);
     std::vector<Edge> joining;
     std::vector<std::size_t> roots;
+    std::vector<Candidate> found;
     std::size_t edges = 0;
     while (edges < n - 1) {
         roots.clear();
@@ -451,17 +539,39 @@ void euclidean_mst_grown(std::vector<Edge>& tree, const std::vector<std::size_t>
             offer(component[e.v], c);
         }
         between.resize(still);
-        for (std::size_t y : fresh) {
-            Candidate c = best[component[y]];
-            all.lower(y, component[y], component, c);
-            if (c.u == best[component[y]].u && c.v == best[component[y]].v) continue;
+        // Each search starts from its component's best before the searches and the finds are
+        // offered in order afterwards: every component still ends at its lightest edge out,
+        // on any number of threads.
+        found.assign(fresh.size(), Candidate());
+        for_each_block(fresh.size(), task_points, threads,
+                       [&](std::size_t begin, std::size_t end, int) {
+                           for (std::size_t k = begin; k < end; ++k) {
+                               const std::size_t y = fresh[k];
+                               const Candidate& before = best[component[y]];
+                               Candidate c = before;
+                               all.lower(y, component[y], component, c);
+                               if (c.u != before.u || c.v != before.v) found[k] = c;
+                           }
+                       });
+        for (std::size_t k = 0; k < fresh.size(); ++k) {
+            const Candidate& c = found[k];
+            if (c.u == none) continue;
+            const std::size_t y = fresh[k];
             offer(component[y], c);
             offer(component[c.u == y ? c.v : c.u], c);
         }
-        for (std::size_t x = 0; x < n; ++x) {
-            if (added[x] || to_added[x] > best[component[x]].w) continue;
-            added_only.lower(x, component[x], component, best[component[x]]);
-        }
+        found.assign(n, Candidate());
+        for_each_block(n, task_points, threads, [&](std::size_t begin, std::size_t end, int) {
+            for (std::size_t x = begin; x < end; ++x) {
+                const Candidate& before = best[component[x]];
+                if (added[x] || to_added[x] > before.w) continue;
+                Candidate c = before;
+                added_only.lower(x, component[x], component, c);
+                if (c.u != before.u || c.v != before.v) found[x] = c;
+            }
+        });
+        for (std::size_t x = 0; x < n; ++x)
+            if (found[x].u != none) offer(component[x], found[x]);
         const std::size_t before = edges;
         for (std::size_t r : roots) {
             if (best[r].u == none) continue;

@@ -18,9 +18,9 @@
 #include "hclust/active_indices.h"
 #include "hclust/dendrogram.h"
 #include "hclust/parallel/interrupt_pacer.h"
-#include "hclust/parallel/thread_room.h"
-#include "hclust/parallel/threads.h"
 #include "hclust/parallel/ticket_board.h"
+#include "parallel/thread_room.h"
+#include "parallel/threads.h"
 
 namespace single_linkage_detail {
 

@@ -93,7 +93,6 @@ KdTree::KdTree(const std::vector<KdNode>* entries, int kind) {
     for (std::size_t e : entry_position)
         for (std::size_t j = 0; j < dims; ++j) ordered.push_back(node_coords[e * dims + j]);
     node_coords.swap(ordered);
-    search_box.resize(2 * dims);
 }
 
 KdTree::~KdTree() = default;
@@ -140,7 +139,7 @@ void KdTree::k_nearest_neighbors(const std::vector<double>& point, std::size_t k
     if (distances) distances->clear();
     if (k == 0) return;
     nearest_positions(point.data(), point.size(), k, filter, found,
-                      distances ? *distances : found_distances);
+                      distances ? *distances : found_distances, scratch);
     if (result) {
         result->reserve(found.size());
         for (std::size_t p : found) result->push_back(nodes[p]);

@@ -92,8 +92,15 @@ class KdNodePredicate {
     virtual bool operator()(const KdNode&) const { return true; }
 };
 
-// Not to be queried from two threads at once: a query reuses the tree's buffers and stores its
-// filter in the tree.
+// What a const query works in; the query overwrites it. One per thread that queries.
+struct QueryScratch {
+    std::vector<nn4heap> candidates;
+    std::vector<double> box;
+};
+
+// The copying queries and the lean ones without a scratch are not to be called from two threads
+// at once: they reuse the tree's buffers and store their filter in the tree. The const lean
+// queries are: many threads may run them on one tree, each with its own buffers.
 class KdTree {
   public:
     // Builds over a copy of *entries; every entry must have as many coordinates as the first.
@@ -123,13 +130,21 @@ class KdTree {
     void range_positions(const double* point, std::size_t point_dims, double r,
                          std::vector<std::size_t>& positions);
 
+    // The same two lean queries in const form, with the same results and tie order: every
+    // buffer is the caller's.
+    void k_nearest_positions(const double* point, std::size_t point_dims, std::size_t k,
+                             std::vector<std::size_t>& positions, std::vector<double>& distances,
+                             QueryScratch& scratch) const;
+    void range_positions(const double* point, std::size_t point_dims, double r,
+                         std::vector<std::size_t>& positions, QueryScratch& scratch) const;
+
     std::size_t size() const { return nodes.size(); }
 
   private:
     void build_tree(std::size_t depth, std::size_t a, std::size_t b);
     void nearest_positions(const double* point, std::size_t point_dims, std::size_t k,
                            const KdNodePredicate* pass, std::vector<std::size_t>& positions,
-                           std::vector<double>& distances);
+                           std::vector<double>& distances, QueryScratch& scratch) const;
     void check_dimension(std::size_t point_dims) const;
 
     std::vector<double> bounds_low;  // box of all entries
@@ -149,8 +164,7 @@ class KdTree {
     // instead of storing one per node.
     std::vector<double> node_coords;          // coordinates of the node with node_pos i at i * dims
     std::vector<std::size_t> entry_position;  // caller's position of the node with node_pos i
-    std::vector<nn4heap> candidates;          // reused by the k-nearest search
-    std::vector<double> search_box;           // reused: box of the node being searched
+    QueryScratch scratch;                     // of the queries that take none
     std::vector<std::size_t> found;           // positions found by a public query, before copying
     std::vector<double> found_distances;      // their distances when the caller wants none
 };

@@ -371,7 +371,7 @@ void search_range(const Geometry& g, const Tree& t, double* box, const double* p
 
 void KdTree::nearest_positions(const double* point, std::size_t point_dims, std::size_t k,
                                const KdNodePredicate* pass, std::vector<std::size_t>& positions,
-                               std::vector<double>& distances) {
+                               std::vector<double>& distances, QueryScratch& scratch) const {
     positions.clear();
     distances.clear();
     if (k == 0) return;
@@ -381,22 +381,38 @@ void KdTree::nearest_positions(const double* point, std::size_t point_dims, std:
                  bounds_high,        entry_position.data(), nodes};
     if (distance_kind == 2 && !weighted && dims == 3) {
         double box[6];
-        search_nearest(SquaredEuclidean3(), t, box, point, k, pass, candidates, positions,
+        search_nearest(SquaredEuclidean3(), t, box, point, k, pass, scratch.candidates, positions,
                        distances);
     } else {
         const AnyDistance g{distance_kind, weighted ? weights.data() : nullptr, dims};
-        search_nearest(g, t, search_box.data(), point, k, pass, candidates, positions, distances);
+        scratch.box.resize(2 * dims);
+        search_nearest(g, t, scratch.box.data(), point, k, pass, scratch.candidates, positions,
+                       distances);
     }
 }
 
 void KdTree::k_nearest_positions(const double* point, std::size_t point_dims, std::size_t k,
                                  std::vector<std::size_t>& positions,
                                  std::vector<double>& distances) {
-    nearest_positions(point, point_dims, k, nullptr, positions, distances);
+    nearest_positions(point, point_dims, k, nullptr, positions, distances, scratch);
+}
+
+void KdTree::k_nearest_positions(const double* point, std::size_t point_dims, std::size_t k,
+                                 std::vector<std::size_t>& positions,
+                                 std::vector<double>& distances,
+                                 QueryScratch& caller_scratch) const {
+    nearest_positions(point, point_dims, k, nullptr, positions, distances, caller_scratch);
 }
 
 void KdTree::range_positions(const double* point, std::size_t point_dims, double r,
                              std::vector<std::size_t>& positions) {
+    const KdTree& tree = *this;
+    tree.range_positions(point, point_dims, r, positions, scratch);
+}
+
+void KdTree::range_positions(const double* point, std::size_t point_dims, double r,
+                             std::vector<std::size_t>& positions,
+                             QueryScratch& caller_scratch) const {
     positions.clear();
     check_dimension(point_dims);
     if (distance_kind == 2) r = r * r;
@@ -408,7 +424,8 @@ void KdTree::range_positions(const double* point, std::size_t point_dims, double
         search_range(SquaredEuclidean3(), t, box, point, r, positions);
     } else {
         const AnyDistance g{distance_kind, weighted ? weights.data() : nullptr, dims};
-        search_range(g, t, search_box.data(), point, r, positions);
+        caller_scratch.box.resize(2 * dims);
+        search_range(g, t, caller_scratch.box.data(), point, r, positions);
     }
 }
 

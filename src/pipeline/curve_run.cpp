@@ -16,6 +16,7 @@
 #include "pipeline/stages.h"
 #include "postprocess/cleanup.h"
 #include "postprocess/gap_split.h"
+#include "timing/stage_clock.h"
 #include "triplets/triplet.h"
 
 namespace {
@@ -192,6 +193,7 @@ TripletDendrogram build_triplet_dendrogram(const PointCloud& cloud, QuorvelParam
     const std::vector<triplet> triplets = formed_triplets(cloud, used).triplets;
     host::progress(2, progress_stages, "clustering triplets");
     TripletDendrogram dendrogram;
+    const stage_clock::StageTimer timer("linkage");
     naming_memory("clustering", triplets.size(), "triplets",
                   static_cast<double>(triplets.size()) * clustering_bytes_per_triplet(), [&] {
                       triplet_dendrogram(triplets, used.s, used.linkage, dendrogram.merge,
@@ -251,6 +253,7 @@ ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendr
             *cover = std::move(chosen);
         }
     } else {
+        const stage_clock::StageTimer timer("cut");
         used.t_used = std::numeric_limits<double>::quiet_NaN();
         const double* heights = dendrogram.height.data();
         std::vector<double> floored;
@@ -387,6 +390,7 @@ bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram) 
     QuorvelParameters params = default_cut(QuorvelParameters{});
     CoverResult cover;
     cut_quietly(cloud, dendrogram, CutRule::cover, params, &cover, false);
+    const stage_clock::StageTimer timer("thickness check");
     return curve_thickness(cover.finished, cloud, scale.dims) >= thick_from;
 }
 
@@ -449,8 +453,14 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
     ThinnedCloud best;  // the cloud of the thinned run taken
     // thickness is measured on the finished curves: tracks are paths through a strip, each
     // as thin as a path
-    if (scale.informative &&
-        curve_thickness(decided_cover.finished, cloud, scale.dims) >= thick_from) {
+    bool thick = false;
+    if (scale.informative) {
+        const stage_clock::StageTimer timer("thickness check");
+        thick = curve_thickness(decided_cover.finished, cloud, scale.dims) >= thick_from;
+    }
+    if (thick) {
+        const stage_clock::StageTimer timer("thinned tries", true);
+        const host::QuietProgress quiet;
         const double dnn = compute_dnn(cloud);
         double shortest = priced_length(decided_curves, cloud, scale) -
                           thinner_by * static_cast<double>(cloud.size());

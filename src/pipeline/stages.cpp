@@ -10,6 +10,7 @@
 #include "output/csv_writer.h"
 #include "output/gnuplot.h"
 #include "pipeline/workload.h"
+#include "timing/stage_clock.h"
 #include "triplets/metric.h"
 
 void require_valid(const PointCloud& cloud, const QuorvelParameters& params) {
@@ -20,6 +21,7 @@ void require_valid(const PointCloud& cloud, const QuorvelParameters& params) {
 double compute_dnn(const PointCloud& cloud) {
     if (cloud.size() < 2)
         throw std::invalid_argument("[quorvel] at least two points are required to compute dNN");
+    const stage_clock::StageTimer timer("dNN");
     const double q = first_quartile(cloud);
     const double dnn = std::sqrt(q);
     // sqrt of a negative q is NaN, so this one test covers every unusable value.
@@ -29,6 +31,7 @@ double compute_dnn(const PointCloud& cloud) {
 }
 
 PointCloud smoothed_stage(const PointCloud& cloud, const QuorvelParameters& used) {
+    const stage_clock::StageTimer timer("smoothing");
     PointCloud smoothed;
     naming_memory("smoothing", cloud.size(), "points",
                   static_cast<double>(cloud.size()) * 2 * sizeof(Point),
@@ -44,6 +47,7 @@ PointCloud smoothed_stage(const PointCloud& cloud, const QuorvelParameters& used
 }
 
 std::vector<triplet> triplet_stage(const PointCloud& smoothed, const QuorvelParameters& used) {
+    const stage_clock::StageTimer timer("kNN and triplets");
     std::vector<triplet> triplets;
     naming_memory("making the triplets of", smoothed.size(), "points",
                   triplet_bound(smoothed.size(), used) * sizeof(triplet), [&] {

@@ -14,7 +14,7 @@ using LineDirection = std::array<double, 3>;
 // Per point in cloud order: the principal axis of the point and its three nearest neighbours
 // (tree is over cloud, entry i being cloud[i]) where that axis carries at least 85 % of their
 // spread, and no line where it does not (they do not lie along one, or all four coincide).
-std::vector<LineDirection> neighbour_lines(const PointCloud& cloud, Kdtree::KdTree& tree);
+std::vector<LineDirection> neighbour_lines(const PointCloud& cloud, const Kdtree::KdTree& tree);
 
 // Whether the unit direction u runs across the line l: more than 60 degrees off it. False
 // where there is no line.

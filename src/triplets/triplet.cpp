@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "kdtree/kdtree.h"
+#include "parallel/blocks.h"
+#include "parallel/thread_room.h"
 #include "triplets/neighbour_line.h"
 
 namespace {
@@ -35,6 +38,8 @@ bool is_flat(const PointCloud& cloud) {
     return true;
 }
 
+constexpr std::size_t block_points = 1024;  // points a thread takes at a time
+
 }  // namespace
 
 void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, std::size_t k,
@@ -51,22 +56,34 @@ void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, 
 
     const bool ordered = cloud.isOrdered();
     const bool flat = chance_ranked && !cloud.empty() && is_flat(cloud);
-    std::vector<std::size_t> neighbours;
-    std::vector<double> distances;
-    std::vector<Point> towards;  // unit vector from the centre to each neighbour
-    std::vector<candidate> candidates;
+    struct Buffers {
+        std::vector<std::size_t> neighbours;
+        std::vector<double> distances;
+        std::vector<Point> towards;  // unit vector from the centre to each neighbour
+        std::vector<candidate> candidates;
+        Kdtree::QueryScratch scratch;
+    };
+    const int threads = usable_threads();
+    std::vector<Buffers> buffers(static_cast<std::size_t>(threads));
+    // each block's triplets apart, joined in block order: the order one thread gives
+    const std::size_t blocks = (cloud.size() + block_points - 1) / block_points;
+    std::vector<std::vector<triplet>> made(blocks);
 
-    for (std::size_t i = 0; i < cloud.size(); ++i) {
+    const auto centre = [&](std::size_t i, Buffers& b, std::vector<triplet>& out) {
         const Point& p = cloud[i];
         const double query[3] = {p.x, p.y, p.z};
-        tree.k_nearest_positions(query, 3, k, neighbours, distances);
+        tree.k_nearest_positions(query, 3, k, b.neighbours, b.distances, b.scratch);
+        const std::vector<std::size_t>& neighbours = b.neighbours;
+        const std::vector<double>& distances = b.distances;
+        std::vector<Point>& towards = b.towards;
+        std::vector<candidate>& candidates = b.candidates;
         const std::size_t m = neighbours.size();
-        if (m <= 1) continue;
+        if (m <= 1) return;
 
         towards.assign(m, Point());
         for (std::size_t l = 1; l < m; ++l) {
-            const Point& b = cloud[neighbours[l]];
-            towards[l] = (b - p) / (b - p).norm();
+            const Point& q = cloud[neighbours[l]];
+            towards[l] = (q - p) / (q - p).norm();
         }
 
         candidates.clear();
@@ -112,7 +129,21 @@ void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, 
             t.axis = towards[candidates[c].b];
             t.bend = chance_ranked ? 1.0 - (((p - pa) / (p - pa).norm()) * towards[candidates[c].b])
                                    : candidates[c].rank;
-            triplets.push_back(std::move(t));
+            out.push_back(std::move(t));
         }
+    };
+    for_each_block(cloud.size(), block_points, threads,
+                   [&](std::size_t begin, std::size_t end, int thread) {
+                       Buffers& b = buffers[static_cast<std::size_t>(thread)];
+                       std::vector<triplet>& out = made[begin / block_points];
+                       for (std::size_t i = begin; i < end; ++i) centre(i, b, out);
+                   });
+    std::size_t total = triplets.size();
+    for (const auto& m : made) total += m.size();
+    triplets.reserve(total);
+    for (auto& m : made) {
+        triplets.insert(triplets.end(), std::make_move_iterator(m.begin()),
+                        std::make_move_iterator(m.end()));
+        std::vector<triplet>().swap(m);
     }
 }

@@ -8,8 +8,8 @@
 
 #include "hclust/condensed_matrix.h"
 #include "hclust/parallel/interrupt_pacer.h"
-#include "hclust/parallel/thread_room.h"
-#include "hclust/parallel/threads.h"
+#include "parallel/thread_room.h"
+#include "parallel/threads.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "hclust/hclust.h"
 #include "hclust/memory/matrix_buffer.h"
 #include "hclust/memory/memory_limit.h"
-#include "hclust/parallel/thread_room.h"
-#include "hclust/parallel/threads.h"
 #include "hclust/triplet_stage/distance_fill.h"
 #include "hclust/triplet_stage/triplet_single_linkage.h"
+#include "parallel/thread_room.h"
+#include "parallel/threads.h"
 
 double mean(const double* values, std::size_t count) {
     double sum = 0.0;

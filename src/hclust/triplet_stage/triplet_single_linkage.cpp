@@ -21,9 +21,9 @@
 
 #include "hclust/dendrogram.h"
 #include "hclust/parallel/interrupt_pacer.h"
-#include "hclust/parallel/thread_room.h"
-#include "hclust/parallel/threads.h"
 #include "hclust/parallel/ticket_board.h"
+#include "parallel/thread_room.h"
+#include "parallel/threads.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Recognising a forked child by its process id: the id of the process that loaded the
 // library is taken when the library is loaded.
-#include "hclust/parallel/threads.h"
+#include "parallel/threads.h"
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <unistd.h>

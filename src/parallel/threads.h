@@ -36,3 +36,12 @@ inline int team_size() {
     return 1;
 #endif
 }
+
+// True inside a parallel region, where the host must not be called.
+inline bool in_parallel() {
+#ifdef _OPENMP
+    return omp_in_parallel() != 0;
+#else
+    return false;
+#endif
+}

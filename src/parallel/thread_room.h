@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "hclust/memory/memory_limit.h"
+#include "memory/memory_room.h"
 
 // Most threads a region ever starts, whatever the settings ask.
 constexpr int thread_ceiling = 1024;

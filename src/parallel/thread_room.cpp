@@ -1,5 +1,5 @@
 // Thread stacks and arenas counted against the memory room before a team is started.
-#include "hclust/parallel/thread_room.h"
+#include "parallel/thread_room.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 
 #include <pthread.h>
 
-#include "hclust/parallel/threads.h"
+#include "parallel/threads.h"
 
 namespace {
 
