@@ -1,0 +1,255 @@
+// An edge (x, y) whose weight equals the height h of the merge that joins x and y is one that
+// Prim's algorithm may take where the merge is crossed. At that merge x lies on one side and y
+// on the other, and no edge out of either side is lighter than h, so a search from every line
+// of the smaller side for lines off that side within h finds them all, each at exactly h.
+// The sides are intervals of the dendrogram's leaf order; a subtree of the kd-tree whose leaf
+// positions all lie in the searching side is skipped, and so is one whose bound exceeds h.
+#include "hclust/triplet_stage/level_edges.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+#include "hclust/parallel/interrupt_pacer.h"
+#include "hclust/parallel/threads.h"
+#include "hclust/triplet_stage/perpendicular_filter.h"
+#include "hclust/triplet_stage/triplet_bounds.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+bool lighter(const merge_step& a, const merge_step& b) {
+    return std::tie(a.distance, a.cluster_a, a.cluster_b) <
+           std::tie(b.distance, b.cluster_a, b.cluster_b);
+}
+
+bool by_ends(const merge_step& a, const merge_step& b) {
+    return std::tie(a.cluster_a, a.cluster_b) < std::tie(b.cluster_a, b.cluster_b);
+}
+
+std::int32_t find_root(std::vector<std::int32_t>& parent, std::int32_t x) {
+    while (parent[static_cast<std::size_t>(x)] != x) {
+        const auto i = static_cast<std::size_t>(x);
+        parent[i] = parent[static_cast<std::size_t>(parent[i])];
+        x = parent[i];
+    }
+    return x;
+}
+
+// The merges in order of weight, each with its smaller side as an interval of the leaf order.
+struct Merge {
+    double height;
+    std::int32_t first, last;  // the smaller side: leaf positions first ... last
+};
+
+struct Hierarchy {
+    std::vector<Merge> merges;
+    std::vector<std::int32_t> leaf;      // leaf position -> vertex
+    std::vector<std::int32_t> position;  // vertex -> leaf position
+};
+
+Hierarchy hierarchy(std::int32_t n, std::vector<merge_step> spanning) {
+    std::sort(spanning.begin(), spanning.end(), lighter);
+    const auto rows = static_cast<std::size_t>(n) - 1;
+    // dendrogram nodes: vertices 0 ... n-1, merge k is node n + k
+    std::vector<std::int32_t> parent(static_cast<std::size_t>(n)), top(static_cast<std::size_t>(n));
+    std::vector<std::int32_t> left(rows), right(rows), size(2 * rows + 1, 1);
+    for (std::int32_t v = 0; v < n; ++v) parent[static_cast<std::size_t>(v)] = top[static_cast<std::size_t>(v)] = v;
+    for (std::size_t k = 0; k < rows; ++k) {
+        const std::int32_t a = find_root(parent, spanning[k].cluster_a);
+        const std::int32_t b = find_root(parent, spanning[k].cluster_b);
+        left[k] = top[static_cast<std::size_t>(a)];
+        right[k] = top[static_cast<std::size_t>(b)];
+        size[static_cast<std::size_t>(n) + k] = size[static_cast<std::size_t>(left[k])] + size[static_cast<std::size_t>(right[k])];
+        parent[static_cast<std::size_t>(b)] = a;
+        top[static_cast<std::size_t>(a)] = n + static_cast<std::int32_t>(k);
+    }
+    Hierarchy h;
+    h.leaf.reserve(static_cast<std::size_t>(n));
+    h.position.resize(static_cast<std::size_t>(n));
+    std::vector<std::int32_t> first(2 * rows + 1);
+    // leaves left to right (preorder), so each node's leaves are one interval from first[node]
+    std::vector<std::int32_t> stack{static_cast<std::int32_t>(2 * rows)};
+    while (!stack.empty()) {
+        const std::int32_t node = stack.back();
+        stack.pop_back();
+        first[static_cast<std::size_t>(node)] = static_cast<std::int32_t>(h.leaf.size());
+        if (node < n) {
+            h.position[static_cast<std::size_t>(node)] = static_cast<std::int32_t>(h.leaf.size());
+            h.leaf.push_back(node);
+            continue;
+        }
+        const auto k = static_cast<std::size_t>(node - n);
+        stack.push_back(right[k]);
+        stack.push_back(left[k]);
+    }
+    h.merges.resize(rows);
+    for (std::size_t k = 0; k < rows; ++k) {
+        const std::int32_t a = left[k], b = right[k];
+        const std::int32_t small =
+            size[static_cast<std::size_t>(a)] <= size[static_cast<std::size_t>(b)] ? a : b;
+        h.merges[k] = Merge{spanning[k].distance, first[static_cast<std::size_t>(small)],
+                            first[static_cast<std::size_t>(small)] +
+                                size[static_cast<std::size_t>(small)] - 1};
+    }
+    return h;
+}
+
+struct Found {
+    std::vector<merge_step> edges;
+    std::uint64_t exact = 0, nodes = 0, queries = 0;
+    bool lighter_than_merge = false;
+};
+
+class Search {
+  public:
+    Search(const LineTree& tree, const ScaleTripletMetric& metric, const Hierarchy& h)
+        : nodes_(tree.nodes()),
+          line_(tree.line()),
+          vertex_(tree.vertex()),
+          metric_(metric),
+          scale_(metric.scale),
+          h_(h),
+          tree_position_(line_.size()),
+          leaf_(line_.size()),
+          low_(nodes_.size()),
+          high_(nodes_.size()) {
+        for (std::size_t p = 0; p < line_.size(); ++p) {
+            tree_position_[static_cast<std::size_t>(vertex_[p])] = static_cast<std::int32_t>(p);
+            leaf_[p] = h.position[static_cast<std::size_t>(vertex_[p])];
+        }
+        // each subtree's range of leaf positions; children come after their parent
+        for (std::size_t k = nodes_.size(); k-- > 0;) {
+            const LineNode& node = nodes_[k];
+            if (node.left < 0) {
+                low_[k] = high_[k] = leaf_[static_cast<std::size_t>(node.begin)];
+                for (std::int32_t p = node.begin; p < node.end; ++p) {
+                    low_[k] = std::min(low_[k], leaf_[static_cast<std::size_t>(p)]);
+                    high_[k] = std::max(high_[k], leaf_[static_cast<std::size_t>(p)]);
+                }
+            } else {
+                const auto l = static_cast<std::size_t>(node.left), r = static_cast<std::size_t>(node.right);
+                low_[k] = std::min(low_[l], low_[r]);
+                high_[k] = std::max(high_[l], high_[r]);
+            }
+        }
+    }
+
+    // The edges from the smaller side of merge k to lines off it, no heavier than its height.
+    void merge(std::size_t k, Found& found) const {
+        const Merge& m = h_.merges[k];
+        for (std::int32_t at = m.first; at <= m.last; ++at)
+            from(tree_position_[static_cast<std::size_t>(h_.leaf[static_cast<std::size_t>(at)])], m, found);
+    }
+
+  private:
+    void from(std::int32_t p, const Merge& m, Found& found) const {
+        ++found.queries;
+        const TripletLine& x = line_[static_cast<std::size_t>(p)];
+        const std::int32_t vx = vertex_[static_cast<std::size_t>(p)];
+        const LineQuery q = query_of(x);
+        const double h = m.height;
+        // a pair is passed over only when proven heavier than h: ties are what is sought
+        const double beyond = std::nextafter(h, inf);
+        const double t2 = perpendicular_threshold(beyond, scale_);
+        auto inside = [&](std::size_t k) { return low_[k] >= m.first && high_[k] <= m.last; };
+        std::int32_t stack[128];
+        int top = 0;
+        if (!inside(0)) stack[top++] = 0;
+        while (top > 0) {
+            const auto k = static_cast<std::size_t>(stack[--top]);
+            const LineNode& node = nodes_[k];
+            ++found.nodes;
+            if (subtree_bound(q, node, scale_) > h) continue;
+            if (node.left >= 0) {
+                for (const std::int32_t child : {node.left, node.right}) {
+                    if (!inside(static_cast<std::size_t>(child))) stack[top++] = child;
+                }
+                continue;
+            }
+            for (std::int32_t r = node.begin; r < node.end; ++r) {
+                const auto j = static_cast<std::size_t>(r);
+                if (leaf_[j] >= m.first && leaf_[j] <= m.last) continue;
+                const TripletLine& y = line_[j];
+                const double dx = y.cx - x.cx, dy = y.cy - x.cy, dz = y.cz - x.cz;
+                const double dd = dx * dx + dy * dy + dz * dz;
+                const double g1 = y.ux * dx + y.uy * dy + y.uz * dz;
+                const double g2 = x.ux * dx + x.uy * dy + x.uz * dz;
+                const double mm = g1 * g1 < g2 * g2 ? g1 * g1 : g2 * g2;
+                if (dd * filter_shrink - mm >= t2) continue;
+                if (sum_bound_skips(x, y, beyond, scale_)) continue;
+                const std::int32_t vy = vertex_[j];
+                const double w = vx < vy ? exact_distance(line_.data(), metric_, p, r)
+                                         : exact_distance(line_.data(), metric_, r, p);
+                ++found.exact;
+                if (w < h) found.lighter_than_merge = true;
+                if (w <= h)
+                    found.edges.push_back(merge_step{std::min(vx, vy), std::max(vx, vy), w});
+            }
+        }
+    }
+
+    const std::vector<LineNode>& nodes_;
+    const std::vector<TripletLine>& line_;
+    const std::vector<std::int32_t>& vertex_;
+    const ScaleTripletMetric& metric_;
+    const double scale_;
+    const Hierarchy& h_;
+    std::vector<std::int32_t> tree_position_;  // vertex -> tree position
+    std::vector<std::int32_t> leaf_;           // tree position -> leaf position
+    std::vector<std::int32_t> low_, high_;     // per subtree: its leaf positions' range
+};
+
+}  // namespace
+
+bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
+                 const std::vector<merge_step>& spanning, std::vector<merge_step>& edges,
+                 std::size_t max_edges, LevelEdgeStats* stats) {
+    edges.clear();
+    const auto n = static_cast<std::int32_t>(tree.vertex().size());
+    if (n < 2) return true;
+    const Hierarchy h = hierarchy(n, spanning);
+    const Search search(tree, metric, h);
+    const int threads = max_threads();
+    std::vector<Found> found(static_cast<std::size_t>(threads));
+    std::atomic<std::size_t> total{0};
+    bool failed = false;
+    // merges in batches, an interrupt check between them
+    const std::size_t rows = h.merges.size();
+    constexpr std::size_t batch = std::size_t(1) << 14;
+    for (std::size_t from = 0; from < rows && !failed; from += batch) {
+        const std::size_t to = std::min(rows, from + batch);
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
+        for (std::size_t k = from; k < to; ++k) {
+            Found& mine = found[static_cast<std::size_t>(thread_number())];
+            const std::size_t before = mine.edges.size();
+            search.merge(k, mine);
+            total += mine.edges.size() - before;
+        }
+        for (const Found& f : found) failed = failed || f.lighter_than_merge;
+        failed = failed || total > max_edges;
+        InterruptPacer::check();
+    }
+    LevelEdgeStats counted;
+    if (!failed) {
+        for (const Found& f : found) edges.insert(edges.end(), f.edges.begin(), f.edges.end());
+        edges.insert(edges.end(), spanning.begin(), spanning.end());
+        std::sort(edges.begin(), edges.end(), by_ends);
+        edges.erase(std::unique(edges.begin(), edges.end(),
+                                [](const merge_step& a, const merge_step& b) {
+                                    return a.cluster_a == b.cluster_a && a.cluster_b == b.cluster_b;
+                                }),
+                    edges.end());
+    }
+    for (const Found& f : found) {
+        counted.queries += f.queries;
+        counted.exact += f.exact;
+        counted.nodes += f.nodes;
+    }
+    counted.edges = edges.size();
+    if (stats != nullptr) *stats = counted;
+    return !failed;
+}

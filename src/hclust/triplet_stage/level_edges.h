@@ -1,0 +1,31 @@
+// The edges of the complete graph of triplets whose weight equals the height at which the
+// single linkage merges their ends: the minimum spanning tree's edges and every edge that ties
+// with the merge it crosses. Prim's algorithm over these alone takes the steps it takes over
+// the complete graph (sparse_prim.h), ties and all.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "hclust/dendrogram.h"
+#include "hclust/triplet_stage/line_tree.h"
+#include "triplets/metric.h"
+
+struct LevelEdgeStats {
+    std::uint64_t queries = 0;
+    std::uint64_t exact = 0;
+    std::uint64_t nodes = 0;
+    std::uint64_t edges = 0;
+};
+
+// spanning: a minimum spanning tree of the tree's lines (triplet_spanning_tree). Fills edges
+// with every pair (a, b), a < b, whose weight metric(lines[a], lines[b]) is no more than the
+// height of the merge that joins a and b, sorted by (a, b) and each once. Each merge is
+// searched from its smaller side: every line of it against the lines beyond it within the
+// merge's height. Returns false when more than max_edges turn up, or when an edge lighter than
+// its merge does (so the spanning tree was not minimal). Uses every OpenMP thread; checks for
+// interrupts on the calling thread.
+bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
+                 const std::vector<merge_step>& spanning, std::vector<merge_step>& edges,
+                 std::size_t max_edges, LevelEdgeStats* stats = nullptr);

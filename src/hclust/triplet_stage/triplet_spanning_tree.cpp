@@ -1,0 +1,292 @@
+// Borůvka's rounds over the kd-tree of lines. A query finds a vertex's lightest edge to another
+// component, skipping every subtree whose bound exceeds the lightest edge its component has
+// found so far (shared among the threads), and every subtree of its own component. A vertex
+// is not asked again while a lower bound of its lightest edge out, from an earlier round,
+// exceeds that; an edge found earlier that still leaves the component stands when it was the
+// lightest of all. Every weight is the metric's own bits; the bounds only decide which pairs
+// need not be evaluated.
+#include "hclust/triplet_stage/triplet_spanning_tree.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "hclust/parallel/interrupt_pacer.h"
+#include "hclust/parallel/threads.h"
+#include "hclust/triplet_stage/perpendicular_filter.h"
+#include "hclust/triplet_stage/triplet_bounds.h"
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr std::int32_t none = -1;
+
+// An edge out of a component: weight, its ends as input indices (lo < hi), and the far end's
+// tree position. Edges compare by (weight, lo, hi).
+struct Found {
+    double w = inf;
+    std::int32_t lo = std::numeric_limits<std::int32_t>::max();
+    std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+    std::int32_t partner = none;
+};
+
+inline bool lighter(double w, std::int32_t lo, std::int32_t hi, const Found& f) {
+    return w < f.w || (w == f.w && (lo < f.lo || (lo == f.lo && hi < f.hi)));
+}
+inline bool lighter(const Found& a, const Found& b) { return lighter(a.w, a.lo, a.hi, b); }
+
+inline void lower(std::atomic<double>& a, double w) {
+    double seen = a.load(std::memory_order_relaxed);
+    while (w < seen && !a.compare_exchange_weak(seen, w, std::memory_order_relaxed)) {
+    }
+}
+
+struct Work {
+    std::uint64_t exact = 0, nodes = 0, pairs = 0;
+};
+
+class Boruvka {
+  public:
+    Boruvka(const LineTree& tree, const ScaleTripletMetric& metric)
+        : nodes_(tree.nodes()),
+          line_(tree.line()),
+          vertex_(tree.vertex()),
+          metric_(metric),
+          scale_(metric.scale),
+          n_(static_cast<std::int32_t>(line_.size())),
+          parent_(static_cast<std::size_t>(n_)),
+          comp_(static_cast<std::size_t>(n_)),
+          node_comp_(nodes_.size()),
+          floor_(static_cast<std::size_t>(n_), 0.0),
+          cand_(static_cast<std::size_t>(n_)),
+          cand_exact_(static_cast<std::size_t>(n_), 0),
+          found_(static_cast<std::size_t>(n_)),
+          threshold_(new std::atomic<double>[static_cast<std::size_t>(n_)]) {
+        std::iota(parent_.begin(), parent_.end(), 0);
+    }
+
+    bool run(std::vector<merge_step>& edges, double work_limit, SpanningTreeStats& stats) {
+        std::int32_t components = n_;
+        const std::size_t first = edges.size();
+        double work = 0.0;
+        const int threads = max_threads();
+        while (components > 1) {
+            ++stats.rounds;
+            label();
+            Work done;
+            // cached edges whose far end is still outside: exact ones stand, the others only
+            // bound the component's lightest edge from above
+#pragma omp parallel for schedule(static) num_threads(threads)
+            for (std::int32_t p = 0; p < n_; ++p) {
+                const auto i = static_cast<std::size_t>(p);
+                found_[i] = Found{};
+                const Found& c = cand_[i];
+                if (c.partner == none || comp_[static_cast<std::size_t>(c.partner)] == comp_[i]) {
+                    cand_exact_[i] = 0;
+                    continue;
+                }
+                lower(threshold_[static_cast<std::size_t>(comp_[i])], c.w);
+                if (cand_exact_[i]) found_[i] = c;
+            }
+            // the queries, in batches with an interrupt check between them
+            constexpr std::int32_t batch = 1 << 15;
+            for (std::int32_t from = 0; from < n_; from += batch) {
+                const std::int32_t to = std::min(n_, from + batch);
+                std::uint64_t exact = 0, nodes = 0, pairs = 0, queries = 0;
+#pragma omp parallel for schedule(dynamic, 64) num_threads(threads) \
+    reduction(+ : exact, nodes, pairs, queries)
+                for (std::int32_t p = from; p < to; ++p) {
+                    const auto i = static_cast<std::size_t>(p);
+                    if (found_[i].partner != none) continue;
+                    std::atomic<double>& shared = threshold_[static_cast<std::size_t>(comp_[i])];
+                    if (floor_[i] > shared.load(std::memory_order_relaxed)) continue;
+                    Work w;
+                    found_[i] = query(p, shared, w);
+                    const double end = std::min(found_[i].w, shared.load(std::memory_order_relaxed));
+                    floor_[i] = std::max(floor_[i], end);
+                    cand_[i] = found_[i];
+                    cand_exact_[i] = found_[i].partner != none && found_[i].w <= end;
+                    exact += w.exact;
+                    nodes += w.nodes;
+                    pairs += w.pairs;
+                    ++queries;
+                }
+                stats.exact += exact;
+                stats.nodes += nodes;
+                stats.queries += queries;
+                work += 32.0 * static_cast<double>(exact) + 4.0 * static_cast<double>(nodes) +
+                        static_cast<double>(pairs);
+                if (work_limit > 0.0 && work > work_limit) {
+                    edges.resize(first);
+                    return false;
+                }
+                InterruptPacer::check();
+            }
+
+            // each component's lightest edge, in the strict order
+            std::vector<Found> best(static_cast<std::size_t>(n_));
+            std::vector<std::int32_t> near(static_cast<std::size_t>(n_), none);
+            for (std::int32_t p = 0; p < n_; ++p) {
+                const Found& f = found_[static_cast<std::size_t>(p)];
+                if (f.partner == none) continue;
+                const auto c = static_cast<std::size_t>(comp_[static_cast<std::size_t>(p)]);
+                if (near[c] == none || lighter(f, best[c])) {
+                    best[c] = f;
+                    near[c] = p;
+                }
+            }
+            for (std::int32_t c = 0; c < n_; ++c) {
+                const auto i = static_cast<std::size_t>(c);
+                if (near[i] == none) continue;
+                const std::int32_t a = find(near[i]);
+                const std::int32_t b = find(best[i].partner);
+                if (a == b) continue;  // the same edge, chosen from both sides
+                parent_[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+                edges.push_back(merge_step{best[i].lo, best[i].hi, best[i].w});
+                --components;
+            }
+        }
+        return true;
+    }
+
+  private:
+    std::int32_t find(std::int32_t x) {
+        while (parent_[static_cast<std::size_t>(x)] != x) {
+            const auto i = static_cast<std::size_t>(x);
+            parent_[i] = parent_[static_cast<std::size_t>(parent_[i])];
+            x = parent_[i];
+        }
+        return x;
+    }
+
+    // Components by their root, roots' thresholds reset, and each node's component where all
+    // of its lines share one.
+    void label() {
+        for (std::int32_t p = 0; p < n_; ++p) comp_[static_cast<std::size_t>(p)] = find(p);
+        for (std::int32_t p = 0; p < n_; ++p) {
+            if (comp_[static_cast<std::size_t>(p)] == p) threshold_[static_cast<std::size_t>(p)] = inf;
+        }
+        for (std::size_t k = nodes_.size(); k-- > 0;) {
+            const LineNode& node = nodes_[k];
+            if (node.left == none) {
+                std::int32_t c = comp_[static_cast<std::size_t>(node.begin)];
+                for (std::int32_t p = node.begin + 1; p < node.end && c != none; ++p) {
+                    if (comp_[static_cast<std::size_t>(p)] != c) c = none;
+                }
+                node_comp_[k] = c;
+            } else {
+                const std::int32_t a = node_comp_[static_cast<std::size_t>(node.left)];
+                node_comp_[k] = a == node_comp_[static_cast<std::size_t>(node.right)] ? a : none;
+            }
+        }
+    }
+
+    // The lightest edge from p to another component that is no heavier than the component's
+    // shared threshold, or none.
+    Found query(std::int32_t p, std::atomic<double>& shared, Work& work) const {
+        const auto self = static_cast<std::size_t>(p);
+        const TripletLine& x = line_[self];
+        const std::int32_t vx = vertex_[self];
+        const std::int32_t own = comp_[self];
+        const LineQuery q = query_of(x);
+        Found best;
+        double limit = inf, beyond = inf, t2 = inf;
+        auto refresh = [&] {
+            const double t = std::min(best.w, shared.load(std::memory_order_relaxed));
+            if (t != limit) {
+                limit = t;
+                // a pair is skipped only when it is proven heavier than the limit: ties stay
+                beyond = std::nextafter(limit, inf);
+                t2 = perpendicular_threshold(beyond, scale_);
+            }
+        };
+        refresh();
+        struct Pending {
+            std::int32_t node;
+            double bound;
+        };
+        Pending stack[128];
+        int top = 0;
+        stack[top++] = Pending{0, 0.0};
+        while (top > 0) {
+            const Pending at = stack[--top];
+            refresh();
+            if (at.bound > limit) continue;
+            const LineNode& node = nodes_[static_cast<std::size_t>(at.node)];
+            if (node.left == none) {
+                for (std::int32_t r = node.begin; r < node.end; ++r) {
+                    const auto j = static_cast<std::size_t>(r);
+                    if (comp_[j] == own) continue;
+                    ++work.pairs;
+                    const TripletLine& y = line_[j];
+                    const double dx = y.cx - x.cx, dy = y.cy - x.cy, dz = y.cz - x.cz;
+                    const double dd = dx * dx + dy * dy + dz * dz;
+                    const double g1 = y.ux * dx + y.uy * dy + y.uz * dz;
+                    const double g2 = x.ux * dx + x.uy * dy + x.uz * dz;
+                    const double m = g1 * g1 < g2 * g2 ? g1 * g1 : g2 * g2;
+                    if (dd * filter_shrink - m >= t2) continue;
+                    if (sum_bound_skips(x, y, beyond, scale_)) continue;
+                    const std::int32_t vy = vertex_[j];
+                    const std::int32_t lo = std::min(vx, vy), hi = std::max(vx, vy);
+                    const double w = exact_distance(line_.data(), metric_, vx < vy ? p : r,
+                                                    vx < vy ? r : p);
+                    ++work.exact;
+                    if (lighter(w, lo, hi, best)) {
+                        best = Found{w, lo, hi, r};
+                        lower(shared, w);
+                        refresh();
+                    }
+                }
+                continue;
+            }
+            // the nearer child first
+            Pending kids[2];
+            int count = 0;
+            for (const std::int32_t child : {node.left, node.right}) {
+                if (node_comp_[static_cast<std::size_t>(child)] == own) continue;
+                const double b = subtree_bound(q, nodes_[static_cast<std::size_t>(child)], scale_);
+                ++work.nodes;
+                if (b > limit) continue;
+                kids[count++] = Pending{child, b};
+            }
+            if (count == 2 && kids[1].bound > kids[0].bound) std::swap(kids[0], kids[1]);
+            for (int k = 0; k < count; ++k) stack[top++] = kids[k];
+        }
+        return best;
+    }
+
+    const std::vector<LineNode>& nodes_;
+    const std::vector<TripletLine>& line_;
+    const std::vector<std::int32_t>& vertex_;
+    const ScaleTripletMetric& metric_;
+    const double scale_;
+    const std::int32_t n_;
+    std::vector<std::int32_t> parent_;     // union-find over tree positions
+    std::vector<std::int32_t> comp_;       // component (its root) of each position
+    std::vector<std::int32_t> node_comp_;  // the one component below a node, or none
+    std::vector<double> floor_;            // a lower bound of each position's lightest edge out
+    std::vector<Found> cand_;              // the lightest edge out a query found last
+    std::vector<unsigned char> cand_exact_;  // ... and it was the lightest of all
+    std::vector<Found> found_;               // this round's edge of each position
+    std::unique_ptr<std::atomic<double>[]> threshold_;  // per component root
+};
+
+}  // namespace
+
+bool triplet_spanning_tree(const LineTree& tree, const ScaleTripletMetric& metric,
+                           std::vector<merge_step>& edges, double work_limit,
+                           SpanningTreeStats* stats) {
+    SpanningTreeStats counted;
+    bool done = true;
+    if (tree.vertex().size() >= 2) {
+        Boruvka boruvka(tree, metric);
+        done = boruvka.run(edges, work_limit, counted);
+    }
+    if (stats != nullptr) *stats = counted;
+    return done;
+}
