@@ -200,7 +200,9 @@ int main(int argc, char** argv) {
         SpanningTreeStats ts;
         start = std::chrono::steady_clock::now();
         const LineTree tree(lines, 16.0 * used.s, 8);
-        const bool ok = triplet_spanning_tree(tree, ScaleTripletMetric(used.s), edges, 0.0, &ts);
+        const NearestLines nearest = nearest_lines(tree, ScaleTripletMetric(used.s), 8, &ts);
+        const bool ok =
+            triplet_spanning_tree(tree, ScaleTripletMetric(used.s), nearest, edges, 0.0, &ts);
         std::printf("mst %s %zu ok %d %.3f s rounds %llu queries %llu exact %llu nodes %llu\n",
                     kind.c_str(), n, ok ? 1 : 0, seconds_since(start),
                     (unsigned long long)ts.rounds, (unsigned long long)ts.queries,
@@ -212,6 +214,8 @@ int main(int argc, char** argv) {
     PrunedLinkageOptions options;
     options.kernel = chosen_filter_kernel();
     if (scan) options.tree_from = static_cast<std::size_t>(-1);
+    if (const char* e = std::getenv("QUORVEL_AXIS_WEIGHT")) options.axis_weight = std::atof(e);
+    if (const char* e = std::getenv("QUORVEL_LEAF")) options.leaf_size = static_cast<std::size_t>(std::atoi(e));
     PrunedLinkageStats stats;
     start = std::chrono::steady_clock::now();
     triplet_single_linkage(lines, ScaleTripletMetric(used.s), merge.data(), height.data(),

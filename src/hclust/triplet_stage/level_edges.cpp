@@ -106,8 +106,10 @@ struct Found {
 
 class Search {
   public:
-    Search(const LineTree& tree, const ScaleTripletMetric& metric, const Hierarchy& h)
-        : nodes_(tree.nodes()),
+    Search(const LineTree& tree, const ScaleTripletMetric& metric, const NearestLines& nearest,
+           const Hierarchy& h)
+        : nearest_(nearest),
+          nodes_(tree.nodes()),
           line_(tree.line()),
           vertex_(tree.vertex()),
           metric_(metric),
@@ -147,11 +149,26 @@ class Search {
 
   private:
     void from(std::int32_t p, const Merge& m, Found& found) const {
+        const std::int32_t vx = vertex_[static_cast<std::size_t>(p)];
+        const double h = m.height;
+        if (nearest_.reach(p) > h) {
+            // every line within h is on the list
+            const std::size_t k = nearest_.k;
+            for (std::size_t j = 0; j < k; ++j) {
+                const std::size_t at = static_cast<std::size_t>(p) * k + j;
+                const double w = nearest_.distance[at];
+                if (w > h) break;
+                const auto r = static_cast<std::size_t>(nearest_.partner[at]);
+                if (leaf_[r] >= m.first && leaf_[r] <= m.last) continue;
+                if (w < h) found.lighter_than_merge = true;
+                const std::int32_t vy = vertex_[r];
+                found.edges.push_back(merge_step{std::min(vx, vy), std::max(vx, vy), w});
+            }
+            return;
+        }
         ++found.queries;
         const TripletLine& x = line_[static_cast<std::size_t>(p)];
-        const std::int32_t vx = vertex_[static_cast<std::size_t>(p)];
         const LineQuery q = query_of(x);
-        const double h = m.height;
         // a pair is passed over only when proven heavier than h: ties are what is sought
         const double beyond = std::nextafter(h, inf);
         const double t2 = perpendicular_threshold(beyond, scale_);
@@ -163,7 +180,7 @@ class Search {
             const auto k = static_cast<std::size_t>(stack[--top]);
             const LineNode& node = nodes_[k];
             ++found.nodes;
-            if (subtree_bound(q, node, scale_) > h) continue;
+            if (subtree_bound(q, node, scale_, h) > h) continue;
             if (node.left >= 0) {
                 for (const std::int32_t child : {node.left, node.right}) {
                     if (!inside(static_cast<std::size_t>(child))) stack[top++] = child;
@@ -192,6 +209,7 @@ class Search {
         }
     }
 
+    const NearestLines& nearest_;
     const std::vector<LineNode>& nodes_;
     const std::vector<TripletLine>& line_;
     const std::vector<std::int32_t>& vertex_;
@@ -206,13 +224,13 @@ class Search {
 }  // namespace
 
 bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
-                 const std::vector<merge_step>& spanning, std::vector<merge_step>& edges,
+                 const NearestLines& nearest, const std::vector<merge_step>& spanning, std::vector<merge_step>& edges,
                  std::size_t max_edges, LevelEdgeStats* stats) {
     edges.clear();
     const auto n = static_cast<std::int32_t>(tree.vertex().size());
     if (n < 2) return true;
     const Hierarchy h = hierarchy(n, spanning);
-    const Search search(tree, metric, h);
+    const Search search(tree, metric, nearest, h);
     const int threads = max_threads();
     std::vector<Found> found(static_cast<std::size_t>(threads));
     std::atomic<std::size_t> total{0};

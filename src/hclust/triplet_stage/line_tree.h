@@ -52,23 +52,30 @@ inline LineQuery query_of(const TripletLine& l) {
 // sphere's centre less the radius; a line below passes the query's centre at no less than
 // |v x u| - rho, where (v . u)² = v^T (u u^T) v is at most its largest over the box; the angle's
 // cosine squared is at most the largest of (u_q . u)² over the box. The margins (2^-40 and
-// 2^-16 relative) exceed the rounding of both this bound and the metric many times over.
-inline double subtree_bound(const LineQuery& q, const LineNode& n, double scale) {
+// 2^-16 relative) exceed the rounding of both this bound and the metric many times over. Once
+// the first part alone exceeds `enough` the rest is not worked out.
+inline double subtree_bound(const LineQuery& q, const LineNode& n, double scale,
+                            double enough = 0.0) {
     const double vx = q.cx - n.mx, vy = q.cy - n.my, vz = q.cz - n.mz;
     const double vv = vx * vx + vy * vy + vz * vz;
     const double vu = vx * q.ux + vy * q.uy + vz * q.uz;
+    const double length = std::sqrt(vv);
+    const double margin = n.rho + 0x1p-40 * (length + n.rho);
+    auto part = [&](double square) {
+        square -= 0x1p-40 * vv;
+        const double p = (square > 0.0 ? std::sqrt(square) : 0.0) - margin;
+        return p > 0.0 ? p / scale * (1.0 - 0x1p-40) : 0.0;
+    };
+    const double first = part(vv - vu * vu) * (1.0 - 0x1p-40);
+    if (first > enough) return first < 1e8 ? first : 1e8;
     const double cv[6] = {vx * vx, vy * vy, vz * vz, 2 * vx * vy, 2 * vx * vz, 2 * vy * vz};
-    double along = 0.0;  // the largest (v . u)² below
-    double cosine = 0.0; // the largest (u_q . u)² below
+    double along = 0.0;   // the largest (v . u)² below
+    double cosine = 0.0;  // the largest (u_q . u)² below
     for (int k = 0; k < 6; ++k) {
         along += std::max(cv[k] * n.lo[k], cv[k] * n.hi[k]);
         cosine += std::max(q.cu[k] * n.lo[k], q.cu[k] * n.hi[k]);
     }
-    const double square = std::max(vv - vu * vu, vv - along) - 0x1p-40 * vv;
-    const double length = std::sqrt(vv);
-    double perpendicular =
-        (square > 0.0 ? std::sqrt(square) : 0.0) - n.rho - 0x1p-40 * (length + n.rho);
-    if (perpendicular < 0.0) perpendicular = 0.0;
+    const double perpendicular = std::max(part(vv - vu * vu), part(vv - along));
     double angle = 0.0;
     const double c2 = cosine + 0x1p-40;
     if (c2 < 1.0) {
@@ -76,7 +83,7 @@ inline double subtree_bound(const LineQuery& q, const LineNode& n, double scale)
         if (a < 1.0) angle = std::sqrt((1.0 - a) * (1.0 + a)) / a * (1.0 - 0x1p-16) - 0x1p-42;
         if (angle < 0.0) angle = 0.0;
     }
-    const double bound = (angle + perpendicular / scale * (1.0 - 0x1p-40)) * (1.0 - 0x1p-40);
+    const double bound = (angle + perpendicular) * (1.0 - 0x1p-40);
     return bound < 1e8 ? bound : 1e8;
 }
 

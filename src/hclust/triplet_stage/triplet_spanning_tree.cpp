@@ -1,10 +1,10 @@
-// Borůvka's rounds over the kd-tree of lines. A query finds a vertex's lightest edge to another
-// component, skipping every subtree whose bound exceeds the lightest edge its component has
-// found so far (shared among the threads), and every subtree of its own component. A vertex
-// is not asked again while a lower bound of its lightest edge out, from an earlier round,
-// exceeds that; an edge found earlier that still leaves the component stands when it was the
-// lightest of all. Every weight is the metric's own bits; the bounds only decide which pairs
-// need not be evaluated.
+// Borůvka's rounds over the kd-tree of lines. A vertex's lightest edge to another component is
+// the first entry of its nearest lines that lies outside its component, where there is one;
+// else a query finds it, skipping every subtree of its own component and every subtree whose
+// bound exceeds the lightest edge its component has found so far (shared among the threads).
+// A vertex is not asked again while a lower bound of its lightest edge out, from an earlier
+// round, exceeds that. Every weight is the metric's own bits; the bounds only decide which
+// pairs need not be evaluated.
 #include "hclust/triplet_stage/triplet_spanning_tree.h"
 
 #include <algorithm>
@@ -50,21 +50,92 @@ struct Work {
     std::uint64_t exact = 0, nodes = 0, pairs = 0;
 };
 
+// The search both steps share: from the line at tree position p, every line not skipped by
+// `skip_line` nor inside a subtree skipped by `skip_node`, lighter than limit() (read again as it
+// falls), handed to take(w, r) with its exact weight.
+template <class SkipNode, class SkipLine, class Limit, class Take>
+void search(const LineTree& tree, const ScaleTripletMetric& metric, std::int32_t p,
+            SkipNode skip_node, SkipLine skip_line, Limit limit_now, Take take, Work& work) {
+    const std::vector<LineNode>& nodes = tree.nodes();
+    const std::vector<TripletLine>& line = tree.line();
+    const std::vector<std::int32_t>& vertex = tree.vertex();
+    const double scale = metric.scale;
+    const TripletLine& x = line[static_cast<std::size_t>(p)];
+    const std::int32_t vx = vertex[static_cast<std::size_t>(p)];
+    const LineQuery q = query_of(x);
+    double limit = -1.0, beyond = 0.0, t2 = 0.0;
+    auto refresh = [&] {
+        const double t = limit_now();
+        if (t != limit) {
+            limit = t;
+            // a pair is skipped only when it is proven heavier than the limit: ties stay
+            beyond = std::nextafter(limit, inf);
+            t2 = perpendicular_threshold(beyond, scale);
+        }
+    };
+    refresh();
+    struct Pending {
+        std::int32_t node;
+        double bound;
+    };
+    Pending stack[128];
+    int top = 0;
+    if (!skip_node(0)) stack[top++] = Pending{0, 0.0};
+    while (top > 0) {
+        const Pending at = stack[--top];
+        refresh();
+        if (at.bound > limit) continue;
+        const LineNode& node = nodes[static_cast<std::size_t>(at.node)];
+        if (node.left < 0) {
+            for (std::int32_t r = node.begin; r < node.end; ++r) {
+                if (r == p || skip_line(r)) continue;
+                ++work.pairs;
+                const TripletLine& y = line[static_cast<std::size_t>(r)];
+                const double dx = y.cx - x.cx, dy = y.cy - x.cy, dz = y.cz - x.cz;
+                const double dd = dx * dx + dy * dy + dz * dz;
+                const double g1 = y.ux * dx + y.uy * dy + y.uz * dz;
+                const double g2 = x.ux * dx + x.uy * dy + x.uz * dz;
+                const double m = g1 * g1 < g2 * g2 ? g1 * g1 : g2 * g2;
+                if (dd * filter_shrink - m >= t2) continue;
+                if (sum_bound_skips(x, y, beyond, scale)) continue;
+                const std::int32_t vy = vertex[static_cast<std::size_t>(r)];
+                const double w = vx < vy ? exact_distance(line.data(), metric, p, r)
+                                         : exact_distance(line.data(), metric, r, p);
+                ++work.exact;
+                take(w, r);
+                refresh();
+            }
+            continue;
+        }
+        // the nearer child first
+        Pending kids[2];
+        int count = 0;
+        for (const std::int32_t child : {node.left, node.right}) {
+            if (skip_node(child)) continue;
+            const double b =
+                subtree_bound(q, nodes[static_cast<std::size_t>(child)], scale, limit);
+            ++work.nodes;
+            if (b > limit) continue;
+            kids[count++] = Pending{child, b};
+        }
+        if (count == 2 && kids[1].bound > kids[0].bound) std::swap(kids[0], kids[1]);
+        for (int k = 0; k < count; ++k) stack[top++] = kids[k];
+    }
+}
+
 class Boruvka {
   public:
-    Boruvka(const LineTree& tree, const ScaleTripletMetric& metric)
-        : nodes_(tree.nodes()),
-          line_(tree.line()),
+    Boruvka(const LineTree& tree, const ScaleTripletMetric& metric, const NearestLines& nearest)
+        : tree_(tree),
+          nodes_(tree.nodes()),
           vertex_(tree.vertex()),
           metric_(metric),
-          scale_(metric.scale),
-          n_(static_cast<std::int32_t>(line_.size())),
+          nearest_(nearest),
+          n_(static_cast<std::int32_t>(vertex_.size())),
           parent_(static_cast<std::size_t>(n_)),
           comp_(static_cast<std::size_t>(n_)),
           node_comp_(nodes_.size()),
           floor_(static_cast<std::size_t>(n_), 0.0),
-          cand_(static_cast<std::size_t>(n_)),
-          cand_exact_(static_cast<std::size_t>(n_), 0),
           found_(static_cast<std::size_t>(n_)),
           threshold_(new std::atomic<double>[static_cast<std::size_t>(n_)]) {
         std::iota(parent_.begin(), parent_.end(), 0);
@@ -75,23 +146,26 @@ class Boruvka {
         const std::size_t first = edges.size();
         double work = 0.0;
         const int threads = max_threads();
+        const std::size_t k = nearest_.k;
         while (components > 1) {
             ++stats.rounds;
             label();
-            Work done;
-            // cached edges whose far end is still outside: exact ones stand, the others only
-            // bound the component's lightest edge from above
+            // the nearest lines first: the first one outside is the lightest edge out; when
+            // all are inside, none out is lighter than the last of them
 #pragma omp parallel for schedule(static) num_threads(threads)
             for (std::int32_t p = 0; p < n_; ++p) {
                 const auto i = static_cast<std::size_t>(p);
                 found_[i] = Found{};
-                const Found& c = cand_[i];
-                if (c.partner == none || comp_[static_cast<std::size_t>(c.partner)] == comp_[i]) {
-                    cand_exact_[i] = 0;
-                    continue;
+                for (std::size_t j = 0; j < k; ++j) {
+                    const std::int32_t r = nearest_.partner[i * k + j];
+                    if (r == none) break;
+                    if (comp_[static_cast<std::size_t>(r)] == comp_[i]) continue;
+                    const std::int32_t a = vertex_[i], b = vertex_[static_cast<std::size_t>(r)];
+                    found_[i] = Found{nearest_.distance[i * k + j], std::min(a, b), std::max(a, b), r};
+                    lower(threshold_[static_cast<std::size_t>(comp_[i])], found_[i].w);
+                    break;
                 }
-                lower(threshold_[static_cast<std::size_t>(comp_[i])], c.w);
-                if (cand_exact_[i]) found_[i] = c;
+                if (found_[i].partner == none) floor_[i] = std::max(floor_[i], nearest_.reach(p));
             }
             // the queries, in batches with an interrupt check between them
             constexpr std::int32_t batch = 1 << 15;
@@ -107,10 +181,9 @@ class Boruvka {
                     if (floor_[i] > shared.load(std::memory_order_relaxed)) continue;
                     Work w;
                     found_[i] = query(p, shared, w);
-                    const double end = std::min(found_[i].w, shared.load(std::memory_order_relaxed));
-                    floor_[i] = std::max(floor_[i], end);
-                    cand_[i] = found_[i];
-                    cand_exact_[i] = found_[i].partner != none && found_[i].w <= end;
+                    // every line out of reach was proven heavier than the limit at the end
+                    floor_[i] = std::max(floor_[i],
+                                         std::min(found_[i].w, shared.load(std::memory_order_relaxed)));
                     exact += w.exact;
                     nodes += w.nodes;
                     pairs += w.pairs;
@@ -127,7 +200,6 @@ class Boruvka {
                 }
                 InterruptPacer::check();
             }
-
             // each component's lightest edge, in the strict order
             std::vector<Found> best(static_cast<std::size_t>(n_));
             std::vector<std::int32_t> near(static_cast<std::size_t>(n_), none);
@@ -173,7 +245,7 @@ class Boruvka {
         }
         for (std::size_t k = nodes_.size(); k-- > 0;) {
             const LineNode& node = nodes_[k];
-            if (node.left == none) {
+            if (node.left < 0) {
                 std::int32_t c = comp_[static_cast<std::size_t>(node.begin)];
                 for (std::int32_t p = node.begin + 1; p < node.end && c != none; ++p) {
                     if (comp_[static_cast<std::size_t>(p)] != c) c = none;
@@ -189,104 +261,124 @@ class Boruvka {
     // The lightest edge from p to another component that is no heavier than the component's
     // shared threshold, or none.
     Found query(std::int32_t p, std::atomic<double>& shared, Work& work) const {
-        const auto self = static_cast<std::size_t>(p);
-        const TripletLine& x = line_[self];
-        const std::int32_t vx = vertex_[self];
-        const std::int32_t own = comp_[self];
-        const LineQuery q = query_of(x);
+        const std::int32_t own = comp_[static_cast<std::size_t>(p)];
+        const std::int32_t vx = vertex_[static_cast<std::size_t>(p)];
         Found best;
-        double limit = inf, beyond = inf, t2 = inf;
-        auto refresh = [&] {
-            const double t = std::min(best.w, shared.load(std::memory_order_relaxed));
-            if (t != limit) {
-                limit = t;
-                // a pair is skipped only when it is proven heavier than the limit: ties stay
-                beyond = std::nextafter(limit, inf);
-                t2 = perpendicular_threshold(beyond, scale_);
-            }
-        };
-        refresh();
-        struct Pending {
-            std::int32_t node;
-            double bound;
-        };
-        Pending stack[128];
-        int top = 0;
-        stack[top++] = Pending{0, 0.0};
-        while (top > 0) {
-            const Pending at = stack[--top];
-            refresh();
-            if (at.bound > limit) continue;
-            const LineNode& node = nodes_[static_cast<std::size_t>(at.node)];
-            if (node.left == none) {
-                for (std::int32_t r = node.begin; r < node.end; ++r) {
-                    const auto j = static_cast<std::size_t>(r);
-                    if (comp_[j] == own) continue;
-                    ++work.pairs;
-                    const TripletLine& y = line_[j];
-                    const double dx = y.cx - x.cx, dy = y.cy - x.cy, dz = y.cz - x.cz;
-                    const double dd = dx * dx + dy * dy + dz * dz;
-                    const double g1 = y.ux * dx + y.uy * dy + y.uz * dz;
-                    const double g2 = x.ux * dx + x.uy * dy + x.uz * dz;
-                    const double m = g1 * g1 < g2 * g2 ? g1 * g1 : g2 * g2;
-                    if (dd * filter_shrink - m >= t2) continue;
-                    if (sum_bound_skips(x, y, beyond, scale_)) continue;
-                    const std::int32_t vy = vertex_[j];
-                    const std::int32_t lo = std::min(vx, vy), hi = std::max(vx, vy);
-                    const double w = exact_distance(line_.data(), metric_, vx < vy ? p : r,
-                                                    vx < vy ? r : p);
-                    ++work.exact;
-                    if (lighter(w, lo, hi, best)) {
-                        best = Found{w, lo, hi, r};
-                        lower(shared, w);
-                        refresh();
-                    }
+        search(
+            tree_, metric_, p,
+            [&](std::int32_t node) { return node_comp_[static_cast<std::size_t>(node)] == own; },
+            [&](std::int32_t r) { return comp_[static_cast<std::size_t>(r)] == own; },
+            [&] { return std::min(best.w, shared.load(std::memory_order_relaxed)); },
+            [&](double w, std::int32_t r) {
+                const std::int32_t vy = vertex_[static_cast<std::size_t>(r)];
+                const std::int32_t lo = std::min(vx, vy), hi = std::max(vx, vy);
+                if (lighter(w, lo, hi, best)) {
+                    best = Found{w, lo, hi, r};
+                    lower(shared, w);
                 }
-                continue;
-            }
-            // the nearer child first
-            Pending kids[2];
-            int count = 0;
-            for (const std::int32_t child : {node.left, node.right}) {
-                if (node_comp_[static_cast<std::size_t>(child)] == own) continue;
-                const double b = subtree_bound(q, nodes_[static_cast<std::size_t>(child)], scale_);
-                ++work.nodes;
-                if (b > limit) continue;
-                kids[count++] = Pending{child, b};
-            }
-            if (count == 2 && kids[1].bound > kids[0].bound) std::swap(kids[0], kids[1]);
-            for (int k = 0; k < count; ++k) stack[top++] = kids[k];
-        }
+            },
+            work);
         return best;
     }
 
+    const LineTree& tree_;
     const std::vector<LineNode>& nodes_;
-    const std::vector<TripletLine>& line_;
     const std::vector<std::int32_t>& vertex_;
     const ScaleTripletMetric& metric_;
-    const double scale_;
+    const NearestLines& nearest_;
     const std::int32_t n_;
     std::vector<std::int32_t> parent_;     // union-find over tree positions
     std::vector<std::int32_t> comp_;       // component (its root) of each position
     std::vector<std::int32_t> node_comp_;  // the one component below a node, or none
     std::vector<double> floor_;            // a lower bound of each position's lightest edge out
-    std::vector<Found> cand_;              // the lightest edge out a query found last
-    std::vector<unsigned char> cand_exact_;  // ... and it was the lightest of all
-    std::vector<Found> found_;               // this round's edge of each position
+    std::vector<Found> found_;             // this round's edge of each position
     std::unique_ptr<std::atomic<double>[]> threshold_;  // per component root
+};
+
+// The k lightest in (weight, input index) order, kept sorted; the last one's weight limits.
+struct Shortlist {
+    std::size_t k;
+    double* w;
+    std::int32_t* r;
+    std::int32_t* v;  // input indices, for the order
+    std::size_t size = 0;
+
+    double limit() const { return size < k ? inf : w[k - 1]; }
+    void offer(double weight, std::int32_t position, std::int32_t vertex) {
+        if (size == k && !(weight < w[k - 1] || (weight == w[k - 1] && vertex < v[k - 1])))
+            return;
+        std::size_t at = size < k ? size++ : k - 1;
+        while (at > 0 && (weight < w[at - 1] || (weight == w[at - 1] && vertex < v[at - 1]))) {
+            w[at] = w[at - 1];
+            r[at] = r[at - 1];
+            v[at] = v[at - 1];
+            --at;
+        }
+        w[at] = weight;
+        r[at] = position;
+        v[at] = vertex;
+    }
 };
 
 }  // namespace
 
-bool triplet_spanning_tree(const LineTree& tree, const ScaleTripletMetric& metric,
-                           std::vector<merge_step>& edges, double work_limit,
+NearestLines nearest_lines(const LineTree& tree, const ScaleTripletMetric& metric, std::size_t k,
                            SpanningTreeStats* stats) {
+    NearestLines nearest;
+    nearest.k = std::max<std::size_t>(k, 1);
+    const auto n = static_cast<std::int32_t>(tree.vertex().size());
+    nearest.distance.assign(static_cast<std::size_t>(n) * nearest.k, inf);
+    nearest.partner.assign(static_cast<std::size_t>(n) * nearest.k, none);
+    const std::vector<std::int32_t>& vertex = tree.vertex();
+    const int threads = max_threads();
+    std::uint64_t exact = 0, nodes = 0;
+    constexpr std::int32_t batch = 1 << 15;
+    for (std::int32_t from = 0; from < n; from += batch) {
+        const std::int32_t to = std::min(n, from + batch);
+#pragma omp parallel num_threads(threads) reduction(+ : exact, nodes)
+        {
+            std::vector<std::int32_t> order(nearest.k);
+#pragma omp for schedule(dynamic, 64)
+            for (std::int32_t p = from; p < to; ++p) {
+                const std::size_t at = static_cast<std::size_t>(p) * nearest.k;
+                Shortlist list{nearest.k, nearest.distance.data() + at,
+                               nearest.partner.data() + at, order.data()};
+                Work work;
+                search(
+                    tree, metric, p, [](std::int32_t) { return false; },
+                    [](std::int32_t) { return false; }, [&] { return list.limit(); },
+                    [&](double w, std::int32_t r) {
+                        list.offer(w, r, vertex[static_cast<std::size_t>(r)]);
+                    },
+                    work);
+                exact += work.exact;
+                nodes += work.nodes;
+            }
+        }
+        InterruptPacer::check();
+    }
+    if (stats != nullptr) {
+        stats->exact += exact;
+        stats->nodes += nodes;
+        stats->queries += static_cast<std::uint64_t>(n);
+    }
+    return nearest;
+}
+
+bool triplet_spanning_tree(const LineTree& tree, const ScaleTripletMetric& metric,
+                           const NearestLines& nearest, std::vector<merge_step>& edges,
+                           double work_limit, SpanningTreeStats* stats) {
     SpanningTreeStats counted;
     bool done = true;
     if (tree.vertex().size() >= 2) {
-        Boruvka boruvka(tree, metric);
+        Boruvka boruvka(tree, metric, nearest);
         done = boruvka.run(edges, work_limit, counted);
     }
-    if (stats != nullptr) *stats = counted;
+    if (stats != nullptr) {
+        stats->rounds += counted.rounds;
+        stats->queries += counted.queries;
+        stats->exact += counted.exact;
+        stats->nodes += counted.nodes;
+    }
     return done;
 }
