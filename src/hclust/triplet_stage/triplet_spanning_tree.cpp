@@ -15,6 +15,8 @@
 #include <memory>
 #include <numeric>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include "hclust/parallel/interrupt_pacer.h"
 #include "hclust/parallel/threads.h"
@@ -137,6 +139,8 @@ class Boruvka {
           node_comp_(nodes_.size()),
           floor_(static_cast<std::size_t>(n_), 0.0),
           found_(static_cast<std::size_t>(n_)),
+          cand_(static_cast<std::size_t>(n_)),
+          asked_(static_cast<std::size_t>(n_), 0),
           threshold_(new std::atomic<double>[static_cast<std::size_t>(n_)]) {
         std::iota(parent_.begin(), parent_.end(), 0);
     }
@@ -165,41 +169,48 @@ class Boruvka {
                     lower(threshold_[static_cast<std::size_t>(comp_[i])], found_[i].w);
                     break;
                 }
-                if (found_[i].partner == none) floor_[i] = std::max(floor_[i], nearest_.reach(p));
-            }
-            // the queries, in batches with an interrupt check between them
-            constexpr std::int32_t batch = 1 << 15;
-            for (std::int32_t from = 0; from < n_; from += batch) {
-                const std::int32_t to = std::min(n_, from + batch);
-                std::uint64_t exact = 0, nodes = 0, pairs = 0, queries = 0;
-#pragma omp parallel for schedule(dynamic, 64) num_threads(threads) \
-    reduction(+ : exact, nodes, pairs, queries)
-                for (std::int32_t p = from; p < to; ++p) {
-                    const auto i = static_cast<std::size_t>(p);
-                    if (found_[i].partner != none) continue;
-                    std::atomic<double>& shared = threshold_[static_cast<std::size_t>(comp_[i])];
-                    if (floor_[i] > shared.load(std::memory_order_relaxed)) continue;
-                    Work w;
-                    found_[i] = query(p, shared, w);
-                    // every line out of reach was proven heavier than the limit at the end
-                    floor_[i] = std::max(floor_[i],
-                                         std::min(found_[i].w, shared.load(std::memory_order_relaxed)));
-                    exact += w.exact;
-                    nodes += w.nodes;
-                    pairs += w.pairs;
-                    ++queries;
+                asked_[i] = 0;
+                if (found_[i].partner != none) continue;
+                floor_[i] = std::max(floor_[i], nearest_.reach(p));
+                // the lightest edge out a query found, when its far end is still outside
+                const Found& c = cand_[i];
+                if (c.partner != none && comp_[static_cast<std::size_t>(c.partner)] != comp_[i]) {
+                    found_[i] = c;
+                    lower(threshold_[static_cast<std::size_t>(comp_[i])], c.w);
                 }
-                stats.exact += exact;
-                stats.nodes += nodes;
-                stats.queries += queries;
-                work += 32.0 * static_cast<double>(exact) + 4.0 * static_cast<double>(nodes) +
-                        static_cast<double>(pairs);
-                if (work_limit > 0.0 && work > work_limit) {
-                    edges.resize(first);
-                    return false;
-                }
-                InterruptPacer::check();
             }
+            // the queries: first the vertex of each component whose lightest edge out may be
+            // the lightest, then every other one that may still beat what the component found
+            std::vector<std::int32_t> first_asked(static_cast<std::size_t>(n_), none);
+            for (std::int32_t p = 0; p < n_; ++p) {
+                const auto i = static_cast<std::size_t>(p);
+                if (found_[i].partner != none) continue;
+                std::int32_t& f = first_asked[static_cast<std::size_t>(comp_[i])];
+                if (f == none || floor_[i] < floor_[static_cast<std::size_t>(f)]) f = p;
+            }
+            std::vector<std::int32_t> asked;
+            for (std::int32_t c = 0; c < n_; ++c) {
+                const std::int32_t f = first_asked[static_cast<std::size_t>(c)];
+                if (f != none && !(floor_[static_cast<std::size_t>(f)] >
+                                   threshold_[static_cast<std::size_t>(c)].load()))
+                    asked.push_back(f);
+            }
+            if (!ask(asked, work, work_limit, stats)) {
+                edges.resize(first);
+                return false;
+            }
+            asked.clear();
+            for (std::int32_t p = 0; p < n_; ++p) {
+                const auto i = static_cast<std::size_t>(p);
+                if (found_[i].partner != none || asked_[i]) continue;
+                if (floor_[i] > threshold_[static_cast<std::size_t>(comp_[i])].load()) continue;
+                asked.push_back(p);
+            }
+            if (!ask(asked, work, work_limit, stats)) {
+                edges.resize(first);
+                return false;
+            }
+            if (std::getenv("QUORVEL_DEBUG_TREE")) fprintf(stderr, "round %llu components %d queries %llu nodes %llu exact %llu\n", (unsigned long long)stats.rounds, components, (unsigned long long)stats.queries, (unsigned long long)stats.nodes, (unsigned long long)stats.exact);
             // each component's lightest edge, in the strict order
             std::vector<Found> best(static_cast<std::size_t>(n_));
             std::vector<std::int32_t> near(static_cast<std::size_t>(n_), none);
@@ -227,6 +238,45 @@ class Boruvka {
     }
 
   private:
+    // Queries the given positions, in batches with an interrupt check between them; false once
+    // the work passes the limit.
+    bool ask(const std::vector<std::int32_t>& asked, double& work, double work_limit,
+             SpanningTreeStats& stats) {
+        const int threads = max_threads();
+        const auto count = static_cast<std::int64_t>(asked.size());
+        constexpr std::int64_t batch = 1 << 15;
+        for (std::int64_t from = 0; from < count; from += batch) {
+            const std::int64_t to = std::min(count, from + batch);
+            std::uint64_t exact = 0, nodes = 0, pairs = 0;
+#pragma omp parallel for schedule(dynamic, 16) num_threads(threads) \
+    reduction(+ : exact, nodes, pairs)
+            for (std::int64_t a = from; a < to; ++a) {
+                const std::int32_t p = asked[static_cast<std::size_t>(a)];
+                const auto i = static_cast<std::size_t>(p);
+                std::atomic<double>& shared = threshold_[static_cast<std::size_t>(comp_[i])];
+                if (floor_[i] > shared.load(std::memory_order_relaxed)) continue;
+                Work w;
+                // the whole search: its result is this vertex's lightest edge out, exactly
+                found_[i] = query(p, w);
+                cand_[i] = found_[i];
+                asked_[i] = 1;
+                floor_[i] = std::max(floor_[i], found_[i].w);
+                lower(shared, found_[i].w);
+                exact += w.exact;
+                nodes += w.nodes;
+                pairs += w.pairs;
+            }
+            stats.exact += exact;
+            stats.nodes += nodes;
+            stats.queries += static_cast<std::uint64_t>(to - from);
+            work += 32.0 * static_cast<double>(exact) + 4.0 * static_cast<double>(nodes) +
+                    static_cast<double>(pairs);
+            if (work_limit > 0.0 && work > work_limit) return false;
+            InterruptPacer::check();
+        }
+        return true;
+    }
+
     std::int32_t find(std::int32_t x) {
         while (parent_[static_cast<std::size_t>(x)] != x) {
             const auto i = static_cast<std::size_t>(x);
@@ -258,9 +308,8 @@ class Boruvka {
         }
     }
 
-    // The lightest edge from p to another component that is no heavier than the component's
-    // shared threshold, or none.
-    Found query(std::int32_t p, std::atomic<double>& shared, Work& work) const {
+    // The lightest edge from p to another component, or none.
+    Found query(std::int32_t p, Work& work) const {
         const std::int32_t own = comp_[static_cast<std::size_t>(p)];
         const std::int32_t vx = vertex_[static_cast<std::size_t>(p)];
         Found best;
@@ -268,14 +317,11 @@ class Boruvka {
             tree_, metric_, p,
             [&](std::int32_t node) { return node_comp_[static_cast<std::size_t>(node)] == own; },
             [&](std::int32_t r) { return comp_[static_cast<std::size_t>(r)] == own; },
-            [&] { return std::min(best.w, shared.load(std::memory_order_relaxed)); },
+            [&] { return best.w; },
             [&](double w, std::int32_t r) {
                 const std::int32_t vy = vertex_[static_cast<std::size_t>(r)];
                 const std::int32_t lo = std::min(vx, vy), hi = std::max(vx, vy);
-                if (lighter(w, lo, hi, best)) {
-                    best = Found{w, lo, hi, r};
-                    lower(shared, w);
-                }
+                if (lighter(w, lo, hi, best)) best = Found{w, lo, hi, r};
             },
             work);
         return best;
@@ -292,6 +338,8 @@ class Boruvka {
     std::vector<std::int32_t> node_comp_;  // the one component below a node, or none
     std::vector<double> floor_;            // a lower bound of each position's lightest edge out
     std::vector<Found> found_;             // this round's edge of each position
+    std::vector<Found> cand_;              // the lightest edge out the last query found
+    std::vector<unsigned char> asked_;     // queried this round
     std::unique_ptr<std::atomic<double>[]> threshold_;  // per component root
 };
 
