@@ -107,8 +107,10 @@ struct Found {
 class Search {
   public:
     Search(const LineTree& tree, const ScaleTripletMetric& metric, const NearestLines& nearest,
-           const Hierarchy& h)
+           const std::vector<LineReach>& reaches, const Hierarchy& h)
         : nearest_(nearest),
+          reaches_(reaches),
+          reach_from_(tree.line().size() + 1, 0),
           nodes_(tree.nodes()),
           line_(tree.line()),
           vertex_(tree.vertex()),
@@ -123,6 +125,8 @@ class Search {
             tree_position_[static_cast<std::size_t>(vertex_[p])] = static_cast<std::int32_t>(p);
             leaf_[p] = h.position[static_cast<std::size_t>(vertex_[p])];
         }
+        for (const LineReach& r : reaches) ++reach_from_[static_cast<std::size_t>(r.position) + 1];
+        for (std::size_t p = 0; p < line_.size(); ++p) reach_from_[p + 1] += reach_from_[p];
         // each subtree's range of leaf positions; children come after their parent
         for (std::size_t k = nodes_.size(); k-- > 0;) {
             const LineNode& node = nodes_[k];
@@ -165,6 +169,11 @@ class Search {
                 found.edges.push_back(merge_step{std::min(vx, vy), std::max(vx, vy), w});
             }
             return;
+        }
+        // the side holds the component of an earlier query, whose lightest edge out was heavier
+        for (std::size_t r = reach_from_[static_cast<std::size_t>(p)];
+             r < reach_from_[static_cast<std::size_t>(p) + 1]; ++r) {
+            if (reaches_[r].inside < h && reaches_[r].lightest > h) return;
         }
         ++found.queries;
         const TripletLine& x = line_[static_cast<std::size_t>(p)];
@@ -210,6 +219,8 @@ class Search {
     }
 
     const NearestLines& nearest_;
+    const std::vector<LineReach>& reaches_;
+    std::vector<std::size_t> reach_from_;  // per tree position: where its reaches begin
     const std::vector<LineNode>& nodes_;
     const std::vector<TripletLine>& line_;
     const std::vector<std::int32_t>& vertex_;
@@ -224,13 +235,14 @@ class Search {
 }  // namespace
 
 bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
-                 const NearestLines& nearest, const std::vector<merge_step>& spanning, std::vector<merge_step>& edges,
+                 const NearestLines& nearest, const std::vector<LineReach>& reaches,
+                 const std::vector<merge_step>& spanning, std::vector<merge_step>& edges,
                  std::size_t max_edges, LevelEdgeStats* stats) {
     edges.clear();
     const auto n = static_cast<std::int32_t>(tree.vertex().size());
     if (n < 2) return true;
     const Hierarchy h = hierarchy(n, spanning);
-    const Search search(tree, metric, nearest, h);
+    const Search search(tree, metric, nearest, reaches, h);
     const int threads = max_threads();
     std::vector<Found> found(static_cast<std::size_t>(threads));
     std::atomic<std::size_t> total{0};
@@ -248,7 +260,8 @@ bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
             total += mine.edges.size() - before;
         }
         for (const Found& f : found) failed = failed || f.lighter_than_merge;
-        failed = failed || total > max_edges;
+        // an edge within a tie can be found from several merges of its height: room for that
+        failed = failed || total > 2 * max_edges;
         InterruptPacer::check();
     }
     LevelEdgeStats counted;
@@ -261,6 +274,8 @@ bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
                                     return a.cluster_a == b.cluster_a && a.cluster_b == b.cluster_b;
                                 }),
                     edges.end());
+        failed = edges.size() > max_edges;
+        if (failed) edges.clear();
     }
     for (const Found& f : found) {
         counted.queries += f.queries;

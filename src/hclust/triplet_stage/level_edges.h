@@ -24,10 +24,12 @@ struct LevelEdgeStats {
 // with every pair (a, b), a < b, whose weight metric(lines[a], lines[b]) is no more than the
 // height of the merge that joins a and b, sorted by (a, b) and each once. Each merge is
 // searched from its smaller side: every line of it against the lines beyond it within the
-// merge's height; a line whose nearest lines reach beyond that height is answered from them.
+// merge's height; a line whose nearest lines reach beyond that height is answered from them,
+// and one that the spanning tree's queries showed to have no edge out that light is passed over.
 // Returns false when more than max_edges turn up, or when an edge lighter than
 // its merge does (so the spanning tree was not minimal). Uses every OpenMP thread; checks for
 // interrupts on the calling thread.
 bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
-                 const NearestLines& nearest, const std::vector<merge_step>& spanning, std::vector<merge_step>& edges,
+                 const NearestLines& nearest, const std::vector<LineReach>& reaches,
+                 const std::vector<merge_step>& spanning, std::vector<merge_step>& edges,
                  std::size_t max_edges, LevelEdgeStats* stats = nullptr);

@@ -282,19 +282,20 @@ bool steps_from_tree(const std::vector<TripletLine>& lines, const ScaleTripletMe
     auto lap = [&](const char* what) { if (std::getenv("QUORVEL_DEBUG_TREE")) fprintf(stderr, "%s %.3f\n", what, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()); };
     const LineTree tree(lines, options.axis_weight * metric.scale, options.leaf_size);
     lap("tree");
-    // the scan's filter alone costs about one unit per pair
-    const double limit = 0.5 * static_cast<double>(stats.pairs);
+    const double limit = options.tree_work * static_cast<double>(stats.pairs);
     const NearestLines nearest = nearest_lines(tree, metric, 8, &stats.tree);
     lap("nearest");
     std::vector<merge_step> spanning;
     spanning.reserve(lines.size() - 1);
-    const bool spanned = triplet_spanning_tree(tree, metric, nearest, spanning, limit, &stats.tree);
+    std::vector<LineReach> reaches;
+    const bool spanned =
+        triplet_spanning_tree(tree, metric, nearest, spanning, limit, &stats.tree, &reaches);
     stats.exact = stats.tree.exact;
     lap("spanning");
     if (!spanned) return false;
     std::vector<merge_step> level;
     const bool tied =
-        level_edges(tree, metric, nearest, spanning, level, 8 * lines.size(), &stats.level);
+        level_edges(tree, metric, nearest, reaches, spanning, level, 8 * lines.size(), &stats.level);
     stats.exact += stats.level.exact;
     lap("level");
     if (std::getenv("QUORVEL_DEBUG_TREE")) fprintf(stderr, "level queries %llu nodes %llu exact %llu edges %llu; tree queries %llu nodes %llu exact %llu\n", (unsigned long long)stats.level.queries, (unsigned long long)stats.level.nodes, (unsigned long long)stats.level.exact, (unsigned long long)stats.level.edges, (unsigned long long)stats.tree.queries, (unsigned long long)stats.tree.nodes, (unsigned long long)stats.tree.exact);

@@ -27,6 +27,9 @@ struct PrunedLinkageOptions {
     // of the metric when it chooses where to split; at most this many lines in a leaf
     double axis_weight = 16.0;
     std::size_t leaf_size = 8;
+    // the tree gives up after about this many times as much work as there are pairs (the
+    // scan's filter costs about one such unit a pair); 0: never
+    double tree_work = 0.5;
 };
 
 // What a run did: pairs of the tree's growth and how many of them needed the exact metric.

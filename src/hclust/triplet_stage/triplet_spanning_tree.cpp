@@ -127,8 +127,10 @@ void search(const LineTree& tree, const ScaleTripletMetric& metric, std::int32_t
 
 class Boruvka {
   public:
-    Boruvka(const LineTree& tree, const ScaleTripletMetric& metric, const NearestLines& nearest)
-        : tree_(tree),
+    Boruvka(const LineTree& tree, const ScaleTripletMetric& metric, const NearestLines& nearest,
+            bool keep_reaches)
+        : keep_reaches_(keep_reaches),
+          tree_(tree),
           nodes_(tree.nodes()),
           vertex_(tree.vertex()),
           metric_(metric),
@@ -141,6 +143,7 @@ class Boruvka {
           found_(static_cast<std::size_t>(n_)),
           cand_(static_cast<std::size_t>(n_)),
           asked_(static_cast<std::size_t>(n_), 0),
+          heaviest_(static_cast<std::size_t>(n_), 0.0),
           threshold_(new std::atomic<double>[static_cast<std::size_t>(n_)]) {
         std::iota(parent_.begin(), parent_.end(), 0);
     }
@@ -230,6 +233,9 @@ class Boruvka {
                 const std::int32_t b = find(best[i].partner);
                 if (a == b) continue;  // the same edge, chosen from both sides
                 parent_[static_cast<std::size_t>(std::max(a, b))] = std::min(a, b);
+                heaviest_[static_cast<std::size_t>(std::min(a, b))] =
+                    std::max({heaviest_[static_cast<std::size_t>(a)],
+                              heaviest_[static_cast<std::size_t>(b)], best[i].w});
                 edges.push_back(merge_step{best[i].lo, best[i].hi, best[i].w});
                 --components;
             }
@@ -262,6 +268,11 @@ class Boruvka {
                 asked_[i] = 1;
                 floor_[i] = std::max(floor_[i], found_[i].w);
                 lower(shared, found_[i].w);
+                if (keep_reaches_) {
+#pragma omp critical(quorvel_line_reach)
+                    reaches.push_back(LineReach{p, heaviest_[static_cast<std::size_t>(comp_[i])],
+                                                found_[i].w});
+                }
                 exact += w.exact;
                 nodes += w.nodes;
                 pairs += w.pairs;
@@ -327,6 +338,7 @@ class Boruvka {
         return best;
     }
 
+    const bool keep_reaches_;
     const LineTree& tree_;
     const std::vector<LineNode>& nodes_;
     const std::vector<std::int32_t>& vertex_;
@@ -340,6 +352,10 @@ class Boruvka {
     std::vector<Found> found_;             // this round's edge of each position
     std::vector<Found> cand_;              // the lightest edge out the last query found
     std::vector<unsigned char> asked_;     // queried this round
+    std::vector<double> heaviest_;         // per component root: its heaviest edge inside
+
+  public:
+    std::vector<LineReach> reaches;
     std::unique_ptr<std::atomic<double>[]> threshold_;  // per component root
 };
 
@@ -415,12 +431,20 @@ NearestLines nearest_lines(const LineTree& tree, const ScaleTripletMetric& metri
 
 bool triplet_spanning_tree(const LineTree& tree, const ScaleTripletMetric& metric,
                            const NearestLines& nearest, std::vector<merge_step>& edges,
-                           double work_limit, SpanningTreeStats* stats) {
+                           double work_limit, SpanningTreeStats* stats,
+                           std::vector<LineReach>* reaches) {
     SpanningTreeStats counted;
     bool done = true;
     if (tree.vertex().size() >= 2) {
-        Boruvka boruvka(tree, metric, nearest);
+        Boruvka boruvka(tree, metric, nearest, reaches != nullptr);
         done = boruvka.run(edges, work_limit, counted);
+        if (reaches != nullptr) {
+            std::sort(boruvka.reaches.begin(), boruvka.reaches.end(),
+                      [](const LineReach& a, const LineReach& b) {
+                          return a.position < b.position;
+                      });
+            reaches->swap(boruvka.reaches);
+        }
     }
     if (stats != nullptr) {
         stats->rounds += counted.rounds;

@@ -24,6 +24,16 @@ struct NearestLines {
     }
 };
 
+// What a query learnt about a line: its lightest edge out of its component then weighed
+// `lightest`, and every edge inside that component weighed no more than `inside`. So in any
+// cluster of the single linkage below a height above `inside`, no edge out of the cluster
+// from this line is lighter than `lightest`.
+struct LineReach {
+    std::int32_t position;  // tree position
+    double inside;
+    double lightest;
+};
+
 struct SpanningTreeStats {
     std::uint64_t rounds = 0;
     std::uint64_t queries = 0;
@@ -43,6 +53,8 @@ NearestLines nearest_lines(const LineTree& tree, const ScaleTripletMetric& metri
 // nothing, once the work passes work_limit (0: no limit), counted in prunings of one pair (a
 // metric evaluation counts 32, a subtree's bound 4). Uses every OpenMP thread; checks for
 // interrupts on the calling thread.
+// When reaches is given, it gets what the queries learnt, sorted by position.
 bool triplet_spanning_tree(const LineTree& tree, const ScaleTripletMetric& metric,
                            const NearestLines& nearest, std::vector<merge_step>& edges,
-                           double work_limit = 0.0, SpanningTreeStats* stats = nullptr);
+                           double work_limit = 0.0, SpanningTreeStats* stats = nullptr,
+                           std::vector<LineReach>* reaches = nullptr);
