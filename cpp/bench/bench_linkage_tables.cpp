@@ -2,14 +2,15 @@
 // its whole merge table (merge, heights, leaf order) to a file, so that tables made by two
 // builds, or by the spanning tree and the scan in one build, can be compared byte for byte.
 //
-//   bench_linkage_tables CLOUD POINTS [--seed S] [--scan] [--dump FILE] [--compare FILE]
+//   bench_linkage_tables CLOUD POINTS [--seed S] [--scan | --mst] [--dump FILE] [--compare FILE]
 //
 // CLOUD: curves2d (lines, arcs and sines of 800 points in a square, 20 % uniform noise, the
 // density the same at every size) or tracks3d (cells of eight straight and curved tracks of 60
 // leaving a vertex, 20 % uniform noise in each cell). The cloud is smoothed and its triplets
 // formed with the front ends' defaults (r = 2 dNN, s = 0.3 dNN, k = 13, n = 2, a = 0.03).
-// --scan forces the pruned scan (the spanning tree is not tried). Prints one line:
-// cloud points triplets seconds_triplets seconds_linkage from_tree rounds queries exact.
+// --scan forces the pruned scan (the spanning tree is not tried); --mst times the spanning tree
+// alone. Prints one line: cloud points triplets seconds_triplets seconds_linkage from_tree
+// tree_queries tie_queries exact (metric evaluations).
 // --compare exits with status 1 when the table differs from the one in FILE.
 #include <algorithm>
 #include <chrono>
@@ -63,9 +64,7 @@ PointCloud curves2d(std::size_t n, unsigned seed) {
                 y = radius * std::sin(a);
                 break;
             }
-            default:
-                x = (s - 0.5) * length;
-                y = 0.05 * side * std::sin(s * 4 * pi);
+            default: x = (s - 0.5) * length; y = 0.05 * side * std::sin(s * 4 * pi);
             }
             points.emplace_back(cx + std::cos(angle) * x - std::sin(angle) * y + jitter(rng),
                                 cy + std::sin(angle) * x + std::cos(angle) * y + jitter(rng), 0.0,
@@ -123,8 +122,8 @@ PointCloud tracks3d(std::size_t n, unsigned seed) {
             }
         }
         for (int i = 0; i < 120; ++i)
-            points.emplace_back(ox + cell * unit(rng), oy + cell * unit(rng),
-                                oz + cell * unit(rng), 0);
+            points.emplace_back(ox + cell * unit(rng), oy + cell * unit(rng), oz + cell * unit(rng),
+                                0);
     }
     points.resize(std::min(points.size(), n));
     std::shuffle(points.begin(), points.end(), rng);
@@ -199,8 +198,10 @@ int main(int argc, char** argv) {
         std::vector<merge_step> edges;
         SpanningTreeStats ts;
         start = std::chrono::steady_clock::now();
-        const LineTree tree(lines, 16.0 * used.s, 8);
-        const NearestLines nearest = nearest_lines(tree, ScaleTripletMetric(used.s), 8, &ts);
+        const PrunedLinkageOptions defaults;
+        const LineTree tree(lines, defaults.axis_weight * used.s, defaults.leaf_size);
+        const NearestLines nearest =
+            nearest_lines(tree, ScaleTripletMetric(used.s), defaults.nearest, &ts);
         const bool ok =
             triplet_spanning_tree(tree, ScaleTripletMetric(used.s), nearest, edges, 0.0, &ts);
         std::printf("mst %s %zu ok %d %.3f s rounds %llu queries %llu exact %llu nodes %llu\n",
@@ -214,12 +215,11 @@ int main(int argc, char** argv) {
     PrunedLinkageOptions options;
     options.kernel = chosen_filter_kernel();
     if (scan) options.tree_from = static_cast<std::size_t>(-1);
-    if (const char* e = std::getenv("QUORVEL_AXIS_WEIGHT")) options.axis_weight = std::atof(e);
-    if (const char* e = std::getenv("QUORVEL_LEAF")) options.leaf_size = static_cast<std::size_t>(std::atoi(e));
+
     PrunedLinkageStats stats;
     start = std::chrono::steady_clock::now();
-    triplet_single_linkage(lines, ScaleTripletMetric(used.s), merge.data(), height.data(),
-                           options, &stats);
+    triplet_single_linkage(lines, ScaleTripletMetric(used.s), merge.data(), height.data(), options,
+                           &stats);
     const double seconds_linkage = seconds_since(start);
     // the leaf order as the R front end gets it
     {

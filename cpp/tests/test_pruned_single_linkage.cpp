@@ -308,8 +308,9 @@ TEST(PrunedSingleLinkage, AdversarialCasesMatchThePlainScan) {
     std::vector<TripletLine> grid;
     for (int i = 0; i < 600; ++i) {
         const int a = static_cast<int>(rng() % 6), b = static_cast<int>(rng() % 40);
-        grid.push_back(i % 3 == 0 ? line(b, a, 0, 1, 0, 0)
-                                  : i % 3 == 1 ? line(a, b, 0, 0, 1, 0) : line(a, a, b, 0, 0, 1));
+        grid.push_back(i % 3 == 0   ? line(b, a, 0, 1, 0, 0)
+                       : i % 3 == 1 ? line(a, b, 0, 0, 1, 0)
+                                    : line(a, a, b, 0, 0, 1));
     }
     // a realistic cloud with every seventh triplet twice: ties across merges of every height
     std::vector<TripletLine> twins;

@@ -57,13 +57,15 @@ Hierarchy hierarchy(std::int32_t n, std::vector<merge_step> spanning) {
     // dendrogram nodes: vertices 0 ... n-1, merge k is node n + k
     std::vector<std::int32_t> parent(static_cast<std::size_t>(n)), top(static_cast<std::size_t>(n));
     std::vector<std::int32_t> left(rows), right(rows), size(2 * rows + 1, 1);
-    for (std::int32_t v = 0; v < n; ++v) parent[static_cast<std::size_t>(v)] = top[static_cast<std::size_t>(v)] = v;
+    for (std::int32_t v = 0; v < n; ++v)
+        parent[static_cast<std::size_t>(v)] = top[static_cast<std::size_t>(v)] = v;
     for (std::size_t k = 0; k < rows; ++k) {
         const std::int32_t a = find_root(parent, spanning[k].cluster_a);
         const std::int32_t b = find_root(parent, spanning[k].cluster_b);
         left[k] = top[static_cast<std::size_t>(a)];
         right[k] = top[static_cast<std::size_t>(b)];
-        size[static_cast<std::size_t>(n) + k] = size[static_cast<std::size_t>(left[k])] + size[static_cast<std::size_t>(right[k])];
+        size[static_cast<std::size_t>(n) + k] =
+            size[static_cast<std::size_t>(left[k])] + size[static_cast<std::size_t>(right[k])];
         parent[static_cast<std::size_t>(b)] = a;
         top[static_cast<std::size_t>(a)] = n + static_cast<std::int32_t>(k);
     }
@@ -91,9 +93,9 @@ Hierarchy hierarchy(std::int32_t n, std::vector<merge_step> spanning) {
         const std::int32_t a = left[k], b = right[k];
         const std::int32_t small =
             size[static_cast<std::size_t>(a)] <= size[static_cast<std::size_t>(b)] ? a : b;
-        h.merges[k] = Merge{spanning[k].distance, first[static_cast<std::size_t>(small)],
-                            first[static_cast<std::size_t>(small)] +
-                                size[static_cast<std::size_t>(small)] - 1};
+        h.merges[k] = Merge{
+            spanning[k].distance, first[static_cast<std::size_t>(small)],
+            first[static_cast<std::size_t>(small)] + size[static_cast<std::size_t>(small)] - 1};
     }
     return h;
 }
@@ -137,7 +139,8 @@ class Search {
                     high_[k] = std::max(high_[k], leaf_[static_cast<std::size_t>(p)]);
                 }
             } else {
-                const auto l = static_cast<std::size_t>(node.left), r = static_cast<std::size_t>(node.right);
+                const auto l = static_cast<std::size_t>(node.left),
+                           r = static_cast<std::size_t>(node.right);
                 low_[k] = std::min(low_[l], low_[r]);
                 high_[k] = std::max(high_[l], high_[r]);
             }
@@ -148,7 +151,8 @@ class Search {
     void merge(std::size_t k, Found& found) const {
         const Merge& m = h_.merges[k];
         for (std::int32_t at = m.first; at <= m.last; ++at)
-            from(tree_position_[static_cast<std::size_t>(h_.leaf[static_cast<std::size_t>(at)])], m, found);
+            from(tree_position_[static_cast<std::size_t>(h_.leaf[static_cast<std::size_t>(at)])], m,
+                 found);
     }
 
   private:

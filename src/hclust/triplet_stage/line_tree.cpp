@@ -1,5 +1,4 @@
-// The kd-tree of lines: median splits on the widest spread, subtrees built side by side by the
-// OpenMP threads once they are large.
+// The kd-tree of lines: each node's sphere and cone from its own lines, then the median split.
 #include "hclust/triplet_stage/line_tree.h"
 
 #include <limits>
@@ -13,8 +12,7 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 }  // namespace
 
-LineTree::LineTree(const std::vector<TripletLine>& lines, double axis_weight,
-                   std::size_t leaf_size)
+LineTree::LineTree(const std::vector<TripletLine>& lines, double axis_weight, std::size_t leaf_size)
     : leaf_(std::max<std::size_t>(leaf_size, 1)), axis_weight_(axis_weight) {
     const auto n = static_cast<std::int32_t>(lines.size());
     std::vector<std::int32_t> order(lines.size());
@@ -55,10 +53,10 @@ void LineTree::build(const std::vector<TripletLine>& lines, std::vector<std::int
                      std::int32_t at, std::int32_t begin, std::int32_t end) {
     LineNode& node = nodes_[static_cast<std::size_t>(at)];
     double clo[3] = {inf, inf, inf}, chi[3] = {-inf, -inf, -inf};
-    for (int k = 0; k < 6; ++k) {
-        node.lo[k] = inf;
-        node.hi[k] = -inf;
-    }
+    double tlo[6] = {inf, inf, inf, inf, inf, inf}, thi[6] = {-inf, -inf, -inf, -inf, -inf, -inf};
+    // the mean axis, each axis turned towards the first
+    const TripletLine& l0 = lines[static_cast<std::size_t>(order[static_cast<std::size_t>(begin)])];
+    double sx = 0.0, sy = 0.0, sz = 0.0;
     for (std::int32_t p = begin; p < end; ++p) {
         const TripletLine& l = lines[static_cast<std::size_t>(order[static_cast<std::size_t>(p)])];
         const double c[3] = {l.cx, l.cy, l.cz};
@@ -69,10 +67,34 @@ void LineTree::build(const std::vector<TripletLine>& lines, std::vector<std::int
             chi[k] = std::max(chi[k], c[k]);
         }
         for (int k = 0; k < 6; ++k) {
-            node.lo[k] = std::min(node.lo[k], t[k]);
-            node.hi[k] = std::max(node.hi[k], t[k]);
+            tlo[k] = std::min(tlo[k], t[k]);
+            thi[k] = std::max(thi[k], t[k]);
         }
+        const double sign = l.ux * l0.ux + l.uy * l0.uy + l.uz * l0.uz < 0.0 ? -1.0 : 1.0;
+        sx += sign * l.ux;
+        sy += sign * l.uy;
+        sz += sign * l.uz;
     }
+    const double norm = std::sqrt(sx * sx + sy * sy + sz * sz);
+    if (norm > 0.0) {
+        node.ax = sx / norm;
+        node.ay = sy / norm;
+        node.az = sz / norm;
+    } else {
+        node.ax = l0.ux;
+        node.ay = l0.uy;
+        node.az = l0.uz;
+    }
+    // the widest angle between an axis and the mean's line, a little wider for the rounding
+    double widest_angle = 0.0;
+    for (std::int32_t p = begin; p < end; ++p) {
+        const TripletLine& l = lines[static_cast<std::size_t>(order[static_cast<std::size_t>(p)])];
+        const double c = std::fabs(l.ux * node.ax + l.uy * node.ay + l.uz * node.az);
+        widest_angle = std::max(widest_angle, std::acos(std::min(1.0, c)));
+    }
+    const double b = std::min(widest_angle * (1.0 + 0x1p-30) + 0x1p-30, 0x1.921fb54442d18p0);
+    node.cos_b = b >= 0x1.921fb54442d18p0 ? 0.0 : std::cos(b);
+    node.sin_b = b >= 0x1.921fb54442d18p0 ? 1.0 : std::sin(b);
     node.mx = 0.5 * clo[0] + 0.5 * chi[0];
     node.my = 0.5 * clo[1] + 0.5 * chi[1];
     node.mz = 0.5 * clo[2] + 0.5 * chi[2];
@@ -101,7 +123,7 @@ void LineTree::build(const std::vector<TripletLine>& lines, std::vector<std::int
         }
     }
     for (int k = 0; k < 6; ++k) {
-        const double spread = axis_weight_ * (node.hi[k] - node.lo[k]);
+        const double spread = axis_weight_ * (thi[k] - tlo[k]);
         if (spread > widest) {
             widest = spread;
             dim = 3 + k;

@@ -44,8 +44,9 @@ bool sparse_prim(std::int32_t n, const std::vector<merge_step>& edges,
                 heap.emplace(w, v);
             }
         }
-        while (!heap.empty() && (in_tree[static_cast<std::size_t>(heap.top().second)] ||
-                                 heap.top().first != d[static_cast<std::size_t>(heap.top().second)]))
+        while (!heap.empty() &&
+               (in_tree[static_cast<std::size_t>(heap.top().second)] ||
+                heap.top().first != d[static_cast<std::size_t>(heap.top().second)]))
             heap.pop();
         if (heap.empty()) return false;
         const std::int32_t next = heap.top().second;

@@ -18,9 +18,6 @@
 #include <limits>
 #include <memory>
 #include <thread>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 #include "hclust/dendrogram.h"
 #include "hclust/parallel/interrupt_pacer.h"
@@ -278,33 +275,25 @@ namespace {
 bool steps_from_tree(const std::vector<TripletLine>& lines, const ScaleTripletMetric& metric,
                      const PrunedLinkageOptions& options, cluster_result& steps,
                      PrunedLinkageStats& stats) {
-    const auto t0 = std::chrono::steady_clock::now();
-    auto lap = [&](const char* what) { if (std::getenv("QUORVEL_DEBUG_TREE")) fprintf(stderr, "%s %.3f\n", what, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count()); };
     const LineTree tree(lines, options.axis_weight * metric.scale, options.leaf_size);
-    lap("tree");
     const double limit = options.tree_work * static_cast<double>(stats.pairs);
-    const NearestLines nearest = nearest_lines(tree, metric, 8, &stats.tree);
-    lap("nearest");
+    const NearestLines nearest = nearest_lines(tree, metric, options.nearest, &stats.tree);
     std::vector<merge_step> spanning;
     spanning.reserve(lines.size() - 1);
     std::vector<LineReach> reaches;
     const bool spanned =
         triplet_spanning_tree(tree, metric, nearest, spanning, limit, &stats.tree, &reaches);
     stats.exact = stats.tree.exact;
-    lap("spanning");
     if (!spanned) return false;
     std::vector<merge_step> level;
-    const bool tied =
-        level_edges(tree, metric, nearest, reaches, spanning, level, 8 * lines.size(), &stats.level);
+    const bool tied = level_edges(tree, metric, nearest, reaches, spanning, level, 8 * lines.size(),
+                                  &stats.level);
     stats.exact += stats.level.exact;
-    lap("level");
-    if (std::getenv("QUORVEL_DEBUG_TREE")) fprintf(stderr, "level queries %llu nodes %llu exact %llu edges %llu; tree queries %llu nodes %llu exact %llu\n", (unsigned long long)stats.level.queries, (unsigned long long)stats.level.nodes, (unsigned long long)stats.level.exact, (unsigned long long)stats.level.edges, (unsigned long long)stats.tree.queries, (unsigned long long)stats.tree.nodes, (unsigned long long)stats.tree.exact);
     if (!tied) return false;
     std::vector<merge_step>().swap(spanning);
     std::vector<merge_step> prim;
     if (!sparse_prim(static_cast<std::int32_t>(lines.size()), level, prim)) return false;
     for (const merge_step& s : prim) steps.append(s.cluster_a, s.cluster_b, s.distance);
-    lap("prim");
     return true;
 }
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "hclust/triplet_stage/perpendicular_filter.h"
 #include "hclust/triplet_stage/level_edges.h"
+#include "hclust/triplet_stage/perpendicular_filter.h"
 #include "hclust/triplet_stage/triplet_spanning_tree.h"
 #include "triplets/metric.h"
 
@@ -26,7 +26,9 @@ struct PrunedLinkageOptions {
     // the kd-tree of lines: a spread of the axes' outer products counts as this many scales
     // of the metric when it chooses where to split; at most this many lines in a leaf
     double axis_weight = 16.0;
-    std::size_t leaf_size = 8;
+    std::size_t leaf_size = 16;
+    // nearest lines kept per triplet (they answer most of the tree's searches)
+    std::size_t nearest = 8;
     // the tree gives up after about this many times as much work as there are pairs (the
     // scan's filter costs about one such unit a pair); 0: never
     double tree_work = 0.5;

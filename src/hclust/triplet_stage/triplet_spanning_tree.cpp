@@ -15,8 +15,6 @@
 #include <memory>
 #include <numeric>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 #include "hclust/parallel/interrupt_pacer.h"
 #include "hclust/parallel/threads.h"
@@ -44,8 +42,7 @@ inline bool lighter(const Found& a, const Found& b) { return lighter(a.w, a.lo, 
 
 inline void lower(std::atomic<double>& a, double w) {
     double seen = a.load(std::memory_order_relaxed);
-    while (w < seen && !a.compare_exchange_weak(seen, w, std::memory_order_relaxed)) {
-    }
+    while (w < seen && !a.compare_exchange_weak(seen, w, std::memory_order_relaxed)) {}
 }
 
 struct Work {
@@ -114,8 +111,7 @@ void search(const LineTree& tree, const ScaleTripletMetric& metric, std::int32_t
         int count = 0;
         for (const std::int32_t child : {node.left, node.right}) {
             if (skip_node(child)) continue;
-            const double b =
-                subtree_bound(q, nodes[static_cast<std::size_t>(child)], scale, limit);
+            const double b = subtree_bound(q, nodes[static_cast<std::size_t>(child)], scale, limit);
             ++work.nodes;
             if (b > limit) continue;
             kids[count++] = Pending{child, b};
@@ -168,7 +164,8 @@ class Boruvka {
                     if (r == none) break;
                     if (comp_[static_cast<std::size_t>(r)] == comp_[i]) continue;
                     const std::int32_t a = vertex_[i], b = vertex_[static_cast<std::size_t>(r)];
-                    found_[i] = Found{nearest_.distance[i * k + j], std::min(a, b), std::max(a, b), r};
+                    found_[i] =
+                        Found{nearest_.distance[i * k + j], std::min(a, b), std::max(a, b), r};
                     lower(threshold_[static_cast<std::size_t>(comp_[i])], found_[i].w);
                     break;
                 }
@@ -213,7 +210,6 @@ class Boruvka {
                 edges.resize(first);
                 return false;
             }
-            if (std::getenv("QUORVEL_DEBUG_TREE")) fprintf(stderr, "round %llu components %d queries %llu nodes %llu exact %llu\n", (unsigned long long)stats.rounds, components, (unsigned long long)stats.queries, (unsigned long long)stats.nodes, (unsigned long long)stats.exact);
             // each component's lightest edge, in the strict order
             std::vector<Found> best(static_cast<std::size_t>(n_));
             std::vector<std::int32_t> near(static_cast<std::size_t>(n_), none);
@@ -270,8 +266,8 @@ class Boruvka {
                 lower(shared, found_[i].w);
                 if (keep_reaches_) {
 #pragma omp critical(quorvel_line_reach)
-                    reaches.push_back(LineReach{p, heaviest_[static_cast<std::size_t>(comp_[i])],
-                                                found_[i].w});
+                    reaches.push_back(
+                        LineReach{p, heaviest_[static_cast<std::size_t>(comp_[i])], found_[i].w});
                 }
                 exact += w.exact;
                 nodes += w.nodes;
@@ -302,7 +298,8 @@ class Boruvka {
     void label() {
         for (std::int32_t p = 0; p < n_; ++p) comp_[static_cast<std::size_t>(p)] = find(p);
         for (std::int32_t p = 0; p < n_; ++p) {
-            if (comp_[static_cast<std::size_t>(p)] == p) threshold_[static_cast<std::size_t>(p)] = inf;
+            if (comp_[static_cast<std::size_t>(p)] == p)
+                threshold_[static_cast<std::size_t>(p)] = inf;
         }
         for (std::size_t k = nodes_.size(); k-- > 0;) {
             const LineNode& node = nodes_[k];
@@ -369,8 +366,7 @@ struct Shortlist {
 
     double limit() const { return size < k ? inf : w[k - 1]; }
     void offer(double weight, std::int32_t position, std::int32_t vertex) {
-        if (size == k && !(weight < w[k - 1] || (weight == w[k - 1] && vertex < v[k - 1])))
-            return;
+        if (size == k && !(weight < w[k - 1] || (weight == w[k - 1] && vertex < v[k - 1]))) return;
         std::size_t at = size < k ? size++ : k - 1;
         while (at > 0 && (weight < w[at - 1] || (weight == w[at - 1] && vertex < v[at - 1]))) {
             w[at] = w[at - 1];
@@ -405,8 +401,8 @@ NearestLines nearest_lines(const LineTree& tree, const ScaleTripletMetric& metri
 #pragma omp for schedule(dynamic, 64)
             for (std::int32_t p = from; p < to; ++p) {
                 const std::size_t at = static_cast<std::size_t>(p) * nearest.k;
-                Shortlist list{nearest.k, nearest.distance.data() + at,
-                               nearest.partner.data() + at, order.data()};
+                Shortlist list{nearest.k, nearest.distance.data() + at, nearest.partner.data() + at,
+                               order.data()};
                 Work work;
                 search(
                     tree, metric, p, [](std::int32_t) { return false; },
@@ -439,10 +435,9 @@ bool triplet_spanning_tree(const LineTree& tree, const ScaleTripletMetric& metri
         Boruvka boruvka(tree, metric, nearest, reaches != nullptr);
         done = boruvka.run(edges, work_limit, counted);
         if (reaches != nullptr) {
-            std::sort(boruvka.reaches.begin(), boruvka.reaches.end(),
-                      [](const LineReach& a, const LineReach& b) {
-                          return a.position < b.position;
-                      });
+            std::sort(
+                boruvka.reaches.begin(), boruvka.reaches.end(),
+                [](const LineReach& a, const LineReach& b) { return a.position < b.position; });
             reaches->swap(boruvka.reaches);
         }
     }

@@ -16,12 +16,10 @@
 // in +inf and -1. The lists are exact: every line beyond the list comes after its last entry.
 struct NearestLines {
     std::size_t k = 0;
-    std::vector<double> distance;      // [p * k + j]
+    std::vector<double> distance;       // [p * k + j]
     std::vector<std::int32_t> partner;  // [p * k + j], a tree position
     // the distance within which the list holds every line: its last entry's, +inf when short
-    double reach(std::int32_t p) const {
-        return distance[static_cast<std::size_t>(p) * k + k - 1];
-    }
+    double reach(std::int32_t p) const { return distance[static_cast<std::size_t>(p) * k + k - 1]; }
 };
 
 // What a query learnt about a line: its lightest edge out of its component then weighed
