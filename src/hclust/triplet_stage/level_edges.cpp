@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <utility>
 
 #include "hclust/parallel/interrupt_pacer.h"
 #include "hclust/parallel/threads.h"
@@ -147,12 +148,11 @@ class Search {
         }
     }
 
-    // The edges from the smaller side of merge k to lines off it, no heavier than its height.
-    void merge(std::size_t k, Found& found) const {
-        const Merge& m = h_.merges[k];
-        for (std::int32_t at = m.first; at <= m.last; ++at)
-            from(tree_position_[static_cast<std::size_t>(h_.leaf[static_cast<std::size_t>(at)])], m,
-                 found);
+    // The edges from the line at leaf position `at` of merge k's smaller side to lines off that
+    // side, no heavier than the merge's height.
+    void line(std::size_t k, std::int32_t at, Found& found) const {
+        from(tree_position_[static_cast<std::size_t>(h_.leaf[static_cast<std::size_t>(at)])],
+             h_.merges[k], found);
     }
 
   private:
@@ -251,16 +251,26 @@ bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
     std::vector<Found> found(static_cast<std::size_t>(threads));
     std::atomic<std::size_t> total{0};
     bool failed = false;
-    // merges in batches, an interrupt check between them
+    // the lines of the merges' smaller sides in batches of some 256 a thread (about 10 ms of
+    // searching), an interrupt check between them
     const std::size_t rows = h.merges.size();
-    constexpr std::size_t batch = std::size_t(1) << 14;
-    for (std::size_t from = 0; from < rows && !failed; from += batch) {
-        const std::size_t to = std::min(rows, from + batch);
-#pragma omp parallel for schedule(dynamic, 16) num_threads(threads)
-        for (std::size_t k = from; k < to; ++k) {
+    const std::size_t lines_per_batch = 256 * static_cast<std::size_t>(threads);
+    std::vector<std::pair<std::uint32_t, std::int32_t>> items;  // (merge, leaf position)
+    std::size_t k = 0;
+    std::int32_t at = rows > 0 ? h.merges[0].first : 0;
+    while (k < rows && !failed) {
+        items.clear();
+        while (k < rows && items.size() < lines_per_batch) {
+            items.emplace_back(static_cast<std::uint32_t>(k), at);
+            if (++at > h.merges[k].last && ++k < rows) at = h.merges[k].first;
+        }
+        const auto count = static_cast<std::int64_t>(items.size());
+#pragma omp parallel for schedule(dynamic, 8) num_threads(threads)
+        for (std::int64_t i = 0; i < count; ++i) {
             Found& mine = found[static_cast<std::size_t>(thread_number())];
             const std::size_t before = mine.edges.size();
-            search.merge(k, mine);
+            search.line(items[static_cast<std::size_t>(i)].first,
+                        items[static_cast<std::size_t>(i)].second, mine);
             total += mine.edges.size() - before;
         }
         for (const Found& f : found) failed = failed || f.lighter_than_merge;

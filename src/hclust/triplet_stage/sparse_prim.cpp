@@ -7,6 +7,8 @@
 #include <queue>
 #include <utility>
 
+#include "hclust/parallel/interrupt_pacer.h"
+
 bool sparse_prim(std::int32_t n, const std::vector<merge_step>& edges,
                  std::vector<merge_step>& steps) {
     steps.clear();
@@ -33,7 +35,10 @@ bool sparse_prim(std::int32_t n, const std::vector<merge_step>& edges,
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
     steps.reserve(count - 1);
     std::int32_t last = 0;
+    InterruptPacer pacer(std::size_t(1) << 20);
     for (std::int32_t joined = 1; joined < n; ++joined) {
+        pacer.add(1 + start[static_cast<std::size_t>(last) + 1] -
+                  start[static_cast<std::size_t>(last)]);
         in_tree[static_cast<std::size_t>(last)] = 1;
         for (std::size_t e = start[static_cast<std::size_t>(last)];
              e < start[static_cast<std::size_t>(last) + 1]; ++e) {

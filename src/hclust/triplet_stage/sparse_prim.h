@@ -15,6 +15,6 @@
 // graph's scan takes at a step reaches the tree at the step's least distance, over an edge that
 // crosses the tree's boundary at that least weight, and such an edge is one of those; every
 // other vertex is no nearer here than there. Returns false when the edges do not connect the
-// n vertices.
+// n vertices. Checks for interrupts.
 bool sparse_prim(std::int32_t n, const std::vector<merge_step>& edges,
                  std::vector<merge_step>& steps);
