@@ -2,14 +2,15 @@
 // its whole merge table (merge, heights, leaf order) to a file, so that tables made by two
 // builds, or by the spanning tree and the scan in one build, can be compared byte for byte.
 //
-//   bench_linkage_tables CLOUD POINTS [--seed S] [--scan | --mst] [--dump FILE] [--compare FILE]
+//   bench_linkage_tables CLOUD POINTS [--seed S] [--scan | --tree | --mst] [--dump FILE]
+//                        [--compare FILE]
 //
 // CLOUD: curves2d (lines, arcs and sines of 800 points in a square, 20 % uniform noise, the
 // density the same at every size) or tracks3d (cells of eight straight and curved tracks of 60
 // leaving a vertex, 20 % uniform noise in each cell). The cloud is smoothed and its triplets
 // formed with the front ends' defaults (r = 2 dNN, s = 0.3 dNN, k = 13, n = 2, a = 0.03).
-// --scan forces the pruned scan (the spanning tree is not tried); --mst times the spanning tree
-// alone. Prints one line: cloud points triplets seconds_triplets seconds_linkage from_tree
+// --scan forces the pruned scan (the spanning tree is not tried), --tree the spanning tree at
+// any size (the default takes it from 100,000 triplets on); --mst times the spanning tree alone. Prints one line: cloud points triplets seconds_triplets seconds_linkage from_tree
 // tree_queries tie_queries exact (metric evaluations).
 // --compare exits with status 1 when the table differs from the one in FILE.
 #include <algorithm>
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
     const std::string kind = argv[1];
     const auto points = static_cast<std::size_t>(std::atoll(argv[2]));
     unsigned seed = 1;
-    bool scan = false, mst = false;
+    bool scan = false, mst = false, tree = false;
     std::string dump, compare;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
@@ -167,6 +168,8 @@ int main(int argc, char** argv) {
             seed = static_cast<unsigned>(std::atoi(argv[++i]));
         } else if (a == "--mst") {
             mst = true;
+        } else if (a == "--tree") {
+            tree = true;
         } else if (a == "--scan") {
             scan = true;
         } else if (a == "--dump" && i + 1 < argc) {
@@ -215,6 +218,7 @@ int main(int argc, char** argv) {
     PrunedLinkageOptions options;
     options.kernel = chosen_filter_kernel();
     if (scan) options.tree_from = static_cast<std::size_t>(-1);
+    if (tree) options.tree_from = 0;
 
     PrunedLinkageStats stats;
     start = std::chrono::steady_clock::now();
