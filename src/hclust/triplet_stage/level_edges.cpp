@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <tuple>
 #include <utility>
 
@@ -104,7 +105,7 @@ Hierarchy hierarchy(std::int32_t n, std::vector<merge_step> spanning) {
 struct Found {
     std::vector<merge_step> edges;
     std::uint64_t exact = 0, nodes = 0, queries = 0;
-    bool lighter_than_merge = false;
+    bool lighter_than_merge = false;  // or the search ran short of memory
 };
 
 class Search {
@@ -269,8 +270,13 @@ bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
         for (std::int64_t i = 0; i < count; ++i) {
             Found& mine = found[static_cast<std::size_t>(thread_number())];
             const std::size_t before = mine.edges.size();
-            search.line(items[static_cast<std::size_t>(i)].first,
-                        items[static_cast<std::size_t>(i)].second, mine);
+            // nothing may leave the parallel region: short of memory, the search gives up
+            try {
+                search.line(items[static_cast<std::size_t>(i)].first,
+                            items[static_cast<std::size_t>(i)].second, mine);
+            } catch (const std::bad_alloc&) {
+                mine.lighter_than_merge = true;
+            }
             total += mine.edges.size() - before;
         }
         for (const Found& f : found) failed = failed || f.lighter_than_merge;
@@ -280,6 +286,7 @@ bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
     }
     LevelEdgeStats counted;
     if (!failed) {
+        InterruptPacer::check();
         for (const Found& f : found) edges.insert(edges.end(), f.edges.begin(), f.edges.end());
         edges.insert(edges.end(), spanning.begin(), spanning.end());
         std::sort(edges.begin(), edges.end(), by_ends);
@@ -288,6 +295,7 @@ bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
                                     return a.cluster_a == b.cluster_a && a.cluster_b == b.cluster_b;
                                 }),
                     edges.end());
+        InterruptPacer::check();
         failed = edges.size() > max_edges;
         if (failed) edges.clear();
     }

@@ -35,7 +35,7 @@ bool sparse_prim(std::int32_t n, const std::vector<merge_step>& edges,
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
     steps.reserve(count - 1);
     std::int32_t last = 0;
-    InterruptPacer pacer(std::size_t(1) << 20);
+    InterruptPacer pacer(std::size_t(1) << 16);
     for (std::int32_t joined = 1; joined < n; ++joined) {
         pacer.add(1 + start[static_cast<std::size_t>(last) + 1] -
                   start[static_cast<std::size_t>(last)]);

@@ -17,6 +17,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "hclust/dendrogram.h"
@@ -328,7 +329,13 @@ void triplet_single_linkage(const std::vector<TripletLine>& lines, const ScaleTr
         static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n > 0 ? n - 1 : 0) / 2;
     if (n > 1 && static_cast<std::size_t>(n) >= options.tree_from &&
         lines_fit_tree(lines, metric.scale)) {
-        counted.from_tree = steps_from_tree(lines, metric, options, steps, counted);
+        // the tree needs some hundreds of bytes a triplet more than the scan: short of them,
+        // the scan still runs
+        try {
+            counted.from_tree = steps_from_tree(lines, metric, options, steps, counted);
+        } catch (const std::bad_alloc&) {
+            counted.from_tree = false;
+        }
     }
     if (n > 1 && !counted.from_tree) grow_tree(lines, metric, steps, options, counted);
     if (stats != nullptr) *stats = counted;

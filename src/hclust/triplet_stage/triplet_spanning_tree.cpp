@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -267,8 +268,13 @@ class Boruvka {
                 lower(shared, found_[i].w);
                 if (keep_reaches_) {
 #pragma omp critical(quorvel_line_reach)
-                    reaches.push_back(
-                        LineReach{p, heaviest_[static_cast<std::size_t>(comp_[i])], found_[i].w});
+                    {
+                        // nothing may leave the parallel region; a reach left out costs time only
+                        try {
+                            reaches.push_back(LineReach{
+                                p, heaviest_[static_cast<std::size_t>(comp_[i])], found_[i].w});
+                        } catch (const std::bad_alloc&) {}
+                    }
                 }
                 exact += w.exact;
                 nodes += w.nodes;
