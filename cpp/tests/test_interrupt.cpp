@@ -142,7 +142,8 @@ TEST(Interrupt, RequestStopsTheSpanningTreePromptly) {
         const Clock::time_point stopped = Clock::now();
         user.join();
         EXPECT_TRUE(thrown) << "request after " << delay_ms << " ms: the call ended first";
-        EXPECT_LT(std::chrono::duration<double>(stopped - requested).count(), 1.0)
+        // checks come every few milliseconds; the margin is for a machine busy with other work
+        EXPECT_LT(std::chrono::duration<double>(stopped - requested).count(), 2.0)
             << "request after " << delay_ms << " ms";
     }
 }

@@ -277,6 +277,7 @@ bool steps_from_tree(const std::vector<TripletLine>& lines, const ScaleTripletMe
                      const PrunedLinkageOptions& options, cluster_result& steps,
                      PrunedLinkageStats& stats) {
     const LineTree tree(lines, options.axis_weight * metric.scale, options.leaf_size);
+    InterruptPacer::check();
     const double limit = options.tree_work * static_cast<double>(stats.pairs);
     const NearestLines nearest = nearest_lines(tree, metric, options.nearest, &stats.tree);
     std::vector<merge_step> spanning;
