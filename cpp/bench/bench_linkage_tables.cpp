@@ -10,7 +10,7 @@
 // leaving a vertex, 20 % uniform noise in each cell). The cloud is smoothed and its triplets
 // formed with the front ends' defaults (r = 2 dNN, s = 0.3 dNN, k = 13, n = 2, a = 0.03).
 // --scan forces the pruned scan (the spanning tree is not tried), --tree the spanning tree at
-// any size (the default takes it from 100,000 triplets on); --mst times the spanning tree alone. Prints one line: cloud points triplets seconds_triplets seconds_linkage from_tree
+// any size (the default takes it from 300,000 triplets on); --mst times the spanning tree alone. Prints one line: cloud points triplets seconds_triplets seconds_linkage from_tree
 // tree_queries tie_queries exact (metric evaluations).
 // --compare exits with status 1 when the table differs from the one in FILE.
 #include <algorithm>

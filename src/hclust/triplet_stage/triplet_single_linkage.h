@@ -22,8 +22,10 @@ struct PrunedLinkageOptions {
     std::size_t parallel_from = 8192;
     std::size_t min_chunk = 4096;
     // from this many triplets on, the steps come from the spanning tree (see below): below it
-    // the scan costs less CPU time (measured: 55,000 triplets of a 2-D cloud, 3.6 s against 5.7)
-    std::size_t tree_from = 100000;
+    // the scan costs less CPU time (measured: 55,000 triplets of a 2-D cloud, 3.6 s against
+    // 5.7; 366,476, 194 s against 216; 304,006 of a 3-D cloud, 160 s against 184), though on a
+    // machine busy with other work the tree's coarser shares keep its wall time far shorter
+    std::size_t tree_from = 300000;
     // the kd-tree of lines: a spread of the axes' outer products counts as this many scales
     // of the metric when it chooses where to split; at most this many lines in a leaf
     double axis_weight = 16.0;
