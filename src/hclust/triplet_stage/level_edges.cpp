@@ -104,7 +104,7 @@ Hierarchy hierarchy(std::int32_t n, std::vector<merge_step> spanning) {
 
 struct Found {
     std::vector<merge_step> edges;
-    std::uint64_t exact = 0, nodes = 0, queries = 0;
+    std::uint64_t exact = 0, nodes = 0, queries = 0, pairs = 0;
     bool lighter_than_merge = false;  // or the search ran short of memory
 };
 
@@ -204,6 +204,7 @@ class Search {
             for (std::int32_t r = node.begin; r < node.end; ++r) {
                 const auto j = static_cast<std::size_t>(r);
                 if (leaf_[j] >= m.first && leaf_[j] <= m.last) continue;
+                ++found.pairs;
                 const TripletLine& y = line_[j];
                 const double dx = y.cx - x.cx, dy = y.cy - x.cy, dz = y.cz - x.cz;
                 const double dd = dx * dx + dy * dy + dz * dz;
@@ -242,7 +243,7 @@ class Search {
 bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
                  const NearestLines& nearest, const std::vector<LineReach>& reaches,
                  const std::vector<merge_step>& spanning, std::vector<merge_step>& edges,
-                 std::size_t max_edges, LevelEdgeStats* stats) {
+                 std::size_t max_edges, double work_limit, LevelEdgeStats* stats) {
     edges.clear();
     const auto n = static_cast<std::int32_t>(tree.vertex().size());
     if (n < 2) return true;
@@ -252,10 +253,10 @@ bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
     std::vector<Found> found(static_cast<std::size_t>(threads));
     std::atomic<std::size_t> total{0};
     bool failed = false;
-    // the lines of the merges' smaller sides in batches of some 256 a thread (about 10 ms of
-    // searching), an interrupt check between them
+    // the lines of the merges' smaller sides in batches of 64 a thread (a search within a
+    // great height may pass most lines), an interrupt check between them
     const std::size_t rows = h.merges.size();
-    const std::size_t lines_per_batch = 256 * static_cast<std::size_t>(threads);
+    const std::size_t lines_per_batch = 64 * static_cast<std::size_t>(threads);
     std::vector<std::pair<std::uint32_t, std::int32_t>> items;  // (merge, leaf position)
     std::size_t k = 0;
     std::int32_t at = rows > 0 ? h.merges[0].first : 0;
@@ -282,6 +283,11 @@ bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
         for (const Found& f : found) failed = failed || f.lighter_than_merge;
         // an edge within a tie can be found from several merges of its height: room for that
         failed = failed || total > 2 * max_edges;
+        double work = 0.0;
+        for (const Found& f : found)
+            work += 32.0 * static_cast<double>(f.exact) + 4.0 * static_cast<double>(f.nodes) +
+                    static_cast<double>(f.pairs);
+        failed = failed || (work_limit > 0.0 && work > work_limit);
         InterruptPacer::check();
     }
     LevelEdgeStats counted;

@@ -26,10 +26,11 @@ struct LevelEdgeStats {
 // searched from its smaller side: every line of it against the lines beyond it within the
 // merge's height; a line whose nearest lines reach beyond that height is answered from them,
 // and one that the spanning tree's queries showed to have no edge out that light is passed over.
-// Returns false when more than max_edges turn up, or when an edge lighter than
-// its merge does (so the spanning tree was not minimal). Uses every OpenMP thread; checks for
-// interrupts on the calling thread.
+// Returns false when more than max_edges turn up, when an edge lighter than its merge does (so
+// the spanning tree was not minimal), or once the work passes work_limit (0: no limit; counted
+// as triplet_spanning_tree counts it). Uses every OpenMP thread; checks for interrupts on the
+// calling thread.
 bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
                  const NearestLines& nearest, const std::vector<LineReach>& reaches,
                  const std::vector<merge_step>& spanning, std::vector<merge_step>& edges,
-                 std::size_t max_edges, LevelEdgeStats* stats = nullptr);
+                 std::size_t max_edges, double work_limit = 0.0, LevelEdgeStats* stats = nullptr);

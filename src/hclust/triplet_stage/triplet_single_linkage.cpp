@@ -288,8 +288,9 @@ bool steps_from_tree(const std::vector<TripletLine>& lines, const ScaleTripletMe
     stats.exact = stats.tree.exact;
     if (!spanned) return false;
     std::vector<merge_step> level;
+    // the tie search has a budget of its own, as large
     const bool tied = level_edges(tree, metric, nearest, reaches, spanning, level, 8 * lines.size(),
-                                  &stats.level);
+                                  limit, &stats.level);
     stats.exact += stats.level.exact;
     if (!tied) return false;
     std::vector<merge_step>().swap(spanning);

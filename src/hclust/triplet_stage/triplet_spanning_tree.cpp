@@ -247,8 +247,8 @@ class Boruvka {
              SpanningTreeStats& stats) {
         const int threads = max_threads();
         const auto count = static_cast<std::int64_t>(asked.size());
-        // a query costs some microseconds: about 10 ms between interrupt checks
-        const std::int64_t batch = 256 * threads;
+        // a query costs some microseconds, but may pass most lines where edges are long
+        const std::int64_t batch = 64 * threads;
         for (std::int64_t from = 0; from < count; from += batch) {
             const std::int64_t to = std::min(count, from + batch);
             std::uint64_t exact = 0, nodes = 0, pairs = 0;
@@ -399,7 +399,7 @@ NearestLines nearest_lines(const LineTree& tree, const ScaleTripletMetric& metri
     const std::vector<std::int32_t>& vertex = tree.vertex();
     const int threads = max_threads();
     std::uint64_t exact = 0, nodes = 0;
-    const std::int32_t batch = 256 * threads;
+    const std::int32_t batch = 64 * threads;
     for (std::int32_t from = 0; from < n; from += batch) {
         const std::int32_t to = std::min(n, from + batch);
 #pragma omp parallel num_threads(threads) reduction(+ : exact, nodes)
