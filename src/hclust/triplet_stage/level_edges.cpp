@@ -14,6 +14,7 @@
 #include <tuple>
 #include <utility>
 
+#include "hclust/parallel/batch_pacer.h"
 #include "hclust/parallel/interrupt_pacer.h"
 #include "hclust/parallel/threads.h"
 #include "hclust/triplet_stage/perpendicular_filter.h"
@@ -253,16 +254,16 @@ bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
     std::vector<Found> found(static_cast<std::size_t>(threads));
     std::atomic<std::size_t> total{0};
     bool failed = false;
-    // the lines of the merges' smaller sides in batches of 64 a thread (a search within a
-    // great height may pass most lines), an interrupt check between them
+    // the lines of the merges' smaller sides in batches, an interrupt check between them
     const std::size_t rows = h.merges.size();
-    const std::size_t lines_per_batch = 64 * static_cast<std::size_t>(threads);
+    BatchPacer pacer(64 * static_cast<std::size_t>(threads));
     std::vector<std::pair<std::uint32_t, std::int32_t>> items;  // (merge, leaf position)
     std::size_t k = 0;
     std::int32_t at = rows > 0 ? h.merges[0].first : 0;
     while (k < rows && !failed) {
         items.clear();
-        while (k < rows && items.size() < lines_per_batch) {
+        pacer.start();
+        while (k < rows && items.size() < pacer.size()) {
             items.emplace_back(static_cast<std::uint32_t>(k), at);
             if (++at > h.merges[k].last && ++k < rows) at = h.merges[k].first;
         }
@@ -288,6 +289,7 @@ bool level_edges(const LineTree& tree, const ScaleTripletMetric& metric,
             work += 32.0 * static_cast<double>(f.exact) + 4.0 * static_cast<double>(f.nodes) +
                     static_cast<double>(f.pairs);
         failed = failed || (work_limit > 0.0 && work > work_limit);
+        pacer.done();
         InterruptPacer::check();
     }
     LevelEdgeStats counted;

@@ -17,6 +17,7 @@
 #include <numeric>
 #include <vector>
 
+#include "hclust/parallel/batch_pacer.h"
 #include "hclust/parallel/interrupt_pacer.h"
 #include "hclust/parallel/threads.h"
 #include "hclust/triplet_stage/perpendicular_filter.h"
@@ -247,10 +248,10 @@ class Boruvka {
              SpanningTreeStats& stats) {
         const int threads = max_threads();
         const auto count = static_cast<std::int64_t>(asked.size());
-        // a query costs some microseconds, but may pass most lines where edges are long
-        const std::int64_t batch = 64 * threads;
-        for (std::int64_t from = 0; from < count; from += batch) {
-            const std::int64_t to = std::min(count, from + batch);
+        BatchPacer pacer(static_cast<std::size_t>(64 * threads));
+        for (std::int64_t from = 0, to = 0; from < count; from = to) {
+            to = std::min(count, from + static_cast<std::int64_t>(pacer.size()));
+            pacer.start();
             std::uint64_t exact = 0, nodes = 0, pairs = 0;
 #pragma omp parallel for schedule(dynamic, 16) num_threads(threads) \
     reduction(+ : exact, nodes, pairs)
@@ -286,6 +287,7 @@ class Boruvka {
             work += 32.0 * static_cast<double>(exact) + 4.0 * static_cast<double>(nodes) +
                     static_cast<double>(pairs);
             if (work_limit > 0.0 && work > work_limit) return false;
+            pacer.done();
             InterruptPacer::check();
         }
         return true;
@@ -399,9 +401,11 @@ NearestLines nearest_lines(const LineTree& tree, const ScaleTripletMetric& metri
     const std::vector<std::int32_t>& vertex = tree.vertex();
     const int threads = max_threads();
     std::uint64_t exact = 0, nodes = 0;
-    const std::int32_t batch = 64 * threads;
-    for (std::int32_t from = 0; from < n; from += batch) {
-        const std::int32_t to = std::min(n, from + batch);
+    BatchPacer pacer(static_cast<std::size_t>(64 * threads));
+    for (std::int32_t from = 0, to = 0; from < n; from = to) {
+        to = static_cast<std::int32_t>(
+            std::min<std::int64_t>(n, from + static_cast<std::int64_t>(pacer.size())));
+        pacer.start();
 #pragma omp parallel num_threads(threads) reduction(+ : exact, nodes)
         {
             std::vector<std::int32_t> order(nearest.k);
@@ -422,6 +426,7 @@ NearestLines nearest_lines(const LineTree& tree, const ScaleTripletMetric& metri
                 nodes += work.nodes;
             }
         }
+        pacer.done();
         InterruptPacer::check();
     }
     if (stats != nullptr) {
