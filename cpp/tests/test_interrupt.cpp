@@ -16,6 +16,7 @@
 #include "hclust/condensed_matrix.h"
 #include "hclust/hclust.h"
 #include "hclust/triplet_stage/triplet_clustering.h"
+#include "hclust/triplet_stage/triplet_single_linkage.h"
 #include "host_std.h"
 
 namespace {
@@ -109,6 +110,42 @@ TEST(Interrupt, RequestFromAnotherThreadStopsALongCallPromptly) {
 #endif
     EXPECT_LT(latency(random_triplets(30000), SINGLE, std::chrono::milliseconds(300)), 1.0);
     EXPECT_LT(latency(random_triplets(6000), COMPLETE, std::chrono::milliseconds(100)), 1.0);
+}
+
+// The same through the spanning tree, forced at a size the scan would take otherwise: every
+// stage of it (nearest lines, Borůvka's rounds, the tie search, Prim) checks often enough.
+TEST(Interrupt, RequestStopsTheSpanningTreePromptly) {
+#ifdef _OPENMP
+    omp_set_num_threads(std::min(omp_get_max_threads(), 2));
+#endif
+    std::vector<TripletLine> lines;
+    for (const triplet& t : random_triplets(60000)) lines.push_back(triplet_line(t));
+    PrunedLinkageOptions options;
+    options.tree_from = 0;
+    options.tree_work = 0.0;
+    std::vector<int> merge(2 * (lines.size() - 1));
+    std::vector<double> height(lines.size() - 1);
+    for (const int delay_ms : {50, 400}) {
+        Clock::time_point requested;
+        std::thread user([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            requested = Clock::now();
+            host::request_interrupt();
+        });
+        bool thrown = false;
+        try {
+            triplet_single_linkage(lines, ScaleTripletMetric(0.05), merge.data(), height.data(),
+                                   options);
+        } catch (const host::interrupted&) {
+            thrown = true;
+        }
+        const Clock::time_point stopped = Clock::now();
+        user.join();
+        EXPECT_TRUE(thrown) << "request after " << delay_ms << " ms: the call ended first";
+        // checks come every few milliseconds; the margin is for a machine busy with other work
+        EXPECT_LT(std::chrono::duration<double>(stopped - requested).count(), 2.0)
+            << "request after " << delay_ms << " ms";
+    }
 }
 
 }  // namespace

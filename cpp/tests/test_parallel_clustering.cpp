@@ -206,6 +206,17 @@ TEST(TripletSingleLinkage, SameDendrogramAsTheMatrixPath) {
             EXPECT_EQ(got.merge, expected.merge) << c.what << ", " << threads << " threads";
             EXPECT_TRUE(same_bits(got.height, expected.height))
                 << c.what << ", " << threads << " threads";
+            // through the spanning tree, whatever the size (the tied cases: mostly ties, more
+            // than it keeps, so it may hand them to the scan)
+            PrunedLinkageOptions tree;
+            tree.tree_from = 0;
+            tree.tree_work = 0.0;
+            Dendrogram via{std::vector<int>(2 * (n - 1)), std::vector<double>(n - 1)};
+            triplet_single_linkage(lines_of(c.triplets), ScaleTripletMetric(0.05), via.merge.data(),
+                                   via.height.data(), tree);
+            EXPECT_EQ(via.merge, expected.merge) << c.what << ", tree, " << threads << " threads";
+            EXPECT_TRUE(same_bits(via.height, expected.height))
+                << c.what << ", tree, " << threads << " threads";
         }
     }
 }

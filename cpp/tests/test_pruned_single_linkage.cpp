@@ -1,8 +1,10 @@
 // The pruned single linkage of triplets against the plain one, bit for bit: every kernel the
-// CPU has, 1 and 2 threads, steps split into small chunks; a table of cases made to break the
-// bounds; and the accuracy of acos and tan that the bounds' margins assume.
+// CPU has, 1 and 2 threads, steps split into small chunks, and the path through the spanning
+// tree; a table of cases made to break the bounds; and the accuracy of acos and tan that the
+// bounds' margins assume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +21,8 @@
 
 #include "hclust/triplet_stage/triplet_single_linkage.h"
 #include "omp_threads.h"
+#include "pipeline/curve_run.h"
+#include "pipeline/stages.h"
 #include "reference/plain_triplet_single_linkage.h"
 #include "triplets/triplet.h"
 
@@ -62,17 +66,44 @@ std::vector<FilterKernel> kernels_here() {
     return ks;
 }
 
+enum class Tree { taken, refused, either };
+
+// The path through the spanning tree, forced at any size, with 1, 2 and 3 threads and with
+// leaves of one line and of many (every subtree bound at work, or hardly any).
+void expect_tree_same_as(const Dendrogram& expected, const std::vector<TripletLine>& lines,
+                         double scale, const std::string& what, Tree tree) {
+    for (const int threads : {1, 2, 3}) {
+        for (const std::size_t leaf : {std::size_t(1), std::size_t(16)}) {
+            Threads use(threads);
+            PrunedLinkageOptions options;
+            options.tree_from = 0;
+            options.tree_work = 0.0;
+            options.leaf_size = leaf;
+            PrunedLinkageStats stats;
+            const Dendrogram got = pruned(lines, scale, options, &stats);
+            const std::string where = what + ", tree, " + std::to_string(threads) +
+                                      " threads, leaves of " + std::to_string(leaf);
+            EXPECT_EQ(got.merge, expected.merge) << where;
+            EXPECT_TRUE(same_bits(got.height, expected.height)) << where;
+            if (lines.size() > 1 && tree != Tree::either)
+                EXPECT_EQ(stats.from_tree, tree == Tree::taken) << where;
+        }
+    }
+}
+
 // Every kernel, 1 and 2 threads, default chunking and chunks small enough that two threads
-// share every step of more than 64 live vertices.
+// share every step of more than 64 live vertices; and the spanning tree.
 void expect_same_as_plain(const std::vector<TripletLine>& lines, double scale,
-                          const std::string& what) {
+                          const std::string& what, Tree tree = Tree::either) {
     const Dendrogram expected = plain(lines, scale);
+    expect_tree_same_as(expected, lines, scale, what, tree);
     for (const FilterKernel kernel : kernels_here()) {
         for (const int threads : {1, 2}) {
             for (const bool small_chunks : {false, true}) {
                 Threads use(threads);
                 PrunedLinkageOptions options;
                 options.kernel = kernel;
+                options.tree_from = static_cast<std::size_t>(-1);
                 if (small_chunks) {
                     options.parallel_from = 64;
                     options.min_chunk = 13;
@@ -121,6 +152,50 @@ std::vector<TripletLine> cloud_triplets(std::size_t points, unsigned seed) {
     return lines;
 }
 
+// Triplets as the pipeline makes them: the cloud smoothed with the front ends' defaults first.
+// Points whose neighbourhoods coincide are smoothed onto one place, so identical triplets and
+// merges at height 0 come in numbers.
+std::vector<TripletLine> pipeline_triplets(const PointCloud& cloud) {
+    QuorvelParameters used = front_end_parameters();
+    make_lengths_absolute(cloud, used, false);
+    const FormedTriplets formed = formed_triplets(cloud, used);
+    std::vector<TripletLine> lines;
+    for (const triplet& t : formed.triplets) lines.push_back(triplet_line(t));
+    return lines;
+}
+
+// Crossing and curved lines in a square with uniform noise (2-D), or tracks from a vertex in a
+// box with noise (3-D).
+PointCloud seeded_cloud(std::size_t points, unsigned seed, bool three_d) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    PointCloud cloud;
+    double d[8][3];
+    for (auto& v : d) {
+        for (double& c : v) c = normal(rng);
+        if (!three_d) v[2] = 0.0;
+        const double norm = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (double& c : v) c /= norm;
+    }
+    for (std::size_t i = 0; i < points; ++i) {
+        double x = 0, y = 0, z = 0;
+        if (i % 5 == 4) {
+            x = 30 * unit(rng);
+            y = 30 * unit(rng);
+            z = three_d ? 30 * unit(rng) : 0.0;
+        } else {
+            const auto* v = d[i % 8];
+            const double t = 15 * unit(rng), bend = i % 2 == 0 ? 0.0 : 0.01 * t * t;
+            x = 15 + t * v[0] + bend * v[1] + 0.05 * normal(rng);
+            y = 15 + t * v[1] - bend * v[0] + 0.05 * normal(rng);
+            z = three_d ? 15 + t * v[2] + 0.05 * normal(rng) : 0.0;
+        }
+        cloud.push_back(Point(x, y, z, i));
+    }
+    return cloud;
+}
+
 std::vector<TripletLine> random_lines(std::size_t count, unsigned seed) {
     std::mt19937_64 rng(seed);
     std::normal_distribution<double> normal(0.0, 1.0);
@@ -135,11 +210,34 @@ std::vector<TripletLine> random_lines(std::size_t count, unsigned seed) {
 TEST(PrunedSingleLinkage, SameDendrogramAsThePlainScan) {
     const std::vector<TripletLine> realistic = cloud_triplets(1500, 3);
     ASSERT_GT(realistic.size(), 2000u);
-    expect_same_as_plain(realistic, 0.01, "cloud");
-    expect_same_as_plain(random_lines(1200, 4), 0.05, "random");
+    expect_same_as_plain(realistic, 0.01, "cloud", Tree::taken);
+    expect_same_as_plain(random_lines(1200, 4), 0.05, "random", Tree::taken);
     expect_same_as_plain(random_lines(1, 5), 0.05, "one");
     expect_same_as_plain(random_lines(2, 6), 0.05, "two");
     expect_same_as_plain(random_lines(3, 7), 0.05, "three");
+}
+
+// The pipeline's own triplets, ties at 0 and all, on seeded clouds in 2-D and 3-D: the tree
+// must take them and give the scan's tables.
+TEST(PrunedSingleLinkage, TreeGivesTheScansTablesOnSeededClouds) {
+    for (const bool three_d : {false, true}) {
+        for (const unsigned seed : {41u, 42u, 43u}) {
+            const PointCloud cloud = seeded_cloud(1200 + 300 * (seed % 7), seed, three_d);
+            const std::vector<TripletLine> lines = pipeline_triplets(cloud);
+            ASSERT_GT(lines.size(), 1000u);
+            const std::string what =
+                std::string(three_d ? "3-D" : "2-D") + " cloud, seed " + std::to_string(seed);
+            // the pipeline's scale, 0.3 dNN
+            QuorvelParameters used = front_end_parameters();
+            make_lengths_absolute(cloud, used, false);
+            const Dendrogram scan = plain(lines, used.s);
+            std::vector<double> sorted = scan.height;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_NE(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end())
+                << what << ": no tie to test";
+            expect_tree_same_as(scan, lines, used.s, what, Tree::taken);
+        }
+    }
 }
 
 TEST(PrunedSingleLinkage, SkipsAlmostEveryPairOfACloud) {
@@ -205,22 +303,50 @@ TEST(PrunedSingleLinkage, AdversarialCasesMatchThePlainScan) {
             i % 2 == 0 ? line(unit(rng), unit(rng), unit(rng), 1, 0, 0)
                        : line(unit(rng), unit(rng), unit(rng), x, std::sqrt(1 - x * x), 0, false));
     }
+    // lines along the axes through integer points: distinct lines at distance exactly 0, in
+    // cliques too large to keep every tie
+    std::vector<TripletLine> grid;
+    for (int i = 0; i < 600; ++i) {
+        const int a = static_cast<int>(rng() % 6), b = static_cast<int>(rng() % 40);
+        grid.push_back(i % 3 == 0   ? line(b, a, 0, 1, 0, 0)
+                       : i % 3 == 1 ? line(a, b, 0, 0, 1, 0)
+                                    : line(a, a, b, 0, 0, 1));
+    }
+    // a realistic cloud with every seventh triplet twice: ties across merges of every height
+    std::vector<TripletLine> twins;
+    for (const TripletLine& l : cloud_triplets(900, 16)) {
+        twins.push_back(l);
+        if (twins.size() % 7 == 0) twins.push_back(l);
+    }
+    // an infinite coordinate, and a cloud so wide for its scale that distances overflow
+    std::vector<TripletLine> with_inf = random_lines(300, 17);
+    with_inf[40].cy = INFINITY;
+    std::vector<TripletLine> wide = random_lines(300, 18);
+    for (TripletLine& l : wide) {
+        l.cx *= 1e149;
+        l.cy *= 1e149;
+    }
     const struct {
         const char* what;
         const std::vector<TripletLine>* lines;
         double scale;
+        Tree tree;
     } cases[] = {
-        {"duplicates", &duplicates, 0.05},
-        {"perpendicular", &perpendicular, 0.05},
-        {"perpendicular, small scale", &perpendicular, 1e-3},
-        {"NaN coordinates", &with_nan, 0.05},
-        {"all NaN", &all_nan, 0.05},
-        {"axes off unit norm", &not_unit, 0.05},
-        {"near misses", &near_misses, 1.0},
-        {"near misses, small scale", &near_misses, 1e-9},
-        {"around the cap", &around_cap, 0.3},
+        {"duplicates", &duplicates, 0.05, Tree::taken},
+        {"perpendicular", &perpendicular, 0.05, Tree::either},
+        {"perpendicular, small scale", &perpendicular, 1e-3, Tree::either},
+        {"NaN coordinates", &with_nan, 0.05, Tree::refused},
+        {"all NaN", &all_nan, 0.05, Tree::refused},
+        {"axes off unit norm", &not_unit, 0.05, Tree::refused},
+        {"near misses", &near_misses, 1.0, Tree::either},
+        {"near misses, small scale", &near_misses, 1e-9, Tree::either},
+        {"around the cap", &around_cap, 0.3, Tree::either},
+        {"grid", &grid, 0.5, Tree::either},
+        {"twins", &twins, 0.01, Tree::taken},
+        {"an infinite coordinate", &with_inf, 0.05, Tree::refused},
+        {"overflowing distances", &wide, 1e-160, Tree::refused},
     };
-    for (const auto& c : cases) expect_same_as_plain(*c.lines, c.scale, c.what);
+    for (const auto& c : cases) expect_same_as_plain(*c.lines, c.scale, c.what, c.tree);
 }
 
 TEST(FilterKernel, ForcedByTheEnvironment) {

@@ -17,68 +17,20 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "hclust/dendrogram.h"
 #include "hclust/parallel/interrupt_pacer.h"
 #include "hclust/parallel/ticket_board.h"
+#include "hclust/triplet_stage/sparse_prim.h"
+#include "hclust/triplet_stage/triplet_bounds.h"
 #include "parallel/thread_room.h"
 #include "parallel/threads.h"
 
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-
-// The metric for i < j, never inlined: it runs in the code the compiler makes for the
-// baseline target, whichever kernel called for it, so its bits are those of every other
-// evaluation of the metric.
-__attribute__((noinline)) double exact_distance(const TripletLine* lines,
-                                                const ScaleTripletMetric& metric, std::int32_t i,
-                                                std::int32_t j) {
-    return metric(lines[i], lines[j]);
-}
-
-// The filter's threshold for a vertex at distance D from the tree: (D s)²(1 + 2^-38) + 2^-1000,
-// +inf (never closes) above 1e8, where the metric's cap for perpendicular axes takes over.
-double perpendicular_threshold(double D, double s) {
-    if (!(D <= 1e8)) return inf;
-    const double ds = D * s;
-    return ds * ds * (1.0 + 0x1p-38) + 0x1p-1000;
-}
-
-// A lower bound of the angle part plus the perpendicular part. The angle part uses
-// tan(acos a) = sqrt(1 - a²)/a, decreasing in a, at a = |x| + 2^-50 (any two evaluations of
-// the dot product differ by less than 2^-50).
-bool sum_bound_skips(const TripletLine& p, const TripletLine& q, double D, double s) {
-    if (!(D <= 1e8)) return false;
-    const double dx = p.cx - q.cx;
-    const double dy = p.cy - q.cy;
-    const double dz = p.cz - q.cz;
-    const double x = p.ux * q.ux + p.uy * q.uy + p.uz * q.uz;
-    const double a = std::fabs(x) + 0x1p-50;
-    const double angle = a >= 1.0 ? 0.0 : std::sqrt((1.0 - a) * (1.0 + a)) / a;
-    const double angle_low = angle * (1.0 - 0x1p-17) - 0x1p-43;
-    const double f1 = p.ux * dx + p.uy * dy + p.uz * dz;
-    const double e1x = dx - p.ux * f1, e1y = dy - p.uy * f1, e1z = dz - p.uz * f1;
-    const double f2 = q.ux * dx + q.uy * dy + q.uz * dz;
-    const double e2x = dx - q.ux * f2, e2y = dy - q.uy * f2, e2z = dz - q.uz * f2;
-    const double q1 = e1x * e1x + e1y * e1y + e1z * e1z;
-    const double q2 = e2x * e2x + e2y * e2y + e2z * e2z;
-    const double l1 = std::fabs(dx) + std::fabs(dy) + std::fabs(dz);
-    const double perpendicular_low =
-        (std::sqrt(std::max(q1, q2)) - 0x1p-43 * l1 - 0x1p-500) / s * (1.0 - 0x1p-40);
-    return (angle_low + perpendicular_low) * (1.0 - 0x1p-40) >= D;
-}
-
-// The bounds hold for finite coordinates within ±1e150 and axes of unit norm within 2^-42.
-bool bounds_hold(const TripletLine& t) {
-    const double c[] = {t.cx, t.cy, t.cz};
-    for (const double v : c) {
-        if (!(std::fabs(v) <= 1e150)) return false;
-    }
-    const double norm = t.ux * t.ux + t.uy * t.uy + t.uz * t.uz;
-    return std::fabs(norm - 1.0) <= 0x1p-42;
-}
 
 // Every slot settled exactly, for a new member outside the bounds' assumptions.
 ChunkScan scan_all_open(const StepView& v, std::size_t begin, std::size_t end) {
@@ -313,6 +265,44 @@ void grow_tree(const std::vector<TripletLine>& lines, const ScaleTripletMetric& 
 
 }  // namespace
 
+__attribute__((noinline)) double exact_distance(const TripletLine* lines,
+                                                const ScaleTripletMetric& metric, std::int32_t i,
+                                                std::int32_t j) {
+    return metric(lines[i], lines[j]);
+}
+
+namespace {
+
+// The scan's steps through the spanning tree; false, with steps untouched, where that gives up.
+bool steps_from_tree(const std::vector<TripletLine>& lines, const ScaleTripletMetric& metric,
+                     const PrunedLinkageOptions& options, cluster_result& steps,
+                     PrunedLinkageStats& stats) {
+    const LineTree tree(lines, options.axis_weight * metric.scale, options.leaf_size);
+    InterruptPacer::check();
+    const double limit = options.tree_work * static_cast<double>(stats.pairs);
+    const NearestLines nearest = nearest_lines(tree, metric, options.nearest, &stats.tree);
+    std::vector<merge_step> spanning;
+    spanning.reserve(lines.size() - 1);
+    std::vector<LineReach> reaches;
+    const bool spanned =
+        triplet_spanning_tree(tree, metric, nearest, spanning, limit, &stats.tree, &reaches);
+    stats.exact = stats.tree.exact;
+    if (!spanned) return false;
+    std::vector<merge_step> level;
+    // the tie search has a budget of its own, as large
+    const bool tied = level_edges(tree, metric, nearest, reaches, spanning, level, 8 * lines.size(),
+                                  limit, &stats.level);
+    stats.exact += stats.level.exact;
+    if (!tied) return false;
+    std::vector<merge_step>().swap(spanning);
+    std::vector<merge_step> prim;
+    if (!sparse_prim(static_cast<std::int32_t>(lines.size()), level, prim)) return false;
+    for (const merge_step& s : prim) steps.append(s.cluster_a, s.cluster_b, s.distance);
+    return true;
+}
+
+}  // namespace
+
 std::uint64_t settle_open(const StepView& step, std::size_t slot) {
     const SlotArrays& a = step.slots;
     if (a.t2[slot] == -inf) return 0;  // dead
@@ -340,7 +330,17 @@ void triplet_single_linkage(const std::vector<TripletLine>& lines, const ScaleTr
     PrunedLinkageStats counted;
     counted.pairs =
         static_cast<std::uint64_t>(n) * static_cast<std::uint64_t>(n > 0 ? n - 1 : 0) / 2;
-    if (n > 1) grow_tree(lines, metric, steps, options, counted);
+    if (n > 1 && static_cast<std::size_t>(n) >= options.tree_from &&
+        lines_fit_tree(lines, metric.scale)) {
+        // the tree needs some hundreds of bytes a triplet more than the scan: short of them,
+        // the scan still runs
+        try {
+            counted.from_tree = steps_from_tree(lines, metric, options, steps, counted);
+        } catch (const std::bad_alloc&) {
+            counted.from_tree = false;
+        }
+    }
+    if (n > 1 && !counted.from_tree) grow_tree(lines, metric, steps, options, counted);
     if (stats != nullptr) *stats = counted;
     // the leaf order is part of the conversion but not of this function's result
     std::unique_ptr<int[]> order(new int[n]);
