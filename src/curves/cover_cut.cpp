@@ -34,13 +34,6 @@
 
 namespace {
 
-constexpr double share_of_best = 0.98;
-// nats per point by which a cut beside the chosen one must describe the cloud shorter to
-// be taken instead
-constexpr double shorter_by = 0.2;
-// nats per point by which dropping a curve must shorten that description for the curve to be
-// taken for a chance alignment of noise
-constexpr double noise_margin = 0.5;
 constexpr double height_cap = 1e8;  // the metric's value for perpendicular triplets
 constexpr double height_floor = 1e-12;
 // triplets in the jobs besides the largest below which one thread does them all
@@ -110,7 +103,8 @@ void judge(ClusterJob& job, const TripletPoints& triplet_points, const PointClou
             euclidean_mst(tree.edges, tree.points, cloud);
         *job.pieces = split_tree(tree.points, tree.edges, cloud, options);
         for (CoverPiece& piece : *job.pieces)
-            if (piece.curve_like) piece.chance = chance_piece(piece, cloud, scale);
+            if (piece.curve_like)
+                piece.chance = chance_piece(piece, cloud, scale, options.judgement);
     }
     job.inside.reset();
     // a small cluster's tree is cheap to build anew; keeping it would cost memory
@@ -224,12 +218,16 @@ CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
         for (std::size_t i = 0; i < usable.size(); ++i) h[i] = clean[usable[i]];
         const double med = median(h);
         const double top = clean[usable.back()];
-        const double steps = std::ceil(2.0 * std::log2(top / med)) + 1.0;
-        const int last = static_cast<int>(std::max(22.0, std::min(200.0, steps)));
-        for (int j = 0; j <= last; ++j) result.candidates.push_back(med * std::pow(2.0, j / 2.0));
+        const CutChoiceOptions& grid = options.choice;
+        const double steps = std::ceil(grid.cuts_per_doubling * std::log2(top / med)) + 1.0;
+        const int last =
+            static_cast<int>(std::max(grid.least_cuts, std::min(grid.most_cuts, steps)));
+        for (int j = 0; j <= last; ++j)
+            result.candidates.push_back(med * std::pow(2.0, j / grid.cuts_per_doubling));
     }
     if (given && !merge_all) {
         // a height as print shows it, to four digits, is the grid's: the grid is sqrt(2) apart
+        // by default
         std::vector<double> below;
         double cut = at;
         for (double t : result.candidates) {
@@ -271,11 +269,12 @@ CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
     std::vector<std::size_t> stamp(cloud.size(), 0), seen(count, none);
     std::vector<std::size_t> small(result.candidates.size(), 0);
     std::vector<ClusterJob> jobs;
-    const DescriptionScale scale = description_scale(cloud);
+    const DescriptionScale scale = description_scale(cloud, options.description);
     std::size_t best = 0;
     std::size_t next_edge = 0;
     auto can_be_chosen = [&](std::size_t i) {
-        return static_cast<double>(result.coverage[i]) >= share_of_best * static_cast<double>(best);
+        return static_cast<double>(result.coverage[i]) >=
+               options.choice.share_of_best * static_cast<double>(best);
     };
     for (std::size_t j = 0; j < result.candidates.size(); ++j) {
         host::check_interrupt();
@@ -359,11 +358,11 @@ CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
     std::vector<double> lengths(cuts.size());
     auto weigh = [&](std::size_t k) {
         curves[k] = curves_at(cuts[k]);
-        lengths[k] = description_length(curves[k], cloud);
+        lengths[k] = description_length(curves[k], cloud, options.description);
     };
     run_jobs(cuts.size(), true, weigh);
     std::size_t pick = 0;
-    double shortest = lengths[0] - shorter_by * static_cast<double>(cloud.size());
+    double shortest = lengths[0] - options.choice.shorter_by * static_cast<double>(cloud.size());
     for (std::size_t k = 1; k < cuts.size(); ++k) {
         if (lengths[k] < shortest) {
             shortest = lengths[k];
@@ -378,7 +377,8 @@ CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
     auto cleaned = [&](std::vector<std::vector<std::size_t>> found,
                        const std::vector<std::vector<std::size_t>>* paths = nullptr) {
         return drop_duplicate_curves(
-            drop_noise_curves(std::move(found), cloud, noise_margin, paths), cloud);
+            drop_noise_curves(std::move(found), cloud, options.noise, options.description, paths),
+            cloud, options.duplicates);
     };
     result.curves = cleaned(std::move(curves[pick]));
     result.finished = result.curves;
@@ -394,18 +394,19 @@ CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
     // a gap the caller gives splits tracks as it splits pieces
     const double longest_step =
         options.gap_given ? options.gap : std::numeric_limits<double>::infinity();
-    std::vector<CoverPiece> tracks = track_pieces(seeds, cloud, index, longest_step);
+    std::vector<CoverPiece> tracks = track_pieces(seeds, cloud, index, longest_step, options);
     split_at_vertices(tracks, cloud, index, options);
     // a track's path is its curve's: a tree through points drawn at random along a helix can
     // cross between its turns
     std::vector<std::vector<std::size_t>> paths;
     for (const CoverPiece& track : tracks) paths.push_back(track.path);
     std::vector<std::vector<std::size_t>> tracked =
-        cleaned(curve_bands(tracks, cloud, index), &paths);
+        cleaned(curve_bands(tracks, cloud, index, options.band), &paths);
     // where both describe the cloud alike (often the same curves in another order), rounding
     // must not decide: a scaled copy of the cloud gets the curves the cloud gets
-    const double finished_length = description_length(result.curves, cloud);
-    if (description_length(tracked, cloud) < finished_length - 1e-9 * std::fabs(finished_length)) {
+    const double finished_length = description_length(result.curves, cloud, options.description);
+    if (description_length(tracked, cloud, options.description) <
+        finished_length - 1e-9 * std::fabs(finished_length)) {
         result.curves = std::move(tracked);
         result.tracks = true;
     }

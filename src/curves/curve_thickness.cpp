@@ -12,13 +12,9 @@
 
 namespace {
 
-constexpr std::size_t least_points = 12;
-constexpr double reach_spacings = 10.0;   // the neighbourhood whose principal line is taken
-constexpr std::size_t sample_size = 200;  // points of a curve whose neighbourhoods are measured
-constexpr std::size_t least_neighbours = 5;
-
 // The thickness of one curve; NaN where it cannot be told.
-double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cloud, double dims) {
+double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cloud, double dims,
+                    const ThicknessOptions& options) {
     const double spacing = middle_tree_edge(points, cloud);
     if (!(spacing > 0) || !std::isfinite(spacing)) return std::nan("");
 
@@ -27,14 +23,14 @@ double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cl
     for (std::size_t p : points)
         entries.emplace_back(std::vector<double>{cloud[p].x, cloud[p].y, cloud[p].z});
     Kdtree::KdTree tree(&entries, 2);
-    const std::size_t stride = std::max<std::size_t>(1, points.size() / sample_size);
+    const std::size_t stride = std::max<std::size_t>(1, points.size() / options.sample_size);
     std::vector<std::size_t> near, members;
     std::vector<double> spreads;
     for (std::size_t i = 0; i < points.size(); i += stride) {
         const Vec3 p = position(cloud, points[i]);
         const double at[3] = {p.x, p.y, p.z};
-        tree.range_positions(at, 3, reach_spacings * spacing, near);
-        if (near.size() < least_neighbours) continue;
+        tree.range_positions(at, 3, options.reach_spacings * spacing, near);
+        if (near.size() < options.least_neighbours) continue;
         members.clear();
         for (std::size_t j : near) members.push_back(points[j]);
         const PrincipalLine line = principal_line(cloud, members);
@@ -60,12 +56,12 @@ double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cl
 }  // namespace
 
 double curve_thickness(const std::vector<std::vector<std::size_t>>& curves, const PointCloud& cloud,
-                       double dims) {
+                       double dims, const ThicknessOptions& options) {
     std::vector<std::pair<double, std::size_t>> measured;  // thickness, points
     std::size_t total = 0;
     for (const auto& curve : curves) {
-        if (curve.size() < least_points) continue;
-        const double t = thickness_of(curve, cloud, dims);
+        if (curve.size() < options.least_points) continue;
+        const double t = thickness_of(curve, cloud, dims, options);
         if (!std::isfinite(t)) continue;
         measured.emplace_back(t, curve.size());
         total += curve.size();

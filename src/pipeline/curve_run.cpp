@@ -22,15 +22,6 @@ namespace {
 
 using ClusterGroup = std::vector<std::vector<std::size_t>>;
 
-// Curves at least this thick (curve_thickness: their jitter across against their spacing
-// along) are strips at the scale the cover rule judges pieces on. Of the benchmark's scenes,
-// those whose thinned cut describes them shorter have curves at most 1.25 thick; a jittered
-// line sampled at 0.6 of its jitter or more densely measures 1.4 or more, a line drawn in
-// pixels three wide 2.2.
-constexpr double thick_from = 1.5;
-constexpr double thin_radii_dnn[] = {2.0, 4.0, 8.0};
-// nats a point by which a thinned run must describe the whole cloud shorter to be taken
-constexpr double thinner_by = 0.05;
 // Merge heights below this are rounding, not distance: exactly collinear triplets measure
 // 1e-30 to 1e-14 apart (a tangent of a millionth and an offset of a millionth of s are no
 // distance a curve is told by), and the jump test took a jump among those for the cut,
@@ -67,7 +58,8 @@ double priced_length(const ClusterGroup& curves, const PointCloud& cloud,
         // a curve under three points is priced as noise, and so is one of no own points
         if (!own && curve.size() >= 3) ++unpriced;
     }
-    return description_length(curves, cloud) + static_cast<double>(unpriced) * curve_price(scale);
+    return description_length(curves, cloud, scale.options) +
+           static_cast<double>(unpriced) * curve_price(scale);
 }
 
 // Points on at least one of the curves.
@@ -92,8 +84,10 @@ TripletDendrogram over_whole_cloud(TripletDendrogram dendrogram, const ThinnedCl
 // The short persistent curves of the cloud, where the sparse choice takes them over the cover
 // rule's curves (which fail its own judgement); nothing otherwise.
 bool sparse_run(const PointCloud& cloud, const QuorvelParameters& params,
-                const ClusterGroup& cover_curves, const SparseChoice& choice, CurveRun& run) {
-    if (!choice.enabled || curve_like_share(cover_curves, cloud) >= choice.judged_share)
+                const ClusterGroup& cover_curves, const FinderOptions& options, CurveRun& run) {
+    const SparseChoice& choice = options.sparse;
+    if (!choice.enabled ||
+        curve_like_share(cover_curves, cloud, options.cover) >= choice.judged_share)
         return false;
     QuorvelParameters wide = params;
     wide.k = choice.k;
@@ -182,7 +176,8 @@ namespace {
 // cut_curves without its progress reports; under the cover rule without tracks where tracks is
 // false (only the finished curves wanted).
 ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
-                         QuorvelParameters& params, CoverResult* cover, bool tracks = true) {
+                         QuorvelParameters& params, CoverResult* cover, const CoverOptions& finder,
+                         bool tracks = true) {
     QuorvelParameters used = params;
     const bool at_t = rule == CutRule::given || rule == CutRule::cover_at;
     used.tauto = !at_t;
@@ -205,7 +200,7 @@ ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendr
     const std::size_t count = dendrogram.triplets.size();
     ClusterGroup result;
     if (rule == CutRule::cover || rule == CutRule::cover_at) {
-        CoverOptions options;
+        CoverOptions options = finder;
         options.m = used.m;
         options.gap_given = used.is_dmax;
         options.gap = used.dmax;
@@ -270,10 +265,10 @@ ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendr
 }  // namespace
 
 ClusterGroup cut_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
-                        QuorvelParameters& params, CoverResult* cover) {
+                        QuorvelParameters& params, CoverResult* cover, const CoverOptions& finder) {
     // the last of the stages that build_triplet_dendrogram reports
     host::progress(3, progress_stages, "mapping curves to points");
-    ClusterGroup result = cut_quietly(cloud, dendrogram, rule, params, cover);
+    ClusterGroup result = cut_quietly(cloud, dendrogram, rule, params, cover, finder);
     host::progress(progress_stages, progress_stages, "done");
     return result;
 }
@@ -315,8 +310,9 @@ namespace {
 // The curves of a cut of the dendrogram of a thinned cloud (triplets over its positions), as
 // cut_curves gives them, over the whole cloud.
 ClusterGroup cut_thinned(const ThinnedCloud& thinned, const TripletDendrogram& local, CutRule rule,
-                         QuorvelParameters& params, CoverResult* cover) {
-    return spread_curves(cut_curves(thinned.cloud, local, rule, params, cover), thinned);
+                         QuorvelParameters& params, CoverResult* cover,
+                         const CoverOptions& finder) {
+    return spread_curves(cut_curves(thinned.cloud, local, rule, params, cover, finder), thinned);
 }
 
 }  // namespace
@@ -324,8 +320,9 @@ ClusterGroup cut_thinned(const ThinnedCloud& thinned, const TripletDendrogram& l
 std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
                                               const TripletDendrogram& dendrogram,
                                               double thin_radius, CutRule rule,
-                                              QuorvelParameters& params, CoverResult* cover) {
-    if (!(thin_radius > 0)) return cut_curves(cloud, dendrogram, rule, params, cover);
+                                              QuorvelParameters& params, CoverResult* cover,
+                                              const CoverOptions& finder) {
+    if (!(thin_radius > 0)) return cut_curves(cloud, dendrogram, rule, params, cover, finder);
     const ThinnedCloud thinned = thin_cloud(cloud, thin_radius);
     constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
     std::vector<std::size_t> slot(cloud.size(), none);
@@ -339,20 +336,23 @@ std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
             p = slot[p];
         }
     }
-    return cut_thinned(thinned, local, rule, params, cover);
+    return cut_thinned(thinned, local, rule, params, cover, finder);
 }
 
-bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram) {
-    const DescriptionScale scale = description_scale(cloud);
+bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram,
+                  const FinderOptions& options) {
+    const DescriptionScale scale = description_scale(cloud, options.cover.description);
     if (!scale.informative) return false;
     QuorvelParameters params = default_cut(QuorvelParameters{});
     CoverResult cover;
-    cut_quietly(cloud, dendrogram, CutRule::cover, params, &cover, false);
-    return curve_thickness(cover.finished, cloud, scale.dims) >= thick_from;
+    cut_quietly(cloud, dendrogram, CutRule::cover, params, &cover, options.cover, false);
+    return curve_thickness(cover.finished, cloud, scale.dims, options.thinning.thickness) >=
+           options.thinning.thick_from;
 }
 
 CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
-                     const Thinning& thinning, const SparseChoice& sparse) {
+                     const Thinning& thinning, const FinderOptions& options) {
+    const CoverOptions& finder = options.cover;
     CurveRun run;
     run.used = params;
     if (!thinning.automatic && thinning.radius > 0) {
@@ -370,17 +370,17 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         run.dendrogram = over_whole_cloud(local, thinned);
         run.thin_radius = radius;
         run.kept = thinned.kept.size();
-        run.curves = cut_thinned(thinned, local, rule, run.used, &run.cover);
+        run.curves = cut_thinned(thinned, local, rule, run.used, &run.cover, finder);
         return run;
     }
     // a cut finished as the cover rule finishes is thinned as the rule's own
     if (!thinning.automatic || (rule != CutRule::cover && rule != CutRule::cover_at)) {
         run.dendrogram = build_triplet_dendrogram(cloud, run.used);
         run.kept = cloud.size();
-        run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover);
+        run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover, finder);
         if (is_default_cut(rule, params)) {
             const ClusterGroup cover_curves = run.curves;
-            if (sparse_run(cloud, params, cover_curves, sparse, run)) run.used.t_used = nan_cut();
+            if (sparse_run(cloud, params, cover_curves, options, run)) run.used.t_used = nan_cut();
         }
         return run;
     }
@@ -392,8 +392,8 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
     QuorvelParameters decided = default_cut(run.used);
     CoverResult decided_cover;
     ClusterGroup decided_curves =
-        cut_quietly(cloud, run.dendrogram, CutRule::cover, decided, &decided_cover);
-    if (is_default_cut(rule, params) && sparse_run(cloud, params, decided_curves, sparse, run)) {
+        cut_quietly(cloud, run.dendrogram, CutRule::cover, decided, &decided_cover, finder);
+    if (is_default_cut(rule, params) && sparse_run(cloud, params, decided_curves, options, run)) {
         // the per-branch cut of the second dendrogram has no one height
         host::progress(3, progress_stages, "mapping curves to points");
         run.used = decided;
@@ -402,18 +402,19 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         host::progress(progress_stages, progress_stages, "done");
         return run;
     }
-    const DescriptionScale scale = description_scale(cloud);
+    const ThinningChoice& choice = options.thinning;
+    const DescriptionScale scale = description_scale(cloud, finder.description);
     ThinnedCloud best;  // the cloud of the thinned run taken
     // thickness is measured on the finished curves: tracks are paths through a strip, each
     // as thin as a path
-    if (scale.informative &&
-        curve_thickness(decided_cover.finished, cloud, scale.dims) >= thick_from) {
+    if (scale.informative && curve_thickness(decided_cover.finished, cloud, scale.dims,
+                                             choice.thickness) >= choice.thick_from) {
         const double dnn = compute_dnn(cloud);
         double shortest = priced_length(decided_curves, cloud, scale) -
-                          thinner_by * static_cast<double>(cloud.size());
+                          choice.thinner_by * static_cast<double>(cloud.size());
         // thinning is to find the curves whole, not to give them up for noise
         const std::size_t covered = points_on(decided_curves, cloud.size());
-        for (double factor : thin_radii_dnn) {
+        for (double factor : choice.radii_dnn) {
             host::check_interrupt();
             const std::string trying =
                 "trying the cloud thinned to " + std::to_string(static_cast<int>(factor)) + " dNN";
@@ -431,7 +432,8 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
             QuorvelParameters cut = default_cut(built);
             CoverResult cover;
             ClusterGroup curves = spread_curves(
-                cut_quietly(thinned.cloud, dendrogram, CutRule::cover, cut, &cover), thinned);
+                cut_quietly(thinned.cloud, dendrogram, CutRule::cover, cut, &cover, finder),
+                thinned);
             if (points_on(curves, cloud.size()) < covered) continue;
             const double length = priced_length(curves, cloud, scale);
             if (!(length < shortest)) continue;
@@ -453,9 +455,9 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         run.curves = std::move(decided_curves);
         host::progress(progress_stages, progress_stages, "done");
     } else if (run.thin_radius > 0) {
-        run.curves = cut_thinned(best, run.dendrogram, rule, run.used, &run.cover);
+        run.curves = cut_thinned(best, run.dendrogram, rule, run.used, &run.cover, finder);
     } else {
-        run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover);
+        run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover, finder);
     }
     if (run.thin_radius > 0) run.dendrogram = over_whole_cloud(std::move(run.dendrogram), best);
     return run;
