@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -173,12 +174,9 @@ TripletDendrogram build_triplet_dendrogram(const PointCloud& cloud, QuorvelParam
 
 namespace {
 
-// cut_curves without its progress reports; under the cover rule without tracks where tracks is
-// false (only the finished curves wanted).
-ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
-                         QuorvelParameters& params, CoverResult* cover, const CoverOptions& finder,
-                         bool tracks = true) {
-    QuorvelParameters used = params;
+// The parameters of a cut as the cut uses them: its values checked (a run's dendrogram may be cut
+// with other values than it was built with) and a relative dmax made absolute.
+QuorvelParameters cut_values(const PointCloud& cloud, QuorvelParameters used, CutRule rule) {
     const bool at_t = rule == CutRule::given || rule == CutRule::cover_at;
     used.tauto = !at_t;
     if (at_t && !(used.t >= 0))
@@ -196,68 +194,90 @@ ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendr
     }
     used.tauto_used = used.tauto;
     used.removed_clusters = 0;
+    return used;
+}
 
+// The cover rule's cut (or the cut at used.t finished as the rule finishes, for cover_at), its
+// m and gap from used, without tracks where tracks is false.
+ClusterGroup cover_rule_cut(const PointCloud& cloud, const TripletDendrogram& dendrogram,
+                            CutRule rule, QuorvelParameters& used, CoverResult* cover,
+                            const CoverOptions& finder, bool tracks) {
+    CoverOptions options = finder;
+    options.m = used.m;
+    options.gap_given = used.is_dmax;
+    options.gap = used.dmax;
+    options.tracks = tracks;
+    CoverResult chosen = rule == CutRule::cover
+                             ? cover_cut(dendrogram.triplets, dendrogram.merge.data(),
+                                         dendrogram.height.data(), cloud, options)
+                             : cover_cut_at(dendrogram.triplets, dendrogram.merge.data(),
+                                            dendrogram.height.data(), cloud, options, used.t);
+    used.t_used = chosen.t;
+    used.removed_clusters = chosen.removed_clusters;
+    ClusterGroup result = std::move(chosen.curves);
+    if (cover != nullptr) {
+        chosen.curves.clear();
+        *cover = std::move(chosen);
+    }
+    return result;
+}
+
+// The cut at used.t or at the jump in the merge heights, as the specified driver cuts: small
+// clusters dropped, triplets mapped to points, gaps split.
+ClusterGroup plain_cut(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
+                       QuorvelParameters& used) {
     const std::size_t count = dendrogram.triplets.size();
     ClusterGroup result;
-    if (rule == CutRule::cover || rule == CutRule::cover_at) {
-        CoverOptions options = finder;
-        options.m = used.m;
-        options.gap_given = used.is_dmax;
-        options.gap = used.dmax;
-        options.tracks = tracks;
-        CoverResult chosen = rule == CutRule::cover
-                                 ? cover_cut(dendrogram.triplets, dendrogram.merge.data(),
-                                             dendrogram.height.data(), cloud, options)
-                                 : cover_cut_at(dendrogram.triplets, dendrogram.merge.data(),
-                                                dendrogram.height.data(), cloud, options, used.t);
-        used.t_used = chosen.t;
-        used.removed_clusters = chosen.removed_clusters;
-        result = std::move(chosen.curves);
-        if (cover != nullptr) {
-            chosen.curves.clear();
-            *cover = std::move(chosen);
-        }
-    } else {
-        used.t_used = std::numeric_limits<double>::quiet_NaN();
-        const double* heights = dendrogram.height.data();
-        std::vector<double> floored;
-        const bool jump = rule == CutRule::jump && used.tauto && !dendrogram.height.empty();
-        if (jump) {
-            floored = dendrogram.height;
-            for (double& h : floored)
-                if (h < rounding_height) h = 0.0;
-            heights = floored.data();
-        }
-        const std::size_t first = result.size();
-        cut_dendrogram(count, dendrogram.merge.data(), heights, used.t, used.tauto, &used.t_used,
-                       result);
-        if (jump) {
-            // the cut between the true heights, as the jump test places it
-            const std::vector<double>& h = dendrogram.height;
-            const std::size_t k = result.size() - first;
-            const std::size_t i = count - k;
-            used.t_used = k == 1 ? h.back() : (h[i - 1] + h[i]) * 0.5;
-        }
-        // small clusters go before the mapping, so m counts triplets, not points
-        used.removed_clusters = cleanup_cluster_group(result, used.m);
-        for (auto& cluster : result) {
-            std::vector<std::size_t> points;
-            points.reserve(3 * cluster.size());
-            for (std::size_t t : cluster)
-                points.insert(points.end(), dendrogram.triplets[t].begin(),
-                              dendrogram.triplets[t].end());
-            std::sort(points.begin(), points.end());
-            points.erase(std::unique(points.begin(), points.end()), points.end());
-            cluster.swap(points);
-        }
-        if (used.is_dmax) {
-            // gaps are measured on the input cloud, as the specified driver does
-            ClusterGroup pieces;
-            for (const auto& cluster : result)
-                max_step(pieces, cluster, cloud, used.dmax, used.m + 2);
-            result = std::move(pieces);
-        }
+    used.t_used = std::numeric_limits<double>::quiet_NaN();
+    const double* heights = dendrogram.height.data();
+    std::vector<double> floored;
+    const bool jump = rule == CutRule::jump && used.tauto && !dendrogram.height.empty();
+    if (jump) {
+        floored = dendrogram.height;
+        for (double& h : floored)
+            if (h < rounding_height) h = 0.0;
+        heights = floored.data();
     }
+    const std::size_t first = result.size();
+    cut_dendrogram(count, dendrogram.merge.data(), heights, used.t, used.tauto, &used.t_used,
+                   result);
+    if (jump) {
+        // the cut between the true heights, as the jump test places it
+        const std::vector<double>& h = dendrogram.height;
+        const std::size_t k = result.size() - first;
+        const std::size_t i = count - k;
+        used.t_used = k == 1 ? h.back() : (h[i - 1] + h[i]) * 0.5;
+    }
+    // small clusters go before the mapping, so m counts triplets, not points
+    used.removed_clusters = cleanup_cluster_group(result, used.m);
+    for (auto& cluster : result) {
+        std::vector<std::size_t> points;
+        points.reserve(3 * cluster.size());
+        for (std::size_t t : cluster)
+            points.insert(points.end(), dendrogram.triplets[t].begin(),
+                          dendrogram.triplets[t].end());
+        std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        cluster.swap(points);
+    }
+    if (used.is_dmax) {
+        // gaps are measured on the input cloud, as the specified driver does
+        ClusterGroup pieces;
+        for (const auto& cluster : result) max_step(pieces, cluster, cloud, used.dmax, used.m + 2);
+        result = std::move(pieces);
+    }
+    return result;
+}
+
+// cut_curves without its progress reports; under the cover rule without tracks where tracks is
+// false (only the finished curves wanted).
+ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
+                         QuorvelParameters& params, CoverResult* cover, const CoverOptions& finder,
+                         bool tracks = true) {
+    QuorvelParameters used = cut_values(cloud, params, rule);
+    ClusterGroup result = rule == CutRule::cover || rule == CutRule::cover_at
+                              ? cover_rule_cut(cloud, dendrogram, rule, used, cover, finder, tracks)
+                              : plain_cut(cloud, dendrogram, rule, used);
     params = used;
     return result;
 }
@@ -339,6 +359,173 @@ std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
     return cut_thinned(thinned, local, rule, params, cover, finder);
 }
 
+namespace {
+
+// Whether the finished curves of the cover rule's cut are strips at the scale it judges pieces on.
+// Thickness is measured on the finished curves: tracks are paths through a strip, each as thin
+// as a path.
+bool thick(const CoverResult& cover, const PointCloud& cloud, const DescriptionScale& scale,
+           const ThinningChoice& choice) {
+    return scale.informative && curve_thickness(cover.finished, cloud, scale.dims,
+                                                choice.thickness) >= choice.thick_from;
+}
+
+// The cover rule's own cut (m = 5, no gap given) of a run built with the parameters built: it
+// decides whether the short sparse curves are taken and whether thinned copies are tried.
+struct DecidingCut {
+    QuorvelParameters used;
+    CoverResult cover;
+    ClusterGroup curves;
+};
+
+DecidingCut deciding_cut(const PointCloud& cloud, const TripletDendrogram& dendrogram,
+                         const QuorvelParameters& built, const CoverOptions& finder) {
+    DecidingCut cut;
+    cut.used = default_cut(built);
+    cut.curves = cut_quietly(cloud, dendrogram, CutRule::cover, cut.used, &cut.cover, finder);
+    return cut;
+}
+
+// A thinned copy of the cloud, built and cut by the cover rule; its curves over the whole cloud.
+struct ThinnedRun {
+    ThinnedCloud thinned;
+    double radius = 0.0;
+    TripletDendrogram dendrogram;  // over the thinned cloud
+    QuorvelParameters built;
+    DecidingCut cut;
+};
+
+// The cloud thinned to each of the choice's radii in turn, built and cut: the run whose curves
+// hold at least as many points as the whole cloud's and describe it shortest, by the choice's
+// margin at least; none where no thinned run does.
+std::optional<ThinnedRun> thinner_run(const PointCloud& cloud, const QuorvelParameters& params,
+                                      const DecidingCut& whole, const DescriptionScale& scale,
+                                      const FinderOptions& options) {
+    const ThinningChoice& choice = options.thinning;
+    const double dnn = compute_dnn(cloud);
+    double shortest = priced_length(whole.curves, cloud, scale) -
+                      choice.thinner_by * static_cast<double>(cloud.size());
+    // thinning is to find the curves whole, not to give them up for noise
+    const std::size_t covered = points_on(whole.curves, cloud.size());
+    std::optional<ThinnedRun> best;
+    for (double factor : choice.radii_dnn) {
+        host::check_interrupt();
+        const std::string trying =
+            "trying the cloud thinned to " + std::to_string(static_cast<int>(factor)) + " dNN";
+        host::progress_within(1.0, trying.c_str());
+        const host::QuietProgress quiet;
+        ThinnedRun run;
+        run.radius = factor * dnn;
+        run.thinned = thin_cloud(cloud, run.radius);
+        if (run.thinned.kept.size() == cloud.size()) continue;
+        run.built = params;
+        try {
+            run.dendrogram = build_triplet_dendrogram(run.thinned.cloud, run.built);
+        } catch (const std::invalid_argument&) {
+            continue;  // too few points left to form triplets of
+        }
+        run.cut = deciding_cut(run.thinned.cloud, run.dendrogram, run.built, options.cover);
+        run.cut.curves = spread_curves(run.cut.curves, run.thinned);
+        if (points_on(run.cut.curves, cloud.size()) < covered) continue;
+        const double length = priced_length(run.cut.curves, cloud, scale);
+        if (!(length < shortest)) continue;
+        shortest = length;
+        best = std::move(run);
+    }
+    return best;
+}
+
+// A run on the cloud thinned to the radius the user gave.
+CurveRun run_thinned(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
+                     const Thinning& thinning, const CoverOptions& finder) {
+    CurveRun run;
+    run.used = params;
+    require_valid(cloud, params);
+    const double radius =
+        thinning.radius_dnn ? thinning.radius * compute_dnn(cloud) : thinning.radius;
+    const ThinnedCloud thinned = thin_cloud(cloud, radius);
+    // dNN of the kept points would fail for want of a second point, in words about dNN
+    if (thinned.kept.size() < 2 && cloud.size() >= 2)
+        throw std::invalid_argument("[quorvel] thinning radius (-thin) too large: it keeps " +
+                                    std::to_string(thinned.kept.size()) + " of " +
+                                    std::to_string(cloud.size()) +
+                                    " points, a curve needs more; give a smaller one");
+    const TripletDendrogram local = build_triplet_dendrogram(thinned.cloud, run.used);
+    run.dendrogram = over_whole_cloud(local, thinned);
+    run.thin_radius = radius;
+    run.kept = thinned.kept.size();
+    run.curves = cut_thinned(thinned, local, rule, run.used, &run.cover, finder);
+    return run;
+}
+
+// A run on the whole cloud without thinning; under the cover rule's own cut the short sparse
+// curves are taken where the sparse choice takes them.
+CurveRun run_whole(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
+                   const FinderOptions& options) {
+    CurveRun run;
+    run.used = params;
+    run.dendrogram = build_triplet_dendrogram(cloud, run.used);
+    run.kept = cloud.size();
+    run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover, options.cover);
+    if (is_default_cut(rule, params)) {
+        const ClusterGroup cover_curves = run.curves;
+        if (sparse_run(cloud, params, cover_curves, options, run)) run.used.t_used = nan_cut();
+    }
+    return run;
+}
+
+// A run under the cover rule with automatic thinning: the rule's own cut of the whole cloud
+// decides; the short sparse curves are taken where the sparse choice takes them, else a thinned
+// copy where the curves are thick and a thinned run describes the cloud shorter; the cut asked
+// for is then made of the run taken.
+CurveRun run_deciding(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
+                      const FinderOptions& options) {
+    CurveRun run;
+    run.used = params;
+    run.dendrogram = build_triplet_dendrogram(cloud, run.used);
+    run.kept = cloud.size();
+    // the rule reports its steps
+    host::progress(3, progress_stages, "cover rule");
+    DecidingCut decided = deciding_cut(cloud, run.dendrogram, run.used, options.cover);
+    const bool default_asked = is_default_cut(rule, params);
+    if (default_asked && sparse_run(cloud, params, decided.curves, options, run)) {
+        // the per-branch cut of the second dendrogram has no one height
+        host::progress(3, progress_stages, "mapping curves to points");
+        run.used = decided.used;
+        run.used.t_used = nan_cut();
+        run.cover = std::move(decided.cover);
+        host::progress(progress_stages, progress_stages, "done");
+        return run;
+    }
+    const DescriptionScale scale = description_scale(cloud, options.cover.description);
+    std::optional<ThinnedRun> thinner;
+    if (thick(decided.cover, cloud, scale, options.thinning))
+        thinner = thinner_run(cloud, params, decided, scale, options);
+    if (thinner) {
+        run.dendrogram = std::move(thinner->dendrogram);  // over the thinned cloud until the end
+        run.thin_radius = thinner->radius;
+        run.kept = thinner->thinned.kept.size();
+        run.used = thinner->built;
+        decided = std::move(thinner->cut);
+    }
+    if (default_asked) {
+        // the cut asked for is the one that decided
+        run.used = decided.used;
+        run.cover = std::move(decided.cover);
+        run.curves = std::move(decided.curves);
+        host::progress(progress_stages, progress_stages, "done");
+    } else if (thinner) {
+        run.curves = cut_thinned(thinner->thinned, run.dendrogram, rule, run.used, &run.cover,
+                                 options.cover);
+    } else {
+        run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover, options.cover);
+    }
+    if (thinner) run.dendrogram = over_whole_cloud(std::move(run.dendrogram), thinner->thinned);
+    return run;
+}
+
+}  // namespace
+
 bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram,
                   const FinderOptions& options) {
     const DescriptionScale scale = description_scale(cloud, options.cover.description);
@@ -346,119 +533,15 @@ bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram,
     QuorvelParameters params = default_cut(QuorvelParameters{});
     CoverResult cover;
     cut_quietly(cloud, dendrogram, CutRule::cover, params, &cover, options.cover, false);
-    return curve_thickness(cover.finished, cloud, scale.dims, options.thinning.thickness) >=
-           options.thinning.thick_from;
+    return thick(cover, cloud, scale, options.thinning);
 }
 
 CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
                      const Thinning& thinning, const FinderOptions& options) {
-    const CoverOptions& finder = options.cover;
-    CurveRun run;
-    run.used = params;
-    if (!thinning.automatic && thinning.radius > 0) {
-        require_valid(cloud, params);
-        const double radius =
-            thinning.radius_dnn ? thinning.radius * compute_dnn(cloud) : thinning.radius;
-        const ThinnedCloud thinned = thin_cloud(cloud, radius);
-        // dNN of the kept points would fail for want of a second point, in words about dNN
-        if (thinned.kept.size() < 2 && cloud.size() >= 2)
-            throw std::invalid_argument("[quorvel] thinning radius (-thin) too large: it keeps " +
-                                        std::to_string(thinned.kept.size()) + " of " +
-                                        std::to_string(cloud.size()) +
-                                        " points, a curve needs more; give a smaller one");
-        const TripletDendrogram local = build_triplet_dendrogram(thinned.cloud, run.used);
-        run.dendrogram = over_whole_cloud(local, thinned);
-        run.thin_radius = radius;
-        run.kept = thinned.kept.size();
-        run.curves = cut_thinned(thinned, local, rule, run.used, &run.cover, finder);
-        return run;
-    }
+    if (!thinning.automatic && thinning.radius > 0)
+        return run_thinned(cloud, params, rule, thinning, options.cover);
     // a cut finished as the cover rule finishes is thinned as the rule's own
-    if (!thinning.automatic || (rule != CutRule::cover && rule != CutRule::cover_at)) {
-        run.dendrogram = build_triplet_dendrogram(cloud, run.used);
-        run.kept = cloud.size();
-        run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover, finder);
-        if (is_default_cut(rule, params)) {
-            const ClusterGroup cover_curves = run.curves;
-            if (sparse_run(cloud, params, cover_curves, options, run)) run.used.t_used = nan_cut();
-        }
-        return run;
-    }
-
-    run.dendrogram = build_triplet_dendrogram(cloud, run.used);
-    run.kept = cloud.size();
-    // the cover rule's own cut of the whole cloud, which decides; the rule reports its steps
-    host::progress(3, progress_stages, "cover rule");
-    QuorvelParameters decided = default_cut(run.used);
-    CoverResult decided_cover;
-    ClusterGroup decided_curves =
-        cut_quietly(cloud, run.dendrogram, CutRule::cover, decided, &decided_cover, finder);
-    if (is_default_cut(rule, params) && sparse_run(cloud, params, decided_curves, options, run)) {
-        // the per-branch cut of the second dendrogram has no one height
-        host::progress(3, progress_stages, "mapping curves to points");
-        run.used = decided;
-        run.used.t_used = nan_cut();
-        run.cover = std::move(decided_cover);
-        host::progress(progress_stages, progress_stages, "done");
-        return run;
-    }
-    const ThinningChoice& choice = options.thinning;
-    const DescriptionScale scale = description_scale(cloud, finder.description);
-    ThinnedCloud best;  // the cloud of the thinned run taken
-    // thickness is measured on the finished curves: tracks are paths through a strip, each
-    // as thin as a path
-    if (scale.informative && curve_thickness(decided_cover.finished, cloud, scale.dims,
-                                             choice.thickness) >= choice.thick_from) {
-        const double dnn = compute_dnn(cloud);
-        double shortest = priced_length(decided_curves, cloud, scale) -
-                          choice.thinner_by * static_cast<double>(cloud.size());
-        // thinning is to find the curves whole, not to give them up for noise
-        const std::size_t covered = points_on(decided_curves, cloud.size());
-        for (double factor : choice.radii_dnn) {
-            host::check_interrupt();
-            const std::string trying =
-                "trying the cloud thinned to " + std::to_string(static_cast<int>(factor)) + " dNN";
-            host::progress_within(1.0, trying.c_str());
-            const host::QuietProgress quiet;
-            ThinnedCloud thinned = thin_cloud(cloud, factor * dnn);
-            if (thinned.kept.size() == cloud.size()) continue;
-            QuorvelParameters built = params;
-            TripletDendrogram dendrogram;
-            try {
-                dendrogram = build_triplet_dendrogram(thinned.cloud, built);
-            } catch (const std::invalid_argument&) {
-                continue;  // too few points left to form triplets of
-            }
-            QuorvelParameters cut = default_cut(built);
-            CoverResult cover;
-            ClusterGroup curves = spread_curves(
-                cut_quietly(thinned.cloud, dendrogram, CutRule::cover, cut, &cover, finder),
-                thinned);
-            if (points_on(curves, cloud.size()) < covered) continue;
-            const double length = priced_length(curves, cloud, scale);
-            if (!(length < shortest)) continue;
-            shortest = length;
-            run.dendrogram = std::move(dendrogram);  // over the thinned cloud until the end
-            run.thin_radius = factor * dnn;
-            run.kept = thinned.kept.size();
-            run.used = built;
-            decided = cut;
-            decided_cover = std::move(cover);
-            decided_curves = std::move(curves);
-            best = std::move(thinned);
-        }
-    }
-    if (is_default_cut(rule, params)) {
-        // the cut asked for is the one that decided
-        run.used = decided;
-        run.cover = std::move(decided_cover);
-        run.curves = std::move(decided_curves);
-        host::progress(progress_stages, progress_stages, "done");
-    } else if (run.thin_radius > 0) {
-        run.curves = cut_thinned(best, run.dendrogram, rule, run.used, &run.cover, finder);
-    } else {
-        run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover, finder);
-    }
-    if (run.thin_radius > 0) run.dendrogram = over_whole_cloud(std::move(run.dendrogram), best);
-    return run;
+    if (!thinning.automatic || (rule != CutRule::cover && rule != CutRule::cover_at))
+        return run_whole(cloud, params, rule, options);
+    return run_deciding(cloud, params, rule, options);
 }
