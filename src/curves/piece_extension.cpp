@@ -11,6 +11,19 @@
 // nothing ahead looks further, as far as four of those steps, for a point in the open: none
 // of any piece's points near it, so the walk does not hop beside its own piece or onto a
 // neighbouring curve.
+//
+// This walk and the track following (piece_tracking.cpp) both grow a path at its end one point
+// at a time, but they are not one growing routine over two region models, as CGAL's region
+// growing is (a neighbour query, then every neighbour that passes is_part_of_region joins the
+// region, which update refits now and then): what differs between them is the whole step, not
+// an accept test and an update. Here one point is taken a step, the nearest ahead among those
+// within a fixed tube around the continuation; a point another piece holds is a third outcome,
+// passed over or, near that piece's end and running the same way, the end of the walk (joining
+// decides there); and the search itself follows the path's own steps (a farther one into the
+// open past the gaps of random sampling). The tracker ranks the points ahead by a cost against
+// a line, arc or helix fitted to the end, looks farther only where a far point could still
+// win, and stops at its own other end and at vertices. A loop shared by both would be the few
+// lines of fit, choose, take, with every decision behind a hook; each reads better whole.
 #include "curves/piece_extension.h"
 
 #include <algorithm>

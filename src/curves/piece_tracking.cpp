@@ -1,3 +1,10 @@
+// Tracks grown from the seeds of pieces and joined. The growing is not one routine with the walk
+// past a piece's ends (piece_extension.cpp, whose opening says more): both take one point a
+// step, but here the points ahead are ranked by a cost against a line, arc or helix refitted to
+// the end each step (a helix's axis kept between steps), a farther ring is searched only where a
+// point there could still win, and a track stops at its own other end and at vertices; the walk
+// takes the nearest point in a fixed tube and stops at another piece's end. A loop shared by
+// both would hold none of what decides.
 #include "curves/piece_tracking.h"
 
 #include <algorithm>
