@@ -29,9 +29,9 @@
 #include <queue>
 #include <utility>
 
-#include "curves/end_grid.h"
 #include "curves/path_end.h"
 #include "curves/piece_judgement.h"
+#include "curves/spaced_ends.h"
 #include "geometry/cloud_index.h"
 #include "geometry/vec3.h"
 
@@ -176,7 +176,8 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
     std::vector<char> alive(pieces.size(), 1);
     std::vector<char> closed(pieces.size(), 0);  // of each piece: it was closed on itself
     std::vector<End> ends;
-    std::vector<char> open;  // of each end: its piece is alive and it was not joined
+    std::vector<char> open;              // of each end: its piece is alive and it was not joined
+    std::vector<std::size_t> first_end;  // of each piece: its ends are from there to the next's
 
     // the piece that holds each point (of points held twice, the later piece)
     std::vector<std::size_t> holder(cloud.size(), nobody);
@@ -192,15 +193,32 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         }
     };
     std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> pairs;
-    // Two ends pair only within reach spacings of the wider-spaced piece, so a grid of cells of
-    // that size over the ends finds every candidate; many pieces are then not many pairs.
-    double widest_spacing = 0.0;
-    for (const CoverPiece& piece : pieces) widest_spacing = std::max(widest_spacing, piece.spacing);
-    EndGrid grid(joining.reach * widest_spacing);
+    // Two ends pair only within reach spacings of the wider-spaced piece, so grids of the open
+    // ends by their pieces' spacings find every candidate; many pieces are then not many pairs.
+    SpacedEnds grid(joining.reach);
     const double cos_along = std::cos(joining.along_degrees * pi / 180.0);
+    // An end with junction_ends other ends within junction_reach of it, besides the two of the
+    // piece it pairs with, is at a junction with every end it pairs with, but for a pair that
+    // closely continues each other's line (the walk below counts those ends alike); where many
+    // tracks leave one vertex, this spares a walk through the crowd for each of its pairs.
+    // The reach is taken a little short, so that rounding cannot put such an end off the
+    // stretch.
+    const std::size_t crowd = joining.junction_ends + 2;
+    auto crowded = [&](std::size_t e) {
+        const End& a = ends[e];
+        const double r = joining.junction_reach * pieces[a.piece].spacing * (1.0 - 1e-9);
+        std::size_t others = 0;
+        grid.near(a.p, r, [&](std::size_t g) {
+            if (open[g] && ends[g].piece != a.piece && norm(ends[g].p - a.p) <= r) ++others;
+            return others < crowd;
+        });
+        return others >= crowd;
+    };
+    std::vector<char> crowded_first;  // of each end while the first pairs are formed, else empty
     // Pairs of end e with the open ends from `from` on that it could continue into: of other
     // pieces, or the other end of its own piece if that closes it.
     auto pair_up = [&](std::size_t e, std::size_t from) {
+        const bool e_crowded = crowded_first.empty() ? crowded(e) : crowded_first[e] != 0;
         auto consider = [&](std::size_t f) {
             if (f < from || !open[f] || f == e) return;
             const End& a = ends[e];
@@ -214,6 +232,10 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
                          a.length >= joining.loop_min_length * spacing)
                      : !(d <= joining.reach * spacing))
                 return;
+            // a crowded end is at a junction but where the pair closely continues each other's
+            // line, which neither a closing nor a pair across another piece does
+            const bool at_crowd = e_crowded || (!crowded_first.empty() && crowded_first[f]);
+            if (loop && at_crowd) return;
             auto lateral = [&](Vec3 dir) {
                 const double ahead = dot(link, dir);
                 return std::sqrt(std::max(0.0, d * d - ahead * ahead));
@@ -244,6 +266,7 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
                     points_along(index, arc, spacing, joining.crossing_within * spacing));
                 if (!crossed) return;
             } else if (!within_limits(joining.lateral_limit, joining.max_bend_degrees)) {
+                if (at_crowd) return;
                 if (!within_limits(joining.crossing_lateral_limit, joining.crossing_bend_degrees))
                     return;
                 const Vec3 mid = a.p + 0.5 * link;
@@ -257,6 +280,7 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
             // joint; they run along the stretch, where the tracks' ends point across it.
             const bool close = !crossed && off <= joining.close_lateral * spacing &&
                                bend <= joining.close_bend_degrees * pi / 180.0;
+            if (!close && at_crowd) return;
             std::size_t others = 0, across = 0;
             // the walk stops as soon as the ends seen make a junction
             auto junction = [&] {
@@ -283,20 +307,30 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         const std::size_t piece = ends[e].piece;
         if (e > 0 && ends[e - 1].piece == piece) consider(e - 1);
         if (e + 1 < ends.size() && ends[e + 1].piece == piece) consider(e + 1);
-        grid.near(ends[e].p, joining.reach * widest_spacing, [&](std::size_t f) {
+        grid.within_reach(ends[e].p, pieces[piece].spacing, [&](std::size_t f) {
             if (ends[f].piece != piece) consider(f);
         });
     };
     auto add_piece_ends = [&](std::size_t i) {
         const std::size_t first = ends.size();
+        first_end.push_back(first);
         add_ends(pieces[i], i, cloud, options.path_end, ends);
         open.resize(ends.size(), 1);
-        for (std::size_t e = first; e < ends.size(); ++e) grid.add(e, ends[e].p);
-        widest_spacing = std::max(widest_spacing, pieces[i].spacing);
+        for (std::size_t e = first; e < ends.size(); ++e) grid.add(e, ends[e].p, pieces[i].spacing);
         return first;
     };
+    auto close_ends = [&](std::size_t i) {
+        const std::size_t last = i + 1 < first_end.size() ? first_end[i + 1] : ends.size();
+        for (std::size_t g = first_end[i]; g < last; ++g) {
+            open[g] = 0;
+            grid.remove(g);
+        }
+    };
     for (std::size_t i = 0; i < pieces.size(); ++i) add_piece_ends(i);
+    crowded_first.resize(ends.size());
+    for (std::size_t e = 0; e < ends.size(); ++e) crowded_first[e] = crowded(e);
     for (std::size_t e = 0; e < ends.size(); ++e) pair_up(e, e + 1);
+    crowded_first.clear();
 
     while (!pairs.empty()) {
         const Pair pair = pairs.top();
@@ -346,8 +380,8 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         }
         if (!one_curve(judged)) continue;
         alive[a] = alive[b] = 0;
-        for (std::size_t g = 0; g < ends.size(); ++g)
-            if (ends[g].piece == a || ends[g].piece == b) open[g] = 0;
+        close_ends(a);
+        if (b != a) close_ends(b);
         for (std::size_t q : judged[0].points) holder[q] = pieces.size();
         pieces.push_back(std::move(judged[0]));
         alive.push_back(1);
