@@ -16,8 +16,8 @@
 #include <utility>
 
 #include "curves/end_fit.h"
-#include "curves/end_grid.h"
 #include "curves/path_end.h"
+#include "curves/spaced_ends.h"
 #include "curves/vertex_split.h"
 #include "geometry/quantiles.h"
 #include "geometry/vec3.h"
@@ -112,7 +112,7 @@ EndFit fit_back(const std::vector<Vec3>& pos, double spacing, const TrackingOpti
 // marks as it takes them). self is the seed's piece, ends those of all pieces.
 void grow(std::vector<std::size_t>& path, double spacing, double longest_step,
           const PointCloud& cloud, CloudIndex& index, std::vector<char>& on, std::size_t self,
-          const PieceEnds& ends, const CoverOptions& options) {
+          PieceEnds& ends, const CoverOptions& options) {
     const TrackingOptions& tracking = options.tracking;
     std::vector<Vec3> pos;
     for (std::size_t p : path) pos.push_back(position(cloud, p));
@@ -168,7 +168,7 @@ void grow(std::vector<std::size_t>& path, double spacing, double longest_step,
         pos.push_back(position(cloud, next));
         // the way the track runs, from its fit: a single step is thrown about by jitter
         if (pieces_ending_near(pos.back(), end_direction(fit),
-                               options.vertices.reach_spacings * spacing, self, ends, index,
+                               options.vertices.reach_spacings * spacing, self, ends,
                                options.vertices) >= options.vertices.end_count)
             return;
     }
@@ -203,7 +203,7 @@ struct LinkEnd {
 
 // Whether two other ends lie near the link from a to b, their ways not along it.
 bool at_junction(const LinkEnd& a, const LinkEnd& b, const std::vector<LinkEnd>& ends,
-                 const std::vector<char>& open, const EndGrid& grid, double spacing,
+                 const std::vector<char>& open, const SpacedEnds& grid, double spacing,
                  const TrackingOptions& tracking) {
     const Vec3 link = b.p - a.p;
     const double d = norm(link);
@@ -225,11 +225,9 @@ bool at_junction(const LinkEnd& a, const LinkEnd& b, const std::vector<LinkEnd>&
 void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, double longest_step,
                  const TrackingOptions& tracking) {
     std::vector<LinkEnd> ends;
-    double widest = 0.0;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const std::vector<std::size_t>& path = tracks[i].path;
         if (path.size() < tracking.least_path) continue;
-        widest = std::max(widest, tracks[i].spacing);
         std::vector<Vec3> pos;
         for (std::size_t p : path) pos.push_back(position(cloud, p));
         for (bool back : {true, false}) {
@@ -246,8 +244,10 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, doubl
         }
     }
     if (ends.size() < 4) return;
-    EndGrid grid(tracking.link_reach * widest);
-    for (std::size_t e = 0; e < ends.size(); ++e) grid.add(e, ends[e].p);
+    // an end reaches at most link_reach of its track's spacings
+    SpacedEnds grid(tracking.link_reach);
+    for (std::size_t e = 0; e < ends.size(); ++e)
+        grid.add(e, ends[e].p, tracks[ends[e].track].spacing);
     std::vector<char> open(ends.size(), 1);
 
     struct Pair {
@@ -259,7 +259,7 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, doubl
     };
     std::vector<Pair> pairs;
     for (std::size_t a = 0; a < ends.size(); ++a) {
-        grid.near(ends[a].p, tracking.link_reach * widest, [&](std::size_t b) {
+        grid.within_reach(ends[a].p, tracks[ends[a].track].spacing, [&](std::size_t b) {
             if (b <= a) return;
             const LinkEnd& ea = ends[a];
             const LinkEnd& eb = ends[b];
@@ -323,7 +323,7 @@ std::vector<CoverPiece> track_pieces(const std::vector<CoverPiece>& pieces, cons
         return pieces[a].points.size() > pieces[b].points.size();
     });
     const TrackingOptions& tracking = options.tracking;
-    const PieceEnds ends = piece_ends(pieces, cloud, options.path_end);
+    PieceEnds ends(pieces, cloud, options.path_end);
     std::vector<char> covered(cloud.size(), 0), on(cloud.size(), 0);
     auto covered_part = [&](const std::vector<std::size_t>& points) {
         std::size_t count = 0;
