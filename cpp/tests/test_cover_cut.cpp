@@ -560,11 +560,37 @@ TEST(CoverCut, CandidateGridAndChoice) {
     EXPECT_EQ(r.removed_clusters, 0u);
 }
 
+// A benchmark varies the rule's knobs through its options: each must reach its step, through the
+// rule and through the front ends' cut.
+TEST(CoverCut, ItsOptionsReachTheirSteps) {
+    const Chain chain(30, 0.25);
+    CoverOptions fewer;
+    fewer.choice.least_cuts = 10;
+    EXPECT_EQ(cover_cut(chain.triplets, chain.merge.data(), chain.height.data(), chain.cloud, fewer)
+                  .candidates.size(),
+              11u);
+    const PointCloud cloud = crossing_lines(7, 1.0);
+    QuorvelParameters p = defaults();
+    const TripletDendrogram d = build_triplet_dendrogram(cloud, p);
+    CoverOptions straighter, no_margin;
+    straighter.judgement.min_ratio = 1.01;  // no tree of three points or more is that straight
+    no_margin.noise.margin = -1e9;          // every curve is noise by more than that
+    EXPECT_EQ(
+        cover_cut(d.triplets, d.merge.data(), d.height.data(), cloud, CoverOptions()).curves.size(),
+        2u);
+    for (const CoverOptions& options : {straighter, no_margin}) {
+        EXPECT_TRUE(
+            cover_cut(d.triplets, d.merge.data(), d.height.data(), cloud, options).curves.empty());
+        QuorvelParameters q = p;
+        EXPECT_TRUE(cut_curves(cloud, d, CutRule::cover, q, nullptr, options).empty());
+    }
+}
+
 // Every cut judged from scratch, cluster by cluster, against the rule's walk that grows trees
 // from one cut to the next and judges the clusters of a cut on several threads.
 TEST(CoverCut, SameCoverageAsEveryCutJudgedAnewForAnyThreadCount) {
     const Scene scene(12, 2200, 6000);
-    const DescriptionScale scale = description_scale(scene.cloud);
+    const DescriptionScale scale = description_scale(scene.cloud, DescriptionOptions());
     CoverOptions options;
     const std::size_t count = scene.triplets.size();
     std::vector<std::size_t> coverage;
@@ -600,7 +626,7 @@ TEST(CoverCut, SameCoverageAsEveryCutJudgedAnewForAnyThreadCount) {
             for (const CoverPiece& piece : split_and_judge(points, scene.cloud, options)) {
                 if (!piece.curve_like) continue;
                 curves.push_back(piece);
-                if (chance_piece(piece, scene.cloud, scale)) continue;
+                if (chance_piece(piece, scene.cloud, scale, JudgementOptions())) continue;
                 for (std::size_t p : piece.points) covered[p] = true;
             }
         }

@@ -53,8 +53,9 @@ TEST(CurveBand, PointsWhereCurvesCrossLieOnBoth) {
     const std::size_t centre = cloud.size();
     cloud.push_back(Point(0.05, -0.05, 0.0, centre));
     CloudIndex index(cloud);
-    const auto bands = curve_bands(
-        {judged(far_from_centre(across), cloud), judged(far_from_centre(up), cloud)}, cloud, index);
+    const auto bands =
+        curve_bands({judged(far_from_centre(across), cloud), judged(far_from_centre(up), cloud)},
+                    cloud, index, BandOptions());
     ASSERT_EQ(bands.size(), 2u);
     EXPECT_TRUE(holds(bands[0], centre));
     EXPECT_TRUE(holds(bands[1], centre));
@@ -72,7 +73,7 @@ TEST(CurveBand, LeavesOutABranchAndFarNoise) {
     piece.insert(piece.end(), branch.begin() + 1, branch.end());
     std::sort(piece.begin(), piece.end());
     CloudIndex index(cloud);
-    const auto bands = curve_bands({judged(piece, cloud)}, cloud, index);
+    const auto bands = curve_bands({judged(piece, cloud)}, cloud, index, BandOptions());
     ASSERT_EQ(bands.size(), 1u);
     for (std::size_t p : line) EXPECT_TRUE(holds(bands[0], p)) << p;
     for (std::size_t i = 2; i < branch.size(); ++i) EXPECT_FALSE(holds(bands[0], branch[i]));

@@ -47,18 +47,19 @@ std::vector<std::size_t> joined(std::vector<std::size_t> a, const std::vector<st
 
 TEST(DescriptionLength, TheTrueCurvesDescribeTheCloudShortest) {
     const Scene s = parallel_lines(3.0, 100, 40);
-    const double right = description_length({s.lower, s.upper}, s.cloud);
+    const double right = description_length({s.lower, s.upper}, s.cloud, DescriptionOptions());
     // both lines as one curve: the offsets across it are those between the lines
-    EXPECT_LT(right, description_length({joined(s.lower, s.upper)}, s.cloud));
+    EXPECT_LT(right, description_length({joined(s.lower, s.upper)}, s.cloud, DescriptionOptions()));
     // a line left as noise: its points cost their place in the whole box
-    EXPECT_LT(right, description_length({s.lower}, s.cloud));
-    EXPECT_LT(right, description_length({}, s.cloud));
+    EXPECT_LT(right, description_length({s.lower}, s.cloud, DescriptionOptions()));
+    EXPECT_LT(right, description_length({}, s.cloud, DescriptionOptions()));
     // noise taken onto a curve widens its offsets
-    EXPECT_LT(right, description_length({joined(s.lower, s.noise), s.upper}, s.cloud));
+    EXPECT_LT(right, description_length({joined(s.lower, s.noise), s.upper}, s.cloud,
+                                        DescriptionOptions()));
     // a line in two halves costs one curve's price more
     const std::vector<std::size_t> first(s.lower.begin(), s.lower.begin() + 50),
         second(s.lower.begin() + 50, s.lower.end());
-    EXPECT_LT(right, description_length({first, second, s.upper}, s.cloud));
+    EXPECT_LT(right, description_length({first, second, s.upper}, s.cloud, DescriptionOptions()));
 }
 
 TEST(DescriptionLength, ScalingTheCloudKeepsEveryComparison) {
@@ -66,10 +67,10 @@ TEST(DescriptionLength, ScalingTheCloudKeepsEveryComparison) {
         const Scene a = parallel_lines(3.0, 100, 40);
         const Scene b = parallel_lines(3.0, 100, 40, scale);
         const Curves right{a.lower, a.upper}, mixed{joined(a.lower, a.upper)};
-        const double before =
-            description_length(mixed, a.cloud) - description_length(right, a.cloud);
-        const double after =
-            description_length(mixed, b.cloud) - description_length(right, b.cloud);
+        const double before = description_length(mixed, a.cloud, DescriptionOptions()) -
+                              description_length(right, a.cloud, DescriptionOptions());
+        const double after = description_length(mixed, b.cloud, DescriptionOptions()) -
+                             description_length(right, b.cloud, DescriptionOptions());
         EXPECT_NEAR(after, before, 1e-6 * std::fabs(before)) << "scale " << scale;
     }
 }
@@ -77,7 +78,7 @@ TEST(DescriptionLength, ScalingTheCloudKeepsEveryComparison) {
 TEST(DescriptionLength, CloudsWithoutExtentOrJitterStayFinite) {
     PointCloud same;
     for (std::size_t i = 0; i < 5; ++i) same.push_back(Point(1.0, 2.0, 3.0, i));
-    EXPECT_EQ(description_length({{0, 1, 2, 3, 4}}, same), 0.0);
+    EXPECT_EQ(description_length({{0, 1, 2, 3, 4}}, same, DescriptionOptions()), 0.0);
 
     // exactly collinear points: along an axis, no set of curves says more than another; along
     // a diagonal, there are no offsets at all, and one curve still beats noise
@@ -89,11 +90,11 @@ TEST(DescriptionLength, CloudsWithoutExtentOrJitterStayFinite) {
         diagonal.push_back(Point(x, 2.0 * x, 0.0, i));
         all.push_back(i);
     }
-    EXPECT_EQ(description_length({all}, axis), 0.0);
-    EXPECT_EQ(description_length({}, axis), 0.0);
-    const double one = description_length({all}, diagonal);
+    EXPECT_EQ(description_length({all}, axis, DescriptionOptions()), 0.0);
+    EXPECT_EQ(description_length({}, axis, DescriptionOptions()), 0.0);
+    const double one = description_length({all}, diagonal, DescriptionOptions());
     EXPECT_TRUE(std::isfinite(one));
-    EXPECT_LT(one, description_length({}, diagonal));
+    EXPECT_LT(one, description_length({}, diagonal, DescriptionOptions()));
 }
 
 }  // namespace

@@ -31,7 +31,8 @@ TEST(DuplicateCurves, ACurveOverTheSameBandAsALargerOneGoes) {
     std::vector<std::size_t> most = span(0, 80);
     most.erase(most.begin() + 10, most.begin() + 16);  // 74 of the band's 80 points
     const Curves curves{most, span(80, 140), span(0, 80)};
-    EXPECT_EQ(drop_duplicate_curves(curves, cloud), (Curves{span(80, 140), span(0, 80)}));
+    EXPECT_EQ(drop_duplicate_curves(curves, cloud, DuplicateOptions()),
+              (Curves{span(80, 140), span(0, 80)}));
 }
 
 TEST(DuplicateCurves, AStretchOfACurveThatRunsOnElsewhereStays) {
@@ -40,13 +41,15 @@ TEST(DuplicateCurves, AStretchOfACurveThatRunsOnElsewhereStays) {
     std::vector<std::size_t> along = span(0, 40), far = span(80, 140);
     std::vector<std::size_t> both = along;
     both.insert(both.end(), far.begin(), far.end());
-    EXPECT_EQ(drop_duplicate_curves({along, both}, cloud), (Curves{along, both}));
+    EXPECT_EQ(drop_duplicate_curves({along, both}, cloud, DuplicateOptions()),
+              (Curves{along, both}));
     // half the band, inside the whole band: the whole band reaches far beyond it
-    EXPECT_EQ(drop_duplicate_curves({span(0, 20), span(0, 80)}, cloud),
+    EXPECT_EQ(drop_duplicate_curves({span(0, 20), span(0, 80)}, cloud, DuplicateOptions()),
               (Curves{span(0, 20), span(0, 80)}));
     // fewer than three points, or a single curve, stay as they are
-    EXPECT_EQ(drop_duplicate_curves({{0, 1}, span(0, 80)}, cloud), (Curves{{0, 1}, span(0, 80)}));
-    EXPECT_EQ(drop_duplicate_curves({span(0, 80)}, cloud), Curves{span(0, 80)});
+    EXPECT_EQ(drop_duplicate_curves({{0, 1}, span(0, 80)}, cloud, DuplicateOptions()),
+              (Curves{{0, 1}, span(0, 80)}));
+    EXPECT_EQ(drop_duplicate_curves({span(0, 80)}, cloud, DuplicateOptions()), Curves{span(0, 80)});
 }
 
 }  // namespace

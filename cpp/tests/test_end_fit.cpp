@@ -44,7 +44,7 @@ TEST(EndFit, TellsWhereALineACircleAndAHelixGoOn) {
     // a line: along x with a little zigzag
     std::vector<Vec3> line;
     for (int i = 0; i < 20; ++i) line.push_back({static_cast<double>(i), i % 2 ? 0.05 : -0.05, 0});
-    const EndFit straight = fit_end(line);
+    const EndFit straight = fit_end(line, EndFitOptions());
     EXPECT_FALSE(straight.arc);
     EXPECT_NEAR(end_offset(straight, {29, 0, 0}).ahead, 10.0, 1e-3);
     EXPECT_LT(end_offset(straight, {29, 0, 0}).off, 0.05);
@@ -52,7 +52,7 @@ TEST(EndFit, TellsWhereALineACircleAndAHelixGoOn) {
     EXPECT_LT(end_offset(straight, {10, 0, 0}).ahead, 0.0);
 
     // a circle of radius 10 from a stretch of 20: it goes on round, not straight on
-    const EndFit round = fit_end(helix_points(10, 0, 0, 20));
+    const EndFit round = fit_end(helix_points(10, 0, 0, 20), EndFitOptions());
     ASSERT_TRUE(round.arc);
     EXPECT_NEAR(round.radius, 10.0, 1e-6);
     EXPECT_LT(worst_offset_ahead(round, 10, 0, 21, 12), 1e-6);
@@ -61,8 +61,8 @@ TEST(EndFit, TellsWhereALineACircleAndAHelixGoOn) {
     // to take up the rise, so the plain fit falls off the helix ahead; turned to the axis, the
     // fit follows it.
     const std::vector<Vec3> climb = helix_points(10, 8, 0, 50);
-    EXPECT_GT(worst_offset_ahead(fit_end(climb), 10, 8, 52, 12), 1.0);
-    const EndFit helix = fit_end(climb, true, true);
+    EXPECT_GT(worst_offset_ahead(fit_end(climb, EndFitOptions()), 10, 8, 52, 12), 1.0);
+    const EndFit helix = fit_end(climb, EndFitOptions(), true, true);
     EXPECT_LT(worst_offset_ahead(helix, 10, 8, 52, 12), 0.01);
     EXPECT_NEAR(helix.radius, 10.0, 0.01);
     EXPECT_NEAR(std::fabs(helix.w.z), 1.0, 1e-4);
@@ -76,8 +76,9 @@ TEST(EndFit, TakesAnArcOnlyWhereItExplainsTheStretchBetterThanALine) {
         std::normal_distribution<double> noise(0.0, 0.3);
         std::vector<Vec3> line;
         for (int i = 0; i < 25; ++i) line.push_back({static_cast<double>(i), noise(rng), 0.0});
-        EXPECT_FALSE(fit_end(line).arc) << "seed " << seed;
-        EXPECT_TRUE(fit_end(helix_points(40, 0, 0, 25, 0.1, seed)).arc) << "seed " << seed;
+        EXPECT_FALSE(fit_end(line, EndFitOptions()).arc) << "seed " << seed;
+        EXPECT_TRUE(fit_end(helix_points(40, 0, 0, 25, 0.1, seed), EndFitOptions()).arc)
+            << "seed " << seed;
     }
 }
 
@@ -85,7 +86,7 @@ TEST(EndFit, MeasuresEveryPointOfAStretchOnItsOwnTurn) {
     // a turn and a half of a helix about its own axis: points more than half a turn back from
     // the end lie on their turn of the helix, not on the turn nearest the end
     const std::vector<Vec3> stretch = helix_points(5, 6, 0, 45);
-    const EndFit fit = fit_end_about(stretch, {0, 0, 1});
+    const EndFit fit = fit_end_about(stretch, {0, 0, 1}, EndFitOptions());
     ASSERT_TRUE(fit.arc);
     for (double off : stretch_offsets(fit, stretch)) EXPECT_LT(off, 1e-6);
     EXPECT_LT(fit.spread, 1e-6);
@@ -97,9 +98,9 @@ TEST(EndFit, LeavesOutAFarPointAndScalesWithTheCloud) {
     std::vector<Vec3> stretch = helix_points(10, 0, 0, 20, 0.1, 3);
     std::vector<Vec3> spoiled = stretch;
     spoiled[5] = spoiled[5] + Vec3{4, 4, 0};
-    const EndFit clean = fit_end(stretch);
-    const EndFit robust = fit_end(spoiled);
-    const EndFit plain = fit_end(spoiled, false);
+    const EndFit clean = fit_end(stretch, EndFitOptions());
+    const EndFit robust = fit_end(spoiled, EndFitOptions());
+    const EndFit plain = fit_end(spoiled, EndFitOptions(), false);
     EXPECT_LT(robust.spread, 2 * clean.spread);
     EXPECT_GT(plain.spread, 4 * clean.spread);
     EXPECT_NEAR(robust.radius, clean.radius, 0.5);
@@ -107,7 +108,7 @@ TEST(EndFit, LeavesOutAFarPointAndScalesWithTheCloud) {
     // a copy a thousand times as large: offsets and ways ahead a thousand times as long
     std::vector<Vec3> large;
     for (const Vec3& p : stretch) large.push_back(1000.0 * p);
-    const EndFit scaled = fit_end(large);
+    const EndFit scaled = fit_end(large, EndFitOptions());
     const Vec3 q{-2, 9, 0.5};
     EXPECT_NEAR(end_offset(scaled, 1000.0 * q).off, 1000.0 * end_offset(clean, q).off, 1e-6);
     EXPECT_NEAR(end_offset(scaled, 1000.0 * q).ahead, 1000.0 * end_offset(clean, q).ahead, 1e-6);

@@ -1,14 +1,17 @@
-// Tests of the grid the joining finds ends with: every place within the radius is visited,
+// Tests of the grids the joining finds ends with: every place within the radius is visited,
 // once, whatever the cell size, a grid that cannot number its cells visits everything, and a
-// visit that says stop ends the walk.
+// visit that says stop ends the walk; ends of pieces of many spacings are found within the reach
+// of either spacing, and a removed end no more.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "curves/end_grid.h"
+#include "curves/spaced_ends.h"
 
 namespace {
 
@@ -60,6 +63,48 @@ TEST(EndGrid, AVisitThatReturnsFalseStopsTheWalk) {
         grid.near({1, 0, 0}, 5.0, [&](std::size_t) { return ++seen < 3; });
         EXPECT_EQ(seen, 3u) << "cell " << cell;
     }
+}
+
+TEST(SpacedEnds, FindsEveryEndWithinEitherReachOnceAndNoRemovedOne) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> coordinate(-60.0, 60.0), octave(-3.0, 4.0);
+    const double reach = 3.0;
+    std::vector<Vec3> places(400);
+    std::vector<double> spacing(places.size());
+    SpacedEnds ends(reach);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        places[i] = {coordinate(random), coordinate(random), coordinate(random)};
+        spacing[i] = std::exp2(octave(random));  // spacings over seven octaves
+        ends.add(i, places[i], spacing[i]);
+    }
+    std::vector<char> removed(places.size(), 0);
+    for (std::size_t i = 0; i < places.size(); i += 7) {
+        ends.remove(i);
+        removed[i] = 1;
+    }
+    for (std::size_t q = 0; q < 40; ++q) {
+        std::vector<std::size_t> seen;
+        ends.within_reach(places[q], spacing[q], [&](std::size_t id) { seen.push_back(id); });
+        std::sort(seen.begin(), seen.end());
+        EXPECT_TRUE(std::adjacent_find(seen.begin(), seen.end()) == seen.end());
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const bool found = std::binary_search(seen.begin(), seen.end(), i);
+            if (removed[i])
+                EXPECT_FALSE(found) << i;
+            else if (norm(places[i] - places[q]) <= reach * std::max(spacing[q], spacing[i]))
+                EXPECT_TRUE(found) << "end " << q << " misses " << i;
+        }
+        seen.clear();
+        ends.near(places[q], 20.0, [&](std::size_t id) { seen.push_back(id); });
+        std::sort(seen.begin(), seen.end());
+        for (std::size_t i = 0; i < places.size(); ++i)
+            if (!removed[i] && norm(places[i] - places[q]) <= 20.0)
+                EXPECT_TRUE(std::binary_search(seen.begin(), seen.end(), i)) << q << " " << i;
+    }
+    // a walk through several grids stops where a visit says so
+    std::size_t visits = 0;
+    ends.near({0, 0, 0}, 200.0, [&](std::size_t) { return ++visits < 5; });
+    EXPECT_EQ(visits, 5u);
 }
 
 }  // namespace

@@ -60,10 +60,13 @@ TEST(NoiseCurves, CurvesOfScatteredNoiseGoAndTheLineStays) {
     for (double scale : {1.0, 1000.0, 0.001}) {
         const Scene s = scene(scale, false);
         const Curves curves{scattered(s, 0, 40), s.line, scattered(s, 1, 60), scattered(s, 2, 30)};
-        EXPECT_EQ(drop_noise_curves(curves, s.cloud, 0.5), Curves{s.line}) << "scale " << scale;
+        EXPECT_EQ(drop_noise_curves(curves, s.cloud, NoiseOptions(), DescriptionOptions()),
+                  Curves{s.line})
+            << "scale " << scale;
         // the line alone is kept, and so is nothing
-        EXPECT_EQ(drop_noise_curves({s.line}, s.cloud, 0.5), Curves{s.line});
-        EXPECT_TRUE(drop_noise_curves({}, s.cloud, 0.5).empty());
+        EXPECT_EQ(drop_noise_curves({s.line}, s.cloud, NoiseOptions(), DescriptionOptions()),
+                  Curves{s.line});
+        EXPECT_TRUE(drop_noise_curves({}, s.cloud, NoiseOptions(), DescriptionOptions()).empty());
     }
 }
 
@@ -84,21 +87,24 @@ TEST(NoiseCurves, InThreeDimensionsABlobOfNoiseIsNoCurve) {
         const double x = box(random), y = box(random);
         cloud.push_back(Point(x, y, box(random), cloud.size()));
     }
-    EXPECT_EQ(drop_noise_curves({line, noise}, cloud, 0.5), Curves{line});
+    EXPECT_EQ(drop_noise_curves({line, noise}, cloud, NoiseOptions(), DescriptionOptions()),
+              Curves{line});
     // two blobs over the same points: dropping either alone hands its points to the other
-    EXPECT_EQ(drop_noise_curves({noise, line, noise}, cloud, 0.5), Curves{line});
+    EXPECT_EQ(drop_noise_curves({noise, line, noise}, cloud, NoiseOptions(), DescriptionOptions()),
+              Curves{line});
 }
 
 TEST(NoiseCurves, CrossingLinesStayInTheirOrder) {
     const Scene s = scene(1.0, true);
     const Curves curves{s.cross, scattered(s, 0, 50), s.line};
-    EXPECT_EQ(drop_noise_curves(curves, s.cloud, 0.5), (Curves{s.cross, s.line}));
+    EXPECT_EQ(drop_noise_curves(curves, s.cloud, NoiseOptions(), DescriptionOptions()),
+              (Curves{s.cross, s.line}));
 }
 
 TEST(NoiseCurves, ShortCurvesAndCloudsAlongAnAxisAreLeftAsTheyAre) {
     const Scene s = scene(1.0, false);
     const Curves curves{{s.noise[0], s.noise[1]}, s.line};
-    EXPECT_EQ(drop_noise_curves(curves, s.cloud, 0.5), curves);
+    EXPECT_EQ(drop_noise_curves(curves, s.cloud, NoiseOptions(), DescriptionOptions()), curves);
 
     // along an axis every set of curves describes the cloud alike: nothing to weigh
     PointCloud axis;
@@ -107,7 +113,8 @@ TEST(NoiseCurves, ShortCurvesAndCloudsAlongAnAxisAreLeftAsTheyAre) {
         axis.push_back(Point(static_cast<double>(i * i % 37), 0.0, 0.0, i));
         (i % 2 ? second : first).push_back(i);
     }
-    EXPECT_EQ(drop_noise_curves({first, second}, axis, 0.5), (Curves{first, second}));
+    EXPECT_EQ(drop_noise_curves({first, second}, axis, NoiseOptions(), DescriptionOptions()),
+              (Curves{first, second}));
 }
 
 TEST(NoiseCurves, CurvesOfNoiseThatHoldAllTheNoiseGoTogether) {
@@ -123,7 +130,8 @@ TEST(NoiseCurves, CurvesOfNoiseThatHoldAllTheNoiseGoTogether) {
         blocks[3 * row + column].push_back(q);
     }
     for (const auto& block : blocks) curves.push_back(block);
-    EXPECT_EQ(drop_noise_curves(curves, s.cloud, 0.5), Curves{s.line});
+    EXPECT_EQ(drop_noise_curves(curves, s.cloud, NoiseOptions(), DescriptionOptions()),
+              Curves{s.line});
     // The two lower rows as one curve, beside the three blocks of the top row: were each
     // member to leave the group when it falls short of the margin, the group would unravel
     // (one that leaves keeps its points from the noise, which makes noise dearer for the rest)
@@ -133,7 +141,8 @@ TEST(NoiseCurves, CurvesOfNoiseThatHoldAllTheNoiseGoTogether) {
         rows[1].insert(rows[1].end(), blocks[b].begin(), blocks[b].end());
     std::sort(rows[1].begin(), rows[1].end());
     for (std::size_t b = 6; b < 9; ++b) rows.push_back(blocks[b]);
-    EXPECT_EQ(drop_noise_curves(rows, s.cloud, 0.5), Curves{s.line});
+    EXPECT_EQ(drop_noise_curves(rows, s.cloud, NoiseOptions(), DescriptionOptions()),
+              Curves{s.line});
 }
 
 }  // namespace

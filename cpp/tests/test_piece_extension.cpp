@@ -56,7 +56,7 @@ TEST(PieceExtension, TakesTheFreePointsThatContinueALine) {
     const auto far = c.add({{52.0, 0.0}});                   // beyond a gap of six spacings
     std::vector<CoverPiece> pieces{c.piece(own)};
     CloudIndex index(c.cloud);
-    extend_pieces(pieces, c.cloud, index);
+    extend_pieces(pieces, c.cloud, index, CoverOptions());
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_TRUE(holds(pieces[0], more));
     for (std::size_t p : beside) EXPECT_FALSE(holds(pieces[0], {p}));
@@ -94,7 +94,7 @@ TEST(PieceExtension, WalksPastARandomGapIntoTheOpenOnly) {
             pieces.push_back(c.piece(c.add(other_xy)));
         }
         CloudIndex index(c.cloud);
-        extend_pieces(pieces, c.cloud, index);
+        extend_pieces(pieces, c.cloud, index, CoverOptions());
         EXPECT_EQ(holds(pieces[0], more), !beside_another);
     }
 }
@@ -111,7 +111,7 @@ TEST(PieceExtension, FollowsTheTurnOfAnArc) {
     const auto more = c.add(rest);
     std::vector<CoverPiece> pieces{c.piece(own)};
     CloudIndex index(c.cloud);
-    extend_pieces(pieces, c.cloud, index);
+    extend_pieces(pieces, c.cloud, index, CoverOptions());
     EXPECT_TRUE(holds(pieces[0], more));
 }
 
@@ -125,7 +125,7 @@ TEST(PieceExtension, LeavesAnotherCurvesPointsAlone) {
     const auto other = c.add(other_xy);
     std::vector<CoverPiece> pieces{c.piece(own), c.piece(other)};
     CloudIndex index(c.cloud);
-    extend_pieces(pieces, c.cloud, index);
+    extend_pieces(pieces, c.cloud, index, CoverOptions());
     EXPECT_EQ(pieces[0].points.size(), own.size());
     EXPECT_EQ(pieces[1].points.size(), other.size());
 }

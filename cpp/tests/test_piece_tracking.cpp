@@ -60,10 +60,10 @@ struct Scene {
     // band along its track
     std::vector<std::vector<std::size_t>> tracked(const std::vector<CoverPiece>& pieces) const {
         CloudIndex index(cloud);
-        std::vector<CoverPiece> tracks =
-            track_pieces(pieces, cloud, index, std::numeric_limits<double>::infinity());
+        std::vector<CoverPiece> tracks = track_pieces(
+            pieces, cloud, index, std::numeric_limits<double>::infinity(), CoverOptions());
         split_at_vertices(tracks, cloud, index, CoverOptions{});
-        return curve_bands(tracks, cloud, index);
+        return curve_bands(tracks, cloud, index, BandOptions());
     }
 
     // of a curve, the share of its points on its main curve and how many of that curve's points

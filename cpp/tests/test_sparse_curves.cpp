@@ -139,7 +139,7 @@ TEST(ShortFit, PointsComeInTheirOrderAlongAnArcAndFitIt) {
         cloud.push_back(Point(10 * std::cos(phi), 10 * std::sin(phi), 0.0, cloud.size()));
     }
     for (std::size_t i = 0; i < cloud.size(); ++i) all.push_back(i);
-    const ShortFit fit = fit_short(all, cloud, 0.0);
+    const ShortFit fit = fit_short(all, cloud, 0.0, EndFitOptions());
     std::vector<int> along;
     for (std::size_t p : fit.order) along.push_back(order[p]);
     if (along.front() != 0) std::reverse(along.begin(), along.end());
@@ -224,8 +224,8 @@ TEST(SparseChoice, TracksAcrossLayersAreFoundWholeAndDenseCurvesKeepTheCoverRule
     const CurveRun line = find_curves(pixels, front_end_parameters(), CutRule::cover, Thinning{});
     EXPECT_FALSE(line.sparse);
     EXPECT_EQ(line.curves.size(), 1u);
-    SparseChoice off;
-    off.enabled = false;
+    FinderOptions off;
+    off.sparse.enabled = false;
     EXPECT_FALSE(
         find_curves(cloud, front_end_parameters(), CutRule::cover, Thinning{}, off).sparse);
 }

@@ -108,10 +108,10 @@ TEST(CurveThickness, TellsAStripFromACurve) {
     const double dims = 2.0;
     // about 0.1 apart along the line and 0.5 across it: a strip at the scale of its spacing
     const PointCloud strip = jittered_line(1000, 100.0, 0.5, 1);
-    EXPECT_GT(curve_thickness({all_of(strip)}, strip, dims), 1.5);
+    EXPECT_GT(curve_thickness({all_of(strip)}, strip, dims, ThicknessOptions()), 1.5);
     // 1 apart and 0.1 across
     const PointCloud curve = jittered_line(100, 100.0, 0.1, 2);
-    EXPECT_LT(curve_thickness({all_of(curve)}, curve, dims), 0.5);
+    EXPECT_LT(curve_thickness({all_of(curve)}, curve, dims, ThicknessOptions()), 0.5);
     // the curve holding most points decides; short curves do not count
     Group both{all_of(curve)};
     PointCloud joined = curve;
@@ -120,9 +120,9 @@ TEST(CurveThickness, TellsAStripFromACurve) {
         both.resize(2);
         both[1].push_back(joined.size() - 1);
     }
-    EXPECT_LT(curve_thickness(both, joined, dims), 0.5);
-    EXPECT_EQ(curve_thickness({both[1]}, joined, dims), 0.0);
-    EXPECT_EQ(curve_thickness({}, curve, dims), 0.0);
+    EXPECT_LT(curve_thickness(both, joined, dims, ThicknessOptions()), 0.5);
+    EXPECT_EQ(curve_thickness({both[1]}, joined, dims, ThicknessOptions()), 0.0);
+    EXPECT_EQ(curve_thickness({}, curve, dims, ThicknessOptions()), 0.0);
 
     // Sixty tracks leaving a vertex, taken as one curve, as a cut can take them where they
     // meet: many points across every neighbourhood, but no strip; not measured.
@@ -139,7 +139,7 @@ TEST(CurveThickness, TellsAStripFromACurve) {
                                  s * d[2] / n + 0.2 * normal(rng), star.size()));
         }
     }
-    EXPECT_EQ(curve_thickness({all_of(star)}, star, 3.0), 0.0);
+    EXPECT_EQ(curve_thickness({all_of(star)}, star, 3.0, ThicknessOptions()), 0.0);
 }
 
 TEST(CurveRun, ThinsALineSampledMoreDenselyThanItIsWideAndFindsItWhole) {

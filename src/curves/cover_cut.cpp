@@ -36,13 +36,6 @@
 
 namespace {
 
-constexpr double share_of_best = 0.98;
-// nats per point by which a cut beside the chosen one must describe the cloud shorter to
-// be taken instead
-constexpr double shorter_by = 0.2;
-// nats per point by which dropping a curve must shorten that description for the curve to be
-// taken for a chance alignment of noise
-constexpr double noise_margin = 0.5;
 constexpr double height_cap = 1e8;  // the metric's value for perpendicular triplets
 constexpr double height_floor = 1e-12;
 // triplets in the jobs besides the largest below which one thread does them all
@@ -112,7 +105,8 @@ void judge(ClusterJob& job, const TripletPoints& triplet_points, const PointClou
             euclidean_mst(tree.edges, tree.points, cloud);
         *job.pieces = split_tree(tree.points, tree.edges, cloud, options);
         for (CoverPiece& piece : *job.pieces)
-            if (piece.curve_like) piece.chance = chance_piece(piece, cloud, scale);
+            if (piece.curve_like)
+                piece.chance = chance_piece(piece, cloud, scale, options.judgement);
     }
     job.inside.reset();
     // a small cluster's tree is cheap to build anew; keeping it would cost memory
@@ -176,246 +170,368 @@ void judge_clusters(std::vector<ClusterJob>& jobs, const TripletPoints& triplet_
              [&](std::size_t k) { judge(jobs[order[k]], triplet_points, cloud, options, scale); });
 }
 
-// The cover rule; where at is a number (not NaN), the cut at that height finished as the rule
-// finishes the cut it chooses, the cuts of the grid below it tried first as the rule tries them
-// (so that the trees are grown alike and the chosen cut's curves come out the same).
-CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
-                         const double* height, const PointCloud& cloud, const CoverOptions& options,
-                         double at) {
-    const bool given = !std::isnan(at);
-    CoverResult result;
-    result.t = std::numeric_limits<double>::quiet_NaN();
-    const std::size_t count = triplet_points.size();
-    if (count == 0) return result;
-    if (count == 1) {
-        if (options.m <= 1)
-            result.curves.push_back(points_of({0}, triplet_points, cloud.size()));
-        else
-            result.removed_clusters = 1;
-        return result;
-    }
+// The merges of the dendrogram as edges between one triplet of each side, and the rows the cuts
+// make, ascending by height: those at a usable height (finite, under the metric's cap), or,
+// where there is none, every row at once.
+struct MergeEdges {
+    std::vector<std::size_t> a, b;
+    std::vector<double> height;       // of the usable rows, at least height_floor
+    std::vector<std::size_t> usable;  // rows at a usable height, ascending by it
+    bool merge_all() const { return usable.empty(); }
+};
 
-    std::optional<stage_clock::StageTimer> timer;
-    timer.emplace("cover: cuts judged");
-    // Every merge row as an edge between one triplet of each side.
+MergeEdges merge_edges(std::size_t count, const int* merge, const double* height) {
     const std::size_t rows = count - 1;
-    std::vector<std::size_t> side_a(rows), side_b(rows), representative(rows);
+    MergeEdges edges;
+    edges.a.resize(rows);
+    edges.b.resize(rows);
+    std::vector<std::size_t> representative(rows);
     auto triplet_of = [&](int entry) {
         return entry < 0 ? static_cast<std::size_t>(-entry - 1)
                          : representative[static_cast<std::size_t>(entry - 1)];
     };
     for (std::size_t r = 0; r < rows; ++r) {
-        side_a[r] = triplet_of(merge[r]);
-        side_b[r] = triplet_of(merge[rows + r]);
-        representative[r] = side_a[r];
+        edges.a[r] = triplet_of(merge[r]);
+        edges.b[r] = triplet_of(merge[rows + r]);
+        representative[r] = edges.a[r];
     }
-    std::vector<double> clean(rows);
-    std::vector<std::size_t> usable;
+    edges.height.resize(rows);
     for (std::size_t r = 0; r < rows; ++r) {
         if (std::isfinite(height[r]) && height[r] < height_cap) {
-            clean[r] = std::max(height[r], height_floor);
-            usable.push_back(r);
+            edges.height[r] = std::max(height[r], height_floor);
+            edges.usable.push_back(r);
         }
     }
-    std::stable_sort(usable.begin(), usable.end(),
-                     [&](std::size_t a, std::size_t b) { return clean[a] < clean[b]; });
+    std::stable_sort(edges.usable.begin(), edges.usable.end(), [&](std::size_t a, std::size_t b) {
+        return edges.height[a] < edges.height[b];
+    });
+    return edges;
+}
 
-    const bool merge_all = usable.empty();
-    if (merge_all) {
-        result.candidates.push_back(std::numeric_limits<double>::infinity());
-    } else {
-        std::vector<double> h(usable.size());
-        for (std::size_t i = 0; i < usable.size(); ++i) h[i] = clean[usable[i]];
-        const double med = median(h);
-        const double top = clean[usable.back()];
-        const double steps = std::ceil(2.0 * std::log2(top / med)) + 1.0;
-        const int last = static_cast<int>(std::max(22.0, std::min(200.0, steps)));
-        for (int j = 0; j <= last; ++j) result.candidates.push_back(med * std::pow(2.0, j / 2.0));
+// The candidate cuts: a geometric grid from the median usable height on, up to the highest; one
+// cut at infinity where no height is usable.
+std::vector<double> candidate_cuts(const MergeEdges& edges, const CutChoiceOptions& grid) {
+    if (edges.merge_all()) return {std::numeric_limits<double>::infinity()};
+    std::vector<double> h(edges.usable.size());
+    for (std::size_t i = 0; i < edges.usable.size(); ++i) h[i] = edges.height[edges.usable[i]];
+    const double med = median(h);
+    const double top = edges.height[edges.usable.back()];
+    const double steps = std::ceil(grid.cuts_per_doubling * std::log2(top / med)) + 1.0;
+    const int last = static_cast<int>(std::max(grid.least_cuts, std::min(grid.most_cuts, steps)));
+    std::vector<double> cuts;
+    for (int j = 0; j <= last; ++j) cuts.push_back(med * std::pow(2.0, j / grid.cuts_per_doubling));
+    return cuts;
+}
+
+// The candidates below the height at, then at itself, or the candidate within at_tolerance of
+// it: a height as print shows it, to four digits, is the grid's (sqrt(2) apart by default).
+std::vector<double> cuts_up_to(const std::vector<double>& candidates, double at) {
+    std::vector<double> below;
+    double cut = at;
+    for (double t : candidates) {
+        if (std::fabs(t - at) <= at_tolerance * t) cut = t;
+        if (t < at && cut != t) below.push_back(t);
     }
-    if (given && !merge_all) {
-        // a height as print shows it, to four digits, is the grid's: the grid is sqrt(2) apart
-        std::vector<double> below;
-        double cut = at;
-        for (double t : result.candidates) {
-            if (std::fabs(t - at) <= at_tolerance * t) cut = t;
-            if (t < at && cut != t) below.push_back(t);
-        }
-        below.push_back(cut);
-        result.candidates = std::move(below);
+    below.push_back(cut);
+    return below;
+}
+
+using Pieces = std::shared_ptr<const std::vector<CoverPiece>>;
+
+// The clusters of the nested cuts, grown merge by merge: union-find over triplets whose roots
+// keep their members as a linked list, the pieces judged when the cluster last changed and the
+// tree of the largest cluster judged inside it.
+class GrowingClusters {
+  public:
+    explicit GrowingClusters(std::size_t count)
+        : parent_(count),
+          size_(count, 1),
+          next_(count, none_),
+          head_(count),
+          tail_(count),
+          judged_(count),
+          inside_(count),
+          seen_(count, none_) {
+        std::iota(parent_.begin(), parent_.end(), std::size_t{0});
+        std::iota(head_.begin(), head_.end(), std::size_t{0});
+        std::iota(tail_.begin(), tail_.end(), std::size_t{0});
     }
 
-    // Union-find over triplets; each root keeps its members as a linked list, the pieces
-    // judged when it last changed and the tree of the largest cluster judged inside it.
-    const std::size_t none = std::numeric_limits<std::size_t>::max();
-    std::vector<std::size_t> parent(count), size(count, 1), next(count, none), head(count),
-        tail(count);
-    std::iota(parent.begin(), parent.end(), std::size_t{0});
-    std::iota(head.begin(), head.end(), std::size_t{0});
-    std::iota(tail.begin(), tail.end(), std::size_t{0});
-    using Pieces = std::shared_ptr<const std::vector<CoverPiece>>;
-    std::vector<Pieces> judged(count);
-    std::vector<std::shared_ptr<const ClusterTree>> inside(count);
-    auto unite = [&](std::size_t x, std::size_t y) {
-        std::size_t a = find_root(parent, x), b = find_root(parent, y);
+    void unite(std::size_t x, std::size_t y) {
+        std::size_t a = find_root(parent_, x), b = find_root(parent_, y);
         if (a == b) return;
-        if (size[a] < size[b]) std::swap(a, b);
-        parent[b] = a;
-        size[a] += size[b];
-        next[tail[a]] = head[b];
-        tail[a] = tail[b];
-        judged[a].reset();
-        judged[b].reset();
-        if (inside[b] && (!inside[a] || inside[b]->points.size() > inside[a]->points.size()))
-            inside[a] = std::move(inside[b]);
-        inside[b].reset();
-    };
+        if (size_[a] < size_[b]) std::swap(a, b);
+        parent_[b] = a;
+        size_[a] += size_[b];
+        next_[tail_[a]] = head_[b];
+        tail_[a] = tail_[b];
+        judged_[a].reset();
+        judged_[b].reset();
+        if (inside_[b] && (!inside_[a] || inside_[b]->points.size() > inside_[a]->points.size()))
+            inside_[a] = std::move(inside_[b]);
+        inside_[b].reset();
+    }
 
-    // The clusters of each cut still in the running, in the order of their first triplet.
-    std::vector<std::vector<Pieces>> kept(result.candidates.size());
-    std::vector<std::size_t> stamp(cloud.size(), 0), seen(count, none);
-    std::vector<std::size_t> small(result.candidates.size(), 0);
+    // The pieces of the clusters of at least m triplets of cut number j, in the order of their
+    // first triplet: judged before where the cluster has not changed since, else judged by a job
+    // added to jobs. small counts the clusters under m triplets.
+    std::vector<Pieces> clusters(std::size_t j, std::size_t m, std::vector<ClusterJob>& jobs,
+                                 std::size_t& small) {
+        std::vector<Pieces> out;
+        for (std::size_t i = 0; i < parent_.size(); ++i) {
+            const std::size_t root = find_root(parent_, i);
+            if (seen_[root] == j) continue;
+            seen_[root] = j;
+            if (size_[root] < m) {
+                ++small;
+                continue;
+            }
+            if (!judged_[root]) {
+                ClusterJob job;
+                job.triplets.reserve(size_[root]);
+                for (std::size_t v = head_[root]; v != none_; v = next_[v])
+                    job.triplets.push_back(v);
+                job.pieces = std::make_shared<std::vector<CoverPiece>>();
+                job.tree = std::make_shared<ClusterTree>();
+                job.inside = std::move(inside_[root]);
+                judged_[root] = job.pieces;
+                inside_[root] = job.tree;
+                jobs.push_back(std::move(job));
+            }
+            out.push_back(judged_[root]);
+        }
+        return out;
+    }
+
+  private:
+    static constexpr std::size_t none_ = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> parent_, size_, next_, head_, tail_;
+    std::vector<Pieces> judged_;
+    std::vector<std::shared_ptr<const ClusterTree>> inside_;
+    std::vector<std::size_t> seen_;  // of each root, the cut that last listed it
+};
+
+// The points on curve-like pieces, chance pieces aside, each counted once; stamp marks the points
+// counted with mark.
+std::size_t covered_points(const std::vector<Pieces>& clusters, std::vector<std::size_t>& stamp,
+                           std::size_t mark) {
+    std::size_t covered = 0;
+    for (const Pieces& cluster : clusters) {
+        for (const CoverPiece& piece : *cluster) {
+            if (!piece.curve_like || piece.chance) continue;
+            for (std::size_t p : piece.points) {
+                if (stamp[p] == mark) continue;
+                stamp[p] = mark;
+                ++covered;
+            }
+        }
+    }
+    return covered;
+}
+
+// Each cut's coverage, its clusters under m triplets, and the judged clusters of the cuts that
+// can still be chosen or weighed against one that can.
+struct JudgedCuts {
+    std::vector<std::size_t> coverage;
+    std::vector<std::size_t> small;
+    std::vector<std::vector<Pieces>> kept;
+};
+
+// Whether a cut that covers covered points can be chosen when the best cut covers best.
+bool near_best(std::size_t covered, std::size_t best, const CutChoiceOptions& choice) {
+    return static_cast<double>(covered) >= choice.share_of_best * static_cast<double>(best);
+}
+
+// The coverage pass: the cuts in ascending order, each cluster judged when it changed, the
+// trees of the largest clusters grown from one cut to the next.
+JudgedCuts judge_cuts(const MergeEdges& edges, const std::vector<double>& cuts,
+                      const TripletPoints& triplet_points, const PointCloud& cloud,
+                      const CoverOptions& options) {
+    JudgedCuts out;
+    out.kept.resize(cuts.size());
+    out.small.assign(cuts.size(), 0);
+    GrowingClusters growing(triplet_points.size());
+    std::vector<std::size_t> stamp(cloud.size(), 0);
     std::vector<ClusterJob> jobs;
-    const DescriptionScale scale = description_scale(cloud);
+    const DescriptionScale scale = description_scale(cloud, options.description);
     std::size_t best = 0;
     std::size_t next_edge = 0;
     auto can_be_chosen = [&](std::size_t i) {
-        return static_cast<double>(result.coverage[i]) >= share_of_best * static_cast<double>(best);
+        return near_best(out.coverage[i], best, options.choice);
     };
-    for (std::size_t j = 0; j < result.candidates.size(); ++j) {
+    for (std::size_t j = 0; j < cuts.size(); ++j) {
         host::check_interrupt();
-        report_step(
-            share_of_cuts * static_cast<double>(j) / static_cast<double>(result.candidates.size()),
-            "cut " + std::to_string(j + 1) + " of " + std::to_string(result.candidates.size()));
-        const double t = result.candidates[j];
-        if (merge_all) {
-            for (std::size_t r = 0; r < rows; ++r) unite(side_a[r], side_b[r]);
+        report_step(share_of_cuts * static_cast<double>(j) / static_cast<double>(cuts.size()),
+                    "cut " + std::to_string(j + 1) + " of " + std::to_string(cuts.size()));
+        if (edges.merge_all()) {
+            for (std::size_t r = 0; r < edges.a.size(); ++r) growing.unite(edges.a[r], edges.b[r]);
         } else {
-            while (next_edge < usable.size() && clean[usable[next_edge]] < t) {
-                unite(side_a[usable[next_edge]], side_b[usable[next_edge]]);
+            while (next_edge < edges.usable.size() &&
+                   edges.height[edges.usable[next_edge]] < cuts[j]) {
+                const std::size_t r = edges.usable[next_edge];
+                growing.unite(edges.a[r], edges.b[r]);
                 ++next_edge;
             }
         }
-        std::vector<Pieces> clusters;
         jobs.clear();
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t root = find_root(parent, i);
-            if (seen[root] == j) continue;
-            seen[root] = j;
-            if (size[root] < options.m) {
-                ++small[j];
-                continue;
-            }
-            if (!judged[root]) {
-                ClusterJob job;
-                job.triplets.reserve(size[root]);
-                for (std::size_t v = head[root]; v != none; v = next[v]) job.triplets.push_back(v);
-                job.pieces = std::make_shared<std::vector<CoverPiece>>();
-                job.tree = std::make_shared<ClusterTree>();
-                job.inside = std::move(inside[root]);
-                judged[root] = job.pieces;
-                inside[root] = job.tree;
-                jobs.push_back(std::move(job));
-            }
-            clusters.push_back(judged[root]);
-        }
+        std::vector<Pieces> clusters = growing.clusters(j, options.m, jobs, out.small[j]);
         judge_clusters(jobs, triplet_points, cloud, options, scale);
-
-        std::size_t covered = 0;
-        for (const Pieces& cluster : clusters) {
-            for (const CoverPiece& piece : *cluster) {
-                if (!piece.curve_like || piece.chance) continue;
-                for (std::size_t p : piece.points) {
-                    if (stamp[p] == j + 1) continue;
-                    stamp[p] = j + 1;
-                    ++covered;
-                }
-            }
-        }
-        result.coverage.push_back(covered);
+        const std::size_t covered = covered_points(clusters, stamp, j + 1);
+        out.coverage.push_back(covered);
         best = std::max(best, covered);
-        kept[j] = std::move(clusters);
+        out.kept[j] = std::move(clusters);
         // A cut below the share of the best so far can never be chosen; it is kept while it
         // lies next to one that can, to be weighed against it. The newest cut waits for the next.
         for (std::size_t i = 0; i < j; ++i)
             if (!can_be_chosen(i) && !(i > 0 && can_be_chosen(i - 1)) && !can_be_chosen(i + 1))
-                kept[i].clear();
+                out.kept[i].clear();
     }
+    return out;
+}
 
+// The highest cut whose coverage is near the best.
+std::size_t highest_near_best(const std::vector<std::size_t>& coverage,
+                              const CutChoiceOptions& choice) {
+    const std::size_t best = *std::max_element(coverage.begin(), coverage.end());
     std::size_t chosen = 0;
-    for (std::size_t j = 0; j < result.coverage.size(); ++j)
-        if (can_be_chosen(j) || (given && j + 1 == result.coverage.size())) chosen = j;
-    auto pieces_at = [&](std::size_t j) {
-        std::vector<CoverPiece> pieces;
-        for (const Pieces& cluster : kept[j])
-            for (const CoverPiece& piece : *cluster)
-                if (piece.curve_like) pieces.push_back(piece);
-        return pieces;
-    };
-    auto curves_at = [&](std::size_t j) { return finish_curves(pieces_at(j), cloud, options); };
-    // The coverage is flat near its best, and the cut just below or above the chosen one can
-    // give the better curves: it is taken where they describe the cloud shorter by a clear
-    // margin. The three are finished side by side where threads allow.
+    for (std::size_t j = 0; j < coverage.size(); ++j)
+        if (near_best(coverage[j], best, choice)) chosen = j;
+    return chosen;
+}
+
+// The curve-like pieces of a cut's clusters.
+std::vector<CoverPiece> curve_like_pieces(const std::vector<Pieces>& clusters) {
+    std::vector<CoverPiece> pieces;
+    for (const Pieces& cluster : clusters)
+        for (const CoverPiece& piece : *cluster)
+            if (piece.curve_like) pieces.push_back(piece);
+    return pieces;
+}
+
+// A cut finished into curves.
+struct FinishedCut {
+    std::size_t cut = 0;
+    std::vector<std::vector<std::size_t>> curves;
+};
+
+// The coverage is flat near its best, and the cut just below or above the chosen one can give
+// the better curves: the three are finished side by side where threads allow, and a neighbour
+// taken where its curves describe the cloud shorter by a clear margin. A given cut is finished
+// alone.
+FinishedCut finish_beside(const JudgedCuts& judged, std::size_t chosen, bool given,
+                          const PointCloud& cloud, const CoverOptions& options) {
     std::vector<std::size_t> cuts{chosen};
     for (std::size_t j : {chosen - 1, chosen + 1})  // below the first cut, j wraps past the end
-        if (j < result.candidates.size() && !given) cuts.push_back(j);
-    report_step(share_of_cuts, "finishing the pieces");
+        if (j < judged.coverage.size() && !given) cuts.push_back(j);
     std::vector<std::vector<std::vector<std::size_t>>> curves(cuts.size());
     std::vector<double> lengths(cuts.size());
-    auto weigh = [&](std::size_t k) {
-        curves[k] = curves_at(cuts[k]);
-        lengths[k] = description_length(curves[k], cloud);
-    };
-    timer.reset();
-    timer.emplace("cover: three cuts finished");
-    run_jobs(cuts.size(), true, weigh);
+    run_jobs(cuts.size(), true, [&](std::size_t k) {
+        curves[k] = finish_curves(curve_like_pieces(judged.kept[cuts[k]]), cloud, options);
+        lengths[k] = description_length(curves[k], cloud, options.description);
+    });
     std::size_t pick = 0;
-    double shortest = lengths[0] - shorter_by * static_cast<double>(cloud.size());
+    double shortest = lengths[0] - options.choice.shorter_by * static_cast<double>(cloud.size());
     for (std::size_t k = 1; k < cuts.size(); ++k) {
         if (lengths[k] < shortest) {
             shortest = lengths[k];
             pick = k;
         }
     }
-    chosen = cuts[pick];
-    result.t = result.candidates[chosen];
-    result.removed_clusters = small[chosen];
-    // In a noisy cloud some points line up by chance, and walking on and banding make curves
-    // of them; they describe their points no better than noise does.
-    auto cleaned = [&](std::vector<std::vector<std::size_t>> found,
-                       const std::vector<std::vector<std::size_t>>* paths = nullptr) {
-        return drop_duplicate_curves(
-            drop_noise_curves(std::move(found), cloud, noise_margin, paths), cloud);
-    };
-    timer.reset();
-    timer.emplace("cover: noise and repeated curves");
-    result.curves = cleaned(std::move(curves[pick]));
-    result.finished = result.curves;
-    if (!options.tracks) return result;
-    // Where curves run a few spacings apart (parallel lines, the turns of interleaved helices)
-    // or points lie at random along them, the finished pieces step from one curve to the next;
-    // the same pieces followed on as tracks keep to their curves. The tracks are taken where
-    // they describe the cloud shorter.
-    report_step(share_before_tracks, "following the pieces as tracks");
-    timer.reset();
-    timer.emplace("cover: tracks");
-    std::vector<CoverPiece> seeds = pieces_at(chosen);
+    return {cuts[pick], std::move(curves[pick])};
+}
+
+// In a noisy cloud some points line up by chance, and walking on and banding make curves of
+// them; they describe their points no better than noise does. Curves that repeat another go too.
+// paths, where given, holds each curve's path.
+std::vector<std::vector<std::size_t>> cleaned(
+    std::vector<std::vector<std::size_t>> found, const PointCloud& cloud,
+    const CoverOptions& options, const std::vector<std::vector<std::size_t>>* paths = nullptr) {
+    return drop_duplicate_curves(
+        drop_noise_curves(std::move(found), cloud, options.noise, options.description, paths),
+        cloud, options.duplicates);
+}
+
+// Where curves run a few spacings apart (parallel lines, the turns of interleaved helices) or
+// points lie at random along them, the finished pieces step from one curve to the next; the same
+// pieces followed on as tracks keep to their curves. The tracks' curves, cleaned.
+std::vector<std::vector<std::size_t>> tracked_curves(std::vector<CoverPiece> seeds,
+                                                     const PointCloud& cloud,
+                                                     const CoverOptions& options) {
     CloudIndex index(cloud);
     split_at_vertices(seeds, cloud, index, options);
     // a gap the caller gives splits tracks as it splits pieces
     const double longest_step =
         options.gap_given ? options.gap : std::numeric_limits<double>::infinity();
-    std::vector<CoverPiece> tracks = track_pieces(seeds, cloud, index, longest_step);
+    std::vector<CoverPiece> tracks = track_pieces(seeds, cloud, index, longest_step, options);
     split_at_vertices(tracks, cloud, index, options);
     // a track's path is its curve's: a tree through points drawn at random along a helix can
     // cross between its turns
     std::vector<std::vector<std::size_t>> paths;
     for (const CoverPiece& track : tracks) paths.push_back(track.path);
+    return cleaned(curve_bands(tracks, cloud, index, options.band), cloud, options, &paths);
+}
+
+// Whether one set of curves describes the cloud shorter than another. Where both describe it
+// alike (often the same curves in another order), rounding must not decide: a scaled copy of
+// the cloud gets the curves the cloud gets.
+bool clearly_shorter(const std::vector<std::vector<std::size_t>>& curves,
+                     const std::vector<std::vector<std::size_t>>& than, const PointCloud& cloud,
+                     const DescriptionOptions& options) {
+    const double other = description_length(than, cloud, options);
+    return description_length(curves, cloud, options) < other - 1e-9 * std::fabs(other);
+}
+
+// The cut of fewer than two triplets: its one cluster, where m allows it.
+CoverResult single_cluster(const TripletPoints& triplet_points, const PointCloud& cloud,
+                           const CoverOptions& options) {
+    CoverResult result;
+    result.t = std::numeric_limits<double>::quiet_NaN();
+    if (triplet_points.empty()) return result;
+    if (options.m <= 1)
+        result.curves.push_back(points_of({0}, triplet_points, cloud.size()));
+    else
+        result.removed_clusters = 1;
+    return result;
+}
+
+// The cover rule; where at is a number (not NaN), the cut at that height finished as the rule
+// finishes the cut it chooses, the cuts of the grid below it tried first as the rule tries them
+// (so that the trees are grown alike and the chosen cut's curves come out the same).
+CoverResult cover_cut_of(const TripletPoints& triplet_points, const int* merge,
+                         const double* height, const PointCloud& cloud, const CoverOptions& options,
+                         double at) {
+    if (triplet_points.size() < 2) return single_cluster(triplet_points, cloud, options);
+    const bool given = !std::isnan(at);
+    CoverResult result;
+    std::optional<stage_clock::StageTimer> timer;
+    timer.emplace("cover: cuts judged");
+    const MergeEdges edges = merge_edges(triplet_points.size(), merge, height);
+    result.candidates = candidate_cuts(edges, options.choice);
+    if (given && !edges.merge_all()) result.candidates = cuts_up_to(result.candidates, at);
+
+    const JudgedCuts judged = judge_cuts(edges, result.candidates, triplet_points, cloud, options);
+    result.coverage = judged.coverage;
+    const std::size_t chosen =
+        given ? result.coverage.size() - 1 : highest_near_best(result.coverage, options.choice);
+
+    report_step(share_of_cuts, "finishing the pieces");
+    timer.reset();
+    timer.emplace("cover: three cuts finished");
+    FinishedCut finished = finish_beside(judged, chosen, given, cloud, options);
+    result.t = result.candidates[finished.cut];
+    result.removed_clusters = judged.small[finished.cut];
+    timer.reset();
+    timer.emplace("cover: noise and repeated curves");
+    result.curves = cleaned(std::move(finished.curves), cloud, options);
+    result.finished = result.curves;
+    if (!options.tracks) return result;
+
+    report_step(share_before_tracks, "following the pieces as tracks");
+    timer.reset();
+    timer.emplace("cover: tracks");
     std::vector<std::vector<std::size_t>> tracked =
-        cleaned(curve_bands(tracks, cloud, index), &paths);
-    // where both describe the cloud alike (often the same curves in another order), rounding
-    // must not decide: a scaled copy of the cloud gets the curves the cloud gets
-    const double finished_length = description_length(result.curves, cloud);
-    if (description_length(tracked, cloud) < finished_length - 1e-9 * std::fabs(finished_length)) {
+        tracked_curves(curve_like_pieces(judged.kept[finished.cut]), cloud, options);
+    if (clearly_shorter(tracked, result.curves, cloud, options.description)) {
         result.curves = std::move(tracked);
         result.tracks = true;
     }

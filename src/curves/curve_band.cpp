@@ -10,13 +10,6 @@
 
 namespace {
 
-constexpr double smooth_factor = 3.0;  // spacings on either side of a path vertex
-// The band's half-width in the typical distance of the piece's own points to its path: about
-// four standard deviations of jitter across the curve.
-constexpr double band_factor = 6.0;
-constexpr double reach_factor = 6.0;  // spacings; the band is never wider
-constexpr double floor_factor = 0.5;  // spacings; the band is never narrower
-
 // The path averaged over a window of about `half` on either side along it; the window
 // narrows towards the ends, which stay where they are.
 std::vector<Vec3> smoothed(const std::vector<Vec3>& line, double half) {
@@ -89,14 +82,15 @@ std::vector<double> own_distances(const CoverPiece& piece, const PointCloud& clo
 }  // namespace
 
 std::vector<std::size_t> curve_band(const CoverPiece& piece, const PointCloud& cloud,
-                                    CloudIndex& index, std::vector<double>& nearest) {
+                                    CloudIndex& index, std::vector<double>& nearest,
+                                    const BandOptions& options) {
     if (piece.path.size() < 3 || !(piece.spacing > 0)) return piece.points;
     const double inf = std::numeric_limits<double>::infinity();
     std::vector<Vec3> line(piece.path.size());
     for (std::size_t k = 0; k < line.size(); ++k) line[k] = position(cloud, piece.path[k]);
-    const std::vector<Vec3> path = smoothed(line, smooth_factor * piece.spacing);
+    const std::vector<Vec3> path = smoothed(line, options.smooth_factor * piece.spacing);
     const std::vector<Segment> segments = segments_of(path);
-    const double reach = reach_factor * piece.spacing;
+    const double reach = options.reach_factor * piece.spacing;
 
     // The piece's own points' distances to the path, over the segments whose middle lies
     // within their half-length and reach of them, tell the band's width.
@@ -105,8 +99,8 @@ std::vector<std::size_t> curve_band(const CoverPiece& piece, const PointCloud& c
     if (!std::isfinite(typical)) return piece.points;
     // a floor for curves without jitter, whose points are off the smoothed path only by
     // rounding
-    const double floor = floor_factor * piece.spacing;
-    const double width = std::min(reach, std::max(floor, band_factor * typical));
+    const double floor = options.floor_factor * piece.spacing;
+    const double width = std::min(reach, std::max(floor, options.band_factor * typical));
 
     // A point within width of a segment lies within its half-length and width of its middle,
     // so the cloud need be searched only that far.
@@ -127,10 +121,12 @@ std::vector<std::size_t> curve_band(const CoverPiece& piece, const PointCloud& c
 }
 
 std::vector<std::vector<std::size_t>> curve_bands(const std::vector<CoverPiece>& pieces,
-                                                  const PointCloud& cloud, CloudIndex& index) {
+                                                  const PointCloud& cloud, CloudIndex& index,
+                                                  const BandOptions& options) {
     std::vector<double> nearest(cloud.size(), std::numeric_limits<double>::infinity());
     std::vector<std::vector<std::size_t>> out;
     out.reserve(pieces.size());
-    for (const CoverPiece& piece : pieces) out.push_back(curve_band(piece, cloud, index, nearest));
+    for (const CoverPiece& piece : pieces)
+        out.push_back(curve_band(piece, cloud, index, nearest, options));
     return out;
 }

@@ -13,8 +13,10 @@
 // The points of one piece's band, ascending; a piece without a path keeps its points.
 // nearest is scratch of cloud.size() infinities, left as it was given.
 std::vector<std::size_t> curve_band(const CoverPiece& piece, const PointCloud& cloud,
-                                    CloudIndex& index, std::vector<double>& nearest);
+                                    CloudIndex& index, std::vector<double>& nearest,
+                                    const BandOptions& options = BandOptions());
 
 // The points of each piece's band, ascending; a piece without a path keeps its points.
 std::vector<std::vector<std::size_t>> curve_bands(const std::vector<CoverPiece>& pieces,
-                                                  const PointCloud& cloud, CloudIndex& index);
+                                                  const PointCloud& cloud, CloudIndex& index,
+                                                  const BandOptions& options);

@@ -15,10 +15,6 @@
 
 namespace {
 
-// a stretch left out of a piece's band is taken for a curve's only when its spacing is at
-// most this many times the piece's
-constexpr double left_out_density = 2.0;
-
 // A piece can hold a stretch of another curve as a branch off its path; its band leaves that
 // stretch out. The points a piece's band leaves out (and no other band holds) are judged on
 // their own, and the curve-like pieces among them, about as dense as the piece they came
@@ -38,7 +34,7 @@ void add_left_out_pieces(std::vector<CoverPiece>& pieces,
         const double spacing = pieces[i].spacing;
         for (CoverPiece& piece : split_and_judge(left, cloud, options))
             if (piece.curve_like && piece.points.size() >= options.m + 2 &&
-                piece.spacing <= left_out_density * spacing)
+                piece.spacing <= options.finishing.left_out_density * spacing)
                 pieces.push_back(std::move(piece));
     }
 }
@@ -49,13 +45,14 @@ std::vector<std::vector<std::size_t>> finish_curves(std::vector<CoverPiece> piec
                                                     const PointCloud& cloud,
                                                     const CoverOptions& options) {
     CloudIndex index(cloud);
-    add_left_out_pieces(pieces, curve_bands(pieces, cloud, index), cloud, options);
-    extend_pieces(pieces, cloud, index);
+    add_left_out_pieces(pieces, curve_bands(pieces, cloud, index, options.band), cloud, options);
+    extend_pieces(pieces, cloud, index, options);
     split_at_vertices(pieces, cloud, index, options);
     pieces = join_pieces(std::move(pieces), cloud, index, options);
     const std::size_t joined = pieces.size();
     std::vector<std::vector<std::size_t>> bands = merge_overlapping(pieces, cloud, index, options);
     if (pieces.size() == joined) return bands;
     // a merged piece may now continue another end to end
-    return curve_bands(join_pieces(std::move(pieces), cloud, index, options), cloud, index);
+    return curve_bands(join_pieces(std::move(pieces), cloud, index, options), cloud, index,
+                       options.band);
 }

@@ -14,18 +14,9 @@
 
 namespace {
 
-constexpr std::size_t least_points = 12;
-constexpr double reach_spacings = 10.0;   // the neighbourhood whose principal line is taken
-constexpr std::size_t sample_size = 200;  // points of a curve whose neighbourhoods are measured
-constexpr std::size_t least_neighbours = 5;
-// A neighbourhood is measured where its principal line carries this share of its spread at
-// least, and a curve where at least half of its neighbourhoods are: where tracks meet at a
-// vertex, a piece of many of them spreads every way and is no strip, however many points
-// lie across it.
-constexpr double line_share = 0.75;
-
 // The thickness of one curve; NaN where it cannot be told.
-double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cloud, double dims) {
+double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cloud, double dims,
+                    const ThicknessOptions& options) {
     const double spacing = middle_tree_edge(points, cloud);
     if (!(spacing > 0) || !std::isfinite(spacing)) return std::nan("");
 
@@ -34,15 +25,15 @@ double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cl
     for (std::size_t p : points)
         entries.emplace_back(std::vector<double>{cloud[p].x, cloud[p].y, cloud[p].z});
     Kdtree::KdTree tree(&entries, 2);
-    const std::size_t stride = std::max<std::size_t>(1, points.size() / sample_size);
+    const std::size_t stride = std::max<std::size_t>(1, points.size() / options.sample_size);
     std::vector<std::size_t> near, members;
     std::vector<double> spreads;
     std::size_t sampled = 0;
     for (std::size_t i = 0; i < points.size(); i += stride) {
         const Vec3 p = position(cloud, points[i]);
         const double at[3] = {p.x, p.y, p.z};
-        tree.range_positions(at, 3, reach_spacings * spacing, near);
-        if (near.size() < least_neighbours) continue;
+        tree.range_positions(at, 3, options.reach_spacings * spacing, near);
+        if (near.size() < options.least_neighbours) continue;
         members.clear();
         for (std::size_t j : near) members.push_back(points[j]);
         const PrincipalLine line = principal_line(cloud, members);
@@ -60,7 +51,7 @@ double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cl
         const double length = std::sqrt(12.0 * along_sq / count);
         if (!(length > 0)) continue;
         ++sampled;
-        if (!(along_sq >= line_share * (along_sq + across_sq))) continue;
+        if (!(along_sq >= options.line_share * (along_sq + across_sq))) continue;
         spreads.push_back(std::sqrt(across_sq / count / (dims - 1.0)) * count / length);
     }
     if (spreads.empty() || 2 * spreads.size() < sampled) return std::nan("");
@@ -70,18 +61,18 @@ double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cl
 }  // namespace
 
 double curve_thickness(const std::vector<std::vector<std::size_t>>& curves, const PointCloud& cloud,
-                       double dims) {
+                       double dims, const ThicknessOptions& options) {
     // curves apart on the threads, the largest first
     std::vector<std::size_t> order;
     for (std::size_t c = 0; c < curves.size(); ++c)
-        if (curves[c].size() >= least_points) order.push_back(c);
+        if (curves[c].size() >= options.least_points) order.push_back(c);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return curves[a].size() > curves[b].size();
     });
     std::vector<double> thickness(curves.size(), std::nan(""));
     for_each_block(order.size(), 1, usable_threads(), [&](std::size_t begin, std::size_t end, int) {
         for (std::size_t k = begin; k < end; ++k)
-            thickness[order[k]] = thickness_of(curves[order[k]], cloud, dims);
+            thickness[order[k]] = thickness_of(curves[order[k]], cloud, dims, options);
     });
     std::vector<std::pair<double, std::size_t>> measured;  // thickness, points
     std::size_t total = 0;

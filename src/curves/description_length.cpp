@@ -11,16 +11,6 @@
 
 namespace {
 
-constexpr std::size_t line_neighbours = 6;
-constexpr double price_factor = 2.0;  // times dims x log(N) for each curve
-// lengths below this share of the cloud's extent count as this share: coinciding points and
-// curves without jitter must not cost minus infinity
-constexpr double length_floor = 1e-9;
-// The box in which noise would lie is taken at least this share of its longest side wide in
-// every direction: a cloud that is one jittered curve along an axis has a box as thin as the
-// jitter, in which scattered points would describe it as well as the curve does, and the same
-// curve along a diagonal, whose box is square, would be kept while this one was not.
-constexpr double thinnest_share = 1.0 / 12.0;
 constexpr std::size_t nobody = static_cast<std::size_t>(-1);
 
 const double two_pi_e = 2.0 * pi * std::exp(1.0);
@@ -28,13 +18,13 @@ const double two_pi_e = 2.0 * pi * std::exp(1.0);
 }  // namespace
 
 double neighbour_line_offset(const std::vector<std::size_t>& members, const PointCloud& cloud,
-                             std::size_t stride) {
+                             std::size_t neighbours_per_point, std::size_t stride) {
     std::vector<Kdtree::KdNode> entries;
     entries.reserve(members.size());
     for (std::size_t p : members)
         entries.emplace_back(std::vector<double>{cloud[p].x, cloud[p].y, cloud[p].z});
     Kdtree::KdTree tree(&entries, 2);
-    const std::size_t k = std::min(line_neighbours, members.size() - 1);
+    const std::size_t k = std::min(neighbours_per_point, members.size() - 1);
     std::vector<std::size_t> found, neighbours;
     std::vector<double> distances;
     double sum = 0.0;
@@ -60,8 +50,9 @@ double scattered_cost(std::size_t count, const DescriptionScale& scale) {
     return count ? c * (scale.log_volume - std::log(c) + scale.log_n) : 0.0;
 }
 
-DescriptionScale description_scale(const PointCloud& cloud) {
+DescriptionScale description_scale(const PointCloud& cloud, const DescriptionOptions& options) {
     DescriptionScale scale;
+    scale.options = options;
     const std::size_t n = cloud.size();
     if (n == 0) return scale;
     Vec3 low = position(cloud, 0), high = low;
@@ -75,13 +66,13 @@ DescriptionScale description_scale(const PointCloud& cloud) {
     std::sort(sorted.begin(), sorted.end());
     const double widest = sorted[2];
     if (!(widest > 0) || !std::isfinite(widest)) return scale;
-    const double least = length_floor * widest;
+    const double least = options.length_floor * widest;
     // points along one axis: every set of curves says the same about them
     if (!(sorted[1] > least)) return scale;
     // a cloud thinner in z than a twelfth of its longest side (2-D points given with a little
     // z, a slab no thicker than its points' spacing) is measured in two dimensions: in z the
     // noise is as narrow as any curve, and chance alignments would pass for curves there
-    const double thinnest = thinnest_share * widest;
+    const double thinnest = options.thinnest_share * widest;
     const bool flat = cloud.is2d() || !(extent.z > thinnest);
     scale.informative = true;
     scale.least = least;
@@ -104,7 +95,8 @@ double curve_place(const std::vector<std::size_t>& points, const std::vector<Tre
                    const PointCloud& cloud, const DescriptionScale& scale) {
     double length = 0.0;
     for (const TreeEdge& e : tree) length += e.length;
-    return place_cost(length, neighbour_line_offset(points, cloud), scale);
+    return place_cost(length, neighbour_line_offset(points, cloud, scale.options.line_neighbours),
+                      scale);
 }
 
 double curve_point_cost(std::size_t count, double place, const DescriptionScale& scale) {
@@ -112,12 +104,12 @@ double curve_point_cost(std::size_t count, double place, const DescriptionScale&
 }
 
 double curve_price(const DescriptionScale& scale) {
-    return price_factor * scale.dims * scale.log_n;
+    return scale.options.price_factor * scale.dims * scale.log_n;
 }
 
 double description_length(const std::vector<std::vector<std::size_t>>& curves,
-                          const PointCloud& cloud) {
-    const DescriptionScale scale = description_scale(cloud);
+                          const PointCloud& cloud, const DescriptionOptions& options) {
+    const DescriptionScale scale = description_scale(cloud, options);
     if (!scale.informative) return 0.0;
     const std::size_t n = cloud.size();
     std::vector<std::size_t> owner(n, nobody);

@@ -7,16 +7,9 @@
 #include "geometry/cloud_index.h"
 #include "geometry/euclidean_mst.h"
 
-namespace {
-
-constexpr double shared_share = 0.9;  // of the smaller curve's points on the larger
-constexpr double near_share = 0.9;    // of the larger curve's points near the smaller
-constexpr double near_spacings = 3.0;
-
-}  // namespace
-
 std::vector<std::vector<std::size_t>> drop_duplicate_curves(
-    std::vector<std::vector<std::size_t>> curves, const PointCloud& cloud) {
+    std::vector<std::vector<std::size_t>> curves, const PointCloud& cloud,
+    const DuplicateOptions& options) {
     if (curves.size() < 2) return curves;
     std::vector<std::size_t> order(curves.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -38,9 +31,9 @@ std::vector<std::vector<std::size_t>> drop_duplicate_curves(
             std::set_intersection(small.begin(), small.end(), large.begin(), large.end(),
                                   std::back_inserter(shared));
             if (!(static_cast<double>(shared.size()) >=
-                  shared_share * static_cast<double>(small.size())))
+                  options.shared_share * static_cast<double>(small.size())))
                 continue;
-            if (reach < 0) reach = near_spacings * middle_tree_edge(small, cloud);
+            if (reach < 0) reach = options.near_spacings * middle_tree_edge(small, cloud);
             std::size_t near = 0;
             for (std::size_t q : large) {
                 if (on_small[q]) {
@@ -52,7 +45,7 @@ std::vector<std::vector<std::size_t>> drop_duplicate_curves(
                                 [&](std::size_t v) { return on_small[v] != 0; }))
                     ++near;
             }
-            if (static_cast<double>(near) >= near_share * static_cast<double>(large.size()))
+            if (static_cast<double>(near) >= options.near_share * static_cast<double>(large.size()))
                 dropped[order[k]] = 1;
         }
         for (std::size_t q : small) on_small[q] = 0;

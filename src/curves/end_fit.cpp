@@ -9,19 +9,6 @@
 
 namespace {
 
-// an arc is taken where its radius is under this many lengths of the stretch
-constexpr double arc_within_lengths = 10.0;
-constexpr double outlier_factor = 3.0;
-// parameters fitted besides the points' offsets, for which the spread is made larger
-constexpr double fitted_parameters = 5.0;
-// parameters an arc fits beyond a line's (the centre's place in the plane, the plane's turn
-// about the line, the drift)
-constexpr double arc_parameters = 3.0;
-constexpr int circle_steps = 20;
-// the search for a helix's axis: tilts of the plane's normal, in radians about
-constexpr double tilt_step = 0.15;
-constexpr int tilt_rounds = 60;
-
 using Mat3 = std::array<std::array<double, 3>, 3>;
 
 // The eigenvectors of a symmetric 3 x 3 matrix, as the columns of vec, by falling eigenvalue
@@ -128,8 +115,8 @@ Mat3 principal_axes(const std::vector<Vec3>& pts, Vec3 c, std::array<double, 3>*
 
 // The circle through points with plane coordinates (a, b), least squares in the offsets from
 // it, started from the algebraic fit; false where the points lie too nearly in a line.
-bool fit_circle(const std::vector<double>& a, const std::vector<double>& b, double& ca, double& cb,
-                double& radius) {
+bool fit_circle(const std::vector<double>& a, const std::vector<double>& b, int steps, double& ca,
+                double& cb, double& radius) {
     Mat3 m{};
     std::array<double, 3> rhs{0, 0, 0};
     const std::size_t n = a.size();
@@ -148,7 +135,7 @@ bool fit_circle(const std::vector<double>& a, const std::vector<double>& b, doub
     const double r2 = x[2] + ca * ca + cb * cb;
     if (!(r2 > 0)) return false;
     radius = std::sqrt(r2);
-    for (int step = 0; step < circle_steps; ++step) {
+    for (int step = 0; step < steps; ++step) {
         Mat3 jtj{};
         std::array<double, 3> jtf{0, 0, 0};
         for (std::size_t i = 0; i < n; ++i) {
@@ -196,7 +183,8 @@ EndFit line_fit(const std::vector<Vec3>& pts, Vec3 c, Vec3 dir) {
 
 // The arc in the plane through c with axes u, v and normal w, drifting along w as a line in
 // its phase; false where the points lie too nearly in a line in that plane.
-bool arc_in_plane(const std::vector<Vec3>& pts, Vec3 c, Vec3 u, Vec3 v, Vec3 w, EndFit& fit) {
+bool arc_in_plane(const std::vector<Vec3>& pts, Vec3 c, Vec3 u, Vec3 v, Vec3 w,
+                  const EndFitOptions& options, EndFit& fit) {
     const std::size_t n = pts.size();
     std::vector<double> a(n), b(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -208,7 +196,8 @@ bool arc_in_plane(const std::vector<Vec3>& pts, Vec3 c, Vec3 u, Vec3 v, Vec3 w, 
     fit.length = path_length(pts);
     fit.centroid = c;
     double ca = 0, cb = 0, radius = 0;
-    if (!fit_circle(a, b, ca, cb, radius) || !(radius < arc_within_lengths * fit.length))
+    if (!fit_circle(a, b, options.circle_steps, ca, cb, radius) ||
+        !(radius < options.arc_within_lengths * fit.length))
         return false;
     fit.arc = true;
     fit.centre = c + ca * u + cb * v;
@@ -244,14 +233,14 @@ bool arc_in_plane(const std::vector<Vec3>& pts, Vec3 c, Vec3 u, Vec3 v, Vec3 w, 
 // The tilt (s, t) of the normal w + s u + t v at which cost is least, by a simplex search from
 // no tilt.
 template <typename Cost>
-std::array<double, 2> least_tilt(const Cost& cost) {
-    std::array<std::array<double, 2>, 3> at{{{0, 0}, {tilt_step, 0}, {0, tilt_step}}};
+std::array<double, 2> least_tilt(const Cost& cost, double step, int rounds) {
+    std::array<std::array<double, 2>, 3> at{{{0, 0}, {step, 0}, {0, step}}};
     std::array<double, 3> value;
     for (int k = 0; k < 3; ++k) value[k] = cost(at[k][0], at[k][1]);
     auto blend = [](const std::array<double, 2>& p, const std::array<double, 2>& q, double f) {
         return std::array<double, 2>{p[0] + f * (q[0] - p[0]), p[1] + f * (q[1] - p[1])};
     };
-    for (int round = 0; round < tilt_rounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         std::array<int, 3> o{0, 1, 2};
         std::sort(o.begin(), o.end(), [&](int i, int j) { return value[i] < value[j]; });
         const int best = o[0], mid = o[1], worst = o[2];
@@ -287,13 +276,13 @@ std::array<double, 2> least_tilt(const Cost& cost) {
     return at[best];
 }
 
-EndFit fit_once(const std::vector<Vec3>& pts, bool helix) {
+EndFit fit_once(const std::vector<Vec3>& pts, bool helix, const EndFitOptions& options) {
     const Vec3 c = centroid_of(pts);
     std::array<double, 3> spread;
     const Mat3 axes = principal_axes(pts, c, &spread);
     const Vec3 u = column(axes, 0), v = column(axes, 1), w = column(axes, 2);
     EndFit fit;
-    if (!arc_in_plane(pts, c, u, v, w, fit)) return line_fit(pts, c, u);
+    if (!arc_in_plane(pts, c, u, v, w, options, fit)) return line_fit(pts, c, u);
     // The arc has more to fit than a line: it is taken only where it explains the points so
     // much better that the extra parameters are worth their price (the Bayesian information
     // criterion). A stretch of a straight noisy curve would otherwise bend towards a curve
@@ -301,7 +290,7 @@ EndFit fit_once(const std::vector<Vec3>& pts, bool helix) {
     const EndFit line = line_fit(pts, c, u);
     const double n = static_cast<double>(pts.size());
     if (!(n * std::log(line.spread * line.spread / (fit.spread * fit.spread)) >
-          arc_parameters * std::log(n)))
+          options.arc_parameters * std::log(n)))
         return line;
     // points in a plane (a 2-D cloud) have no rise to take up
     if (!helix || !(spread[2] > 1e-12 * spread[0])) return fit;
@@ -309,12 +298,14 @@ EndFit fit_once(const std::vector<Vec3>& pts, bool helix) {
         const Vec3 normal = unit(w + s * u + t * v);
         Vec3 uu, vv;
         axes_for(normal, u, uu, vv);
-        return arc_in_plane(pts, c, uu, vv, normal, out);
+        return arc_in_plane(pts, c, uu, vv, normal, options, out);
     };
     EndFit scratch;
-    const std::array<double, 2> tilt = least_tilt([&](double s, double t) {
-        return tilted(s, t, scratch) ? scratch.spread : std::numeric_limits<double>::infinity();
-    });
+    const std::array<double, 2> tilt = least_tilt(
+        [&](double s, double t) {
+            return tilted(s, t, scratch) ? scratch.spread : std::numeric_limits<double>::infinity();
+        },
+        options.tilt_step, options.tilt_rounds);
     EndFit turned;
     if (tilted(tilt[0], tilt[1], turned) && turned.spread < fit.spread) fit = turned;
     return fit;
@@ -361,9 +352,9 @@ EndFit from_frame(EndFit fit, const Frame& frame) {
     return fit;
 }
 
-void widen_for_parameters(EndFit& fit, std::size_t count) {
+void widen_for_parameters(EndFit& fit, std::size_t count, const EndFitOptions& options) {
     const double n = static_cast<double>(count);
-    fit.spread *= std::sqrt(n / std::max(n - fitted_parameters, 1.0));
+    fit.spread *= std::sqrt(n / std::max(n - options.fitted_parameters, 1.0));
 }
 
 }  // namespace
@@ -410,28 +401,29 @@ std::vector<double> stretch_offsets(const EndFit& fit, const std::vector<Vec3>& 
     return out;
 }
 
-EndFit fit_end(const std::vector<Vec3>& stretch, bool second, bool helix) {
+EndFit fit_end(const std::vector<Vec3>& stretch, const EndFitOptions& options, bool second,
+               bool helix) {
     const Frame frame = frame_of(stretch);
     const std::vector<Vec3> local = into_frame(stretch, frame);
-    EndFit fit = fit_once(local, helix);
+    EndFit fit = fit_once(local, helix, options);
     std::size_t used = local.size();
     if (second) {
-        const double far = outlier_factor * fit.spread;
+        const double far = options.outlier_factor * fit.spread;
         const std::vector<double> offs = stretch_offsets(fit, local);
         std::vector<Vec3> kept;
         for (std::size_t i = 0; i + 1 < local.size(); ++i)
             if (offs[i] <= far) kept.push_back(local[i]);
         kept.push_back(local.back());
-        if (kept.size() < local.size() && kept.size() >= 5) {
-            fit = fit_once(kept, helix);
+        if (kept.size() < local.size() && kept.size() >= options.least_kept) {
+            fit = fit_once(kept, helix, options);
             used = kept.size();
         }
     }
-    widen_for_parameters(fit, used);
+    widen_for_parameters(fit, used, options);
     return from_frame(fit, frame);
 }
 
-EndFit fit_end_about(const std::vector<Vec3>& stretch, Vec3 normal) {
+EndFit fit_end_about(const std::vector<Vec3>& stretch, Vec3 normal, const EndFitOptions& options) {
     const Frame frame = frame_of(stretch);
     const std::vector<Vec3> local = into_frame(stretch, frame);
     const Vec3 c = centroid_of(local);
@@ -439,8 +431,8 @@ EndFit fit_end_about(const std::vector<Vec3>& stretch, Vec3 normal) {
     EndFit fit;
     Vec3 u, v;
     axes_for(normal, along, u, v);
-    if (!(norm(u) > 0.5) || !arc_in_plane(local, c, u, v, normal, fit))
+    if (!(norm(u) > 0.5) || !arc_in_plane(local, c, u, v, normal, options, fit))
         fit = line_fit(local, c, along);
-    widen_for_parameters(fit, local.size());
+    widen_for_parameters(fit, local.size(), options);
     return from_frame(fit, frame);
 }

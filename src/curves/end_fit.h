@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "curves/finder_options.h"
 #include "geometry/vec3.h"
 
 struct EndFit {
@@ -26,18 +27,19 @@ struct EndFit {
 };
 
 // The fit to a stretch of at least three points in their order along the curve, its end last.
-// An arc is taken where it bends clearly (a radius under ten lengths of the stretch) and
-// explains the points better than a line by more than its extra parameters cost (the Bayesian
-// information criterion): a jittered straight stretch bends by chance. The points
-// lying far off a first fit (three times its spread, the end excepted) are left out of a second,
-// unless second is false. With helix, the arc's plane is turned to where a circle and a steady
+// An arc is taken where it bends clearly (a radius under options.arc_within_lengths lengths of
+// the stretch) and explains the points better than a line by more than its extra parameters
+// cost (the Bayesian information criterion): a jittered straight stretch bends by chance. The
+// points lying far off a first fit (options.outlier_factor times its spread, the end excepted)
+// are left out of a second, unless second is false. With helix, the arc's plane is turned to where a circle and a steady
 // drift across it fit best: a long stretch of a helix tilts the plane of its points, which takes
 // up part of the rise, and a circle in that plane falls back where the helix climbs on.
-EndFit fit_end(const std::vector<Vec3>& stretch, bool second = true, bool helix = false);
+EndFit fit_end(const std::vector<Vec3>& stretch, const EndFitOptions& options, bool second = true,
+               bool helix = false);
 
 // The same with the arc's plane normal given (the axis of a helix, told from a longer stretch);
 // a line where the points lie in too nearly straight a line across it.
-EndFit fit_end_about(const std::vector<Vec3>& stretch, Vec3 normal);
+EndFit fit_end_about(const std::vector<Vec3>& stretch, Vec3 normal, const EndFitOptions& options);
 
 // Where q lies against a fit: how far on past the end along the curve (negative behind it), and
 // how far off the curve. An arc is followed at most half a turn either way.

@@ -34,5 +34,21 @@ void EndGrid::add(std::size_t id, Vec3 p) {
         cells_.clear();
         return;
     }
-    cells_[key(c[0], c[1], c[2])].push_back(id);
+    std::vector<std::size_t>& ids = cells_[key(c[0], c[1], c[2])];
+    if (slot_.size() <= id) slot_.resize(id + 1);
+    slot_[id] = ids.size();
+    ids.push_back(id);
+}
+
+void EndGrid::remove(std::size_t id, Vec3 p) {
+    long long c[3];
+    if (!usable_ || id >= slot_.size() || !cell_of(p, c)) return;
+    const auto it = cells_.find(key(c[0], c[1], c[2]));
+    if (it == cells_.end()) return;
+    std::vector<std::size_t>& ids = it->second;
+    const std::size_t at = slot_[id];
+    if (at >= ids.size() || ids[at] != id) return;
+    ids[at] = ids.back();
+    slot_[ids[at]] = at;
+    ids.pop_back();
 }

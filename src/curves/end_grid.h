@@ -21,6 +21,10 @@ class EndGrid {
     // Adds place number id (ids are 0, 1, 2, ... in the order of adding).
     void add(std::size_t id, Vec3 p);
 
+    // Takes place number id, added at p, out of the cells. A grid that visits every place on
+    // every query still visits it: its callers must tell such places apart themselves.
+    void remove(std::size_t id, Vec3 p);
+
     // Calls visit(id) for every place within r of p, and for some farther ones (those in the
     // cells the ball's box touches); never for a place twice. A visit that returns a bool
     // stops the walk by returning false.
@@ -65,4 +69,5 @@ class EndGrid {
     bool usable_;
     std::size_t count_ = 0;
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
+    std::vector<std::size_t> slot_;  // of each place in a cell, where it stands there
 };

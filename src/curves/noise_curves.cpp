@@ -49,9 +49,11 @@ std::vector<std::size_t> tree_path(const std::vector<std::size_t>& points,
 }  // namespace
 
 std::vector<std::vector<std::size_t>> drop_noise_curves(
-    std::vector<std::vector<std::size_t>> curves, const PointCloud& cloud, double margin,
+    std::vector<std::vector<std::size_t>> curves, const PointCloud& cloud,
+    const NoiseOptions& options, const DescriptionOptions& description,
     const std::vector<std::vector<std::size_t>>* paths) {
-    const DescriptionScale scale = description_scale(cloud);
+    const double margin = options.margin;
+    const DescriptionScale scale = description_scale(cloud, description);
     if (!scale.informative || curves.empty()) return curves;
     const std::size_t n = cloud.size();
     const std::size_t count = curves.size();

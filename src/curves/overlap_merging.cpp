@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr std::size_t min_shared = 10;  // points
-constexpr double min_share = 0.3;       // of the smaller band
-
 struct Overlap {
     std::size_t shared, smaller;  // points in both bands; of the smaller band
     std::size_t i, j;             // i < j
@@ -31,13 +28,14 @@ struct Overlap {
 std::vector<std::vector<std::size_t>> merge_overlapping(std::vector<CoverPiece>& pieces,
                                                         const PointCloud& cloud, CloudIndex& index,
                                                         const CoverOptions& options) {
-    std::vector<std::vector<std::size_t>> bands = curve_bands(pieces, cloud, index);
+    std::vector<std::vector<std::size_t>> bands = curve_bands(pieces, cloud, index, options.band);
     std::vector<char> alive(pieces.size(), 1);
     std::vector<std::vector<std::size_t>> in(cloud.size());  // the bands each point lies in
     std::priority_queue<Overlap> queue;
     auto offer = [&](std::size_t i, std::size_t j, std::size_t shared) {
         const std::size_t smaller = std::min(bands[i].size(), bands[j].size());
-        if (shared >= min_shared && static_cast<double>(shared) >= min_share * smaller)
+        if (shared >= options.merging.min_shared &&
+            static_cast<double>(shared) >= options.merging.min_share * smaller)
             queue.push({shared, smaller, std::min(i, j), std::max(i, j)});
     };
     // the band of piece b enters: it is paired with every live band it shares points with
@@ -74,7 +72,7 @@ std::vector<std::vector<std::size_t>> merge_overlapping(std::vector<CoverPiece>&
         alive[o.i] = alive[o.j] = 0;
         pieces.push_back(std::move(judged[0]));
         if (nearest.empty()) nearest.assign(cloud.size(), std::numeric_limits<double>::infinity());
-        bands.push_back(curve_band(pieces.back(), cloud, index, nearest));
+        bands.push_back(curve_band(pieces.back(), cloud, index, nearest, options.band));
         alive.push_back(1);
         count.push_back(0);
         enter(pieces.size() - 1);

@@ -11,9 +11,10 @@
 #include "geometry/cloud_index.h"
 
 // Merges curve-like pieces whose bands (as curve_bands draws them) share at least 10 points
-// and at least 30 % of the smaller band, when their points together are judged one curve;
-// pairs that share most (as a share of the smaller band) go first, and a merged piece is
-// paired afresh. Gives the bands of the pieces as they leave. index is over cloud.
+// and at least 30 % of the smaller band (options.merging), when their points together are
+// judged one curve; pairs that share most (as a share of the smaller band) go first, and a
+// merged piece is paired afresh. Gives the bands of the pieces as they leave. index is over
+// cloud.
 std::vector<std::vector<std::size_t>> merge_overlapping(std::vector<CoverPiece>& pieces,
                                                         const PointCloud& cloud, CloudIndex& index,
                                                         const CoverOptions& options);

@@ -2,13 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr double chord_factor = 8.0;  // spacings over which an end's direction is measured
-constexpr double min_length = 4.0;    // spacings; shorter paths have no direction to follow
-
-}  // namespace
-
 std::vector<double> path_arc(const std::vector<std::size_t>& path, const PointCloud& cloud) {
     std::vector<double> arc(path.size(), 0.0);
     for (std::size_t k = 1; k < path.size(); ++k)
@@ -25,10 +18,10 @@ std::size_t vertex_at(const std::vector<double>& arc, double s) {
 }
 
 bool path_end(const std::vector<Vec3>& line, const std::vector<double>& arc, double spacing,
-              bool at_back, PathEnd& end) {
+              bool at_back, const PathEndOptions& options, PathEnd& end) {
     const double run = arc.back();
-    if (!(run >= min_length * spacing)) return false;
-    const double chord = std::min(chord_factor * spacing, run / 2);
+    if (!(run >= options.min_length * spacing)) return false;
+    const double chord = std::min(options.chord_factor * spacing, run / 2);
     auto back_by = [&](double s) { return line[vertex_at(arc, at_back ? run - s : s)]; };
     end.p0 = back_by(0);
     end.p1 = back_by(chord);
@@ -38,8 +31,9 @@ bool path_end(const std::vector<Vec3>& line, const std::vector<double>& arc, dou
     return true;
 }
 
-Vec3 path_direction(const std::vector<std::size_t>& path, std::size_t at, const PointCloud& cloud) {
-    const std::size_t span = 3;
+Vec3 path_direction(const std::vector<std::size_t>& path, std::size_t at, const PointCloud& cloud,
+                    const PathEndOptions& options) {
+    const std::size_t span = options.direction_span;
     const std::size_t lo = at >= span ? at - span : 0;
     const std::size_t hi = std::min(path.size() - 1, at + span);
     return unit(position(cloud, path[hi]) - position(cloud, path[lo]));

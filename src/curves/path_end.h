@@ -1,6 +1,6 @@
 // How a piece's path leaves one of its ends, measured the same way wherever ends are followed
 // (joining pieces, walking on past them): over chords of 8 spacings, or half the path if it is
-// shorter, and not at all on paths shorter than 4 spacings.
+// shorter, and not at all on paths shorter than 4 spacings (PathEndOptions).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cloud/point.h"
+#include "curves/finder_options.h"
 #include "geometry/cloud_index.h"
 #include "geometry/vec3.h"
 
@@ -28,11 +29,12 @@ std::size_t vertex_at(const std::vector<double>& arc, double s);
 // The end of the path (vertices line, cumulative lengths arc) at its back, or at its front
 // when at_back is false. False for paths too short to tell a direction.
 bool path_end(const std::vector<Vec3>& line, const std::vector<double>& arc, double spacing,
-              bool at_back, PathEnd& end);
+              bool at_back, const PathEndOptions& options, PathEnd& end);
 
-// The direction of a path (cloud positions) at one of its vertices, over a few vertices
-// either side; which way along the path it points is of no account to its callers.
-Vec3 path_direction(const std::vector<std::size_t>& path, std::size_t at, const PointCloud& cloud);
+// The direction of a path (cloud positions) at one of its vertices, over options.direction_span
+// vertices either side; which way along the path it points is of no account to its callers.
+Vec3 path_direction(const std::vector<std::size_t>& path, std::size_t at, const PointCloud& cloud,
+                    const PathEndOptions& options);
 
 // The place on a path of its vertex nearest p among the cloud positions within r of p, where
 // place_of(v) is cloud position v's place on the path, or no_vertex for positions off it;

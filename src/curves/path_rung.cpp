@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr double rung_spacings = 2.5;  // the step's length and the stretches' offset, at least
-constexpr double side_spacings = 6.0;  // length of the stretches before and after the step
-constexpr double same_way_degrees = 45.0;
-constexpr double check_spacings = 15.0;  // length of the longer stretches that confirm a step
-
 // Means of the path's vertices over stretches of arc length, from running sums.
 class StretchMeans {
   public:
@@ -45,13 +40,13 @@ double across(Vec3 p, Vec3 a, Vec3 u) {
 
 }  // namespace
 
-std::size_t find_rung(const std::vector<Vec3>& line, const std::vector<double>& arc,
-                      double spacing) {
+std::size_t find_rung(const std::vector<Vec3>& line, const std::vector<double>& arc, double spacing,
+                      const RungOptions& options) {
     const std::size_t n = line.size();
     if (n < 4 || !(spacing > 0)) return no_vertex;
     const StretchMeans mean(line, arc);
-    const double least = rung_spacings * spacing;
-    const double cos_same = std::cos(same_way_degrees * pi / 180.0);
+    const double least = options.rung_spacings * spacing;
+    const double cos_same = std::cos(options.same_way_degrees * pi / 180.0);
     // Whether the edge from k to k + 1 steps across, judged on stretches of the given length;
     // unknown where they do not fit on the path, a long edge leaves half of one without a
     // vertex, or they do not run the same way.
@@ -78,11 +73,11 @@ std::size_t find_rung(const std::vector<Vec3>& line, const std::vector<double>& 
     };
     for (std::size_t k = 0; k + 1 < n; ++k) {
         if (!(arc[k + 1] - arc[k] >= least)) continue;
-        if (steps_across(k, side_spacings * spacing) != Verdict::yes) continue;
+        if (steps_across(k, options.side_spacings * spacing) != Verdict::yes) continue;
         // Where points lie in a tube as wide as their spacing, a path can drift across it over
         // the short stretches and back over the step; longer stretches, where they can tell,
         // must see the step too.
-        if (steps_across(k, check_spacings * spacing) == Verdict::no) continue;
+        if (steps_across(k, options.check_spacings * spacing) == Verdict::no) continue;
         return k;
     }
     return no_vertex;

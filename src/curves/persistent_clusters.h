@@ -9,12 +9,6 @@
 
 #include "curves/piece.h"
 
-struct PersistenceOptions {
-    // fewest triplets of a cluster: smaller groups are points falling off a cluster, not
-    // clusters of their own
-    std::size_t least_triplets = 3;
-};
-
 // The clusters chosen, each as the ascending cloud positions of its triplets' points, given
 // the dendrogram over triplet_points.size() triplets as R's merge table (2(N - 1) ints, column
 // by column) and its heights. A cluster lives from its forming (two clusters merge, or a group

@@ -1,24 +1,14 @@
 // What the curve finder works on: a piece of a cluster's points, whether it looks like one
-// curve and its path along the curve, and the options every step of finishing shares.
+// curve and its path along the curve; the options every step shares (finder_options.h).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <vector>
 
-using TripletPoints = std::vector<std::array<std::size_t, 3>>;
+#include "curves/finder_options.h"
 
-struct CoverOptions {
-    std::size_t m = 5;       // fewest triplets of a cluster
-    bool gap_given = false;  // split at gap instead of 12 times a cluster's median tree edge
-    double gap = 0.0;
-    // the cut's pieces are also followed on as tracks, and taken where they describe the cloud
-    // shorter; off where only the finished curves are wanted
-    bool tracks = true;
-    // a piece may turn more sharply than the limit where it turns steadily, as an arc does: for
-    // the unions of pieces that meet end to end, not for the pieces of a cut
-    bool steady_turns = false;
-};
+using TripletPoints = std::vector<std::array<std::size_t, 3>>;
 
 // A piece of a point set after gap splitting, and whether it looks like one curve.
 struct CoverPiece {

@@ -11,6 +11,19 @@
 // nothing ahead looks further, as far as four of those steps, for a point in the open: none
 // of any piece's points near it, so the walk does not hop beside its own piece or onto a
 // neighbouring curve.
+//
+// This walk and the track following (piece_tracking.cpp) both grow a path at its end one point
+// at a time, but they are not one growing routine over two region models, as CGAL's region
+// growing is (a neighbour query, then every neighbour that passes is_part_of_region joins the
+// region, which update refits now and then): what differs between them is the whole step, not
+// an accept test and an update. Here one point is taken a step, the nearest ahead among those
+// within a fixed tube around the continuation; a point another piece holds is a third outcome,
+// passed over or, near that piece's end and running the same way, the end of the walk (joining
+// decides there); and the search itself follows the path's own steps (a farther one into the
+// open past the gaps of random sampling). The tracker ranks the points ahead by a cost against
+// a line, arc or helix fitted to the end, looks farther only where a far point could still
+// win, and stops at its own other end and at vertices. A loop shared by both would be the few
+// lines of fit, choose, take, with every decision behind a hook; each reads better whole.
 #include "curves/piece_extension.h"
 
 #include <algorithm>
@@ -25,17 +38,6 @@
 #include "geometry/vec3.h"
 
 namespace {
-
-constexpr double step_reach = 5.0;      // spacings ahead of the end a next point may lie
-constexpr double lateral_cap = 2.0;     // spacings off the predicted continuation at most
-constexpr double lateral_floor = 0.25;  // spacings; for paths without scatter
-constexpr double scatter_factor = 3.0;  // times the path's typical scatter
-constexpr double same_way_degrees = 30.0;
-constexpr std::size_t end_vertices = 4;  // of another path, where meeting it ends a walk
-// looking further past a gap
-constexpr double random_steps = 2.0;  // spacings the path's longest tenth of steps reach at least
-constexpr double gap_steps = 4.0;     // times those steps ahead of the end at most
-constexpr double gap_cap = 12.0;      // spacings ahead of the end at most
 
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
@@ -58,14 +60,15 @@ double path_scatter(const std::vector<Vec3>& pos) {
 // How far ahead of a path's end a walk looks where nothing lies within reach: past the gaps
 // that points drawn at random along the curve leave, told by the path's longest tenth of steps
 // (arc, the cumulative lengths along the path).
-double gap_reach(const std::vector<double>& arc, double spacing, double reach) {
+double gap_reach(const std::vector<double>& arc, double spacing, double reach,
+                 const ExtensionOptions& options) {
     if (arc.size() < 11) return reach;
     std::vector<double> steps(arc.size() - 1);
     for (std::size_t k = 1; k < arc.size(); ++k) steps[k - 1] = arc[k] - arc[k - 1];
     const auto tenth = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() * 9 / 10);
     std::nth_element(steps.begin(), tenth, steps.end());
-    if (!(*tenth >= random_steps * spacing)) return reach;
-    return std::min(gap_cap * spacing, std::max(reach, gap_steps * *tenth));
+    if (!(*tenth >= options.random_steps * spacing)) return reach;
+    return std::min(options.gap_cap * spacing, std::max(reach, options.gap_steps * *tenth));
 }
 
 // Walks on from the back of the line (cloud positions along the path), appending the points
@@ -73,23 +76,24 @@ double gap_reach(const std::vector<double>& arc, double spacing, double reach) {
 void walk(std::vector<std::size_t>& line, std::size_t self, double spacing, const PointCloud& cloud,
           CloudIndex& index, const std::vector<PathOwner>& owner,
           const std::vector<CoverPiece>& pieces, std::vector<char>& mine,
-          std::vector<std::size_t>& taken) {
+          std::vector<std::size_t>& taken, const CoverOptions& cover) {
+    const ExtensionOptions& options = cover.extension;
     std::vector<Vec3> pos(line.size());
     std::vector<double> arc(line.size(), 0.0);
     for (std::size_t k = 0; k < line.size(); ++k) {
         pos[k] = position(cloud, line[k]);
         if (k > 0) arc[k] = arc[k - 1] + norm(pos[k] - pos[k - 1]);
     }
-    const double reach = step_reach * spacing;
-    const double far_reach = gap_reach(arc, spacing, reach);
-    const double lateral_limit =
-        std::min(lateral_cap * spacing,
-                 std::max(scatter_factor * path_scatter(pos), lateral_floor * spacing));
-    const double cos_same = std::cos(same_way_degrees * pi / 180.0);
+    const double reach = options.step_reach * spacing;
+    const double far_reach = gap_reach(arc, spacing, reach, options);
+    const double lateral_limit = std::min(
+        options.lateral_cap * spacing,
+        std::max(options.scatter_factor * path_scatter(pos), options.lateral_floor * spacing));
+    const double cos_same = std::cos(options.same_way_degrees * pi / 180.0);
     std::vector<std::pair<double, std::size_t>> candidates;  // (distance ahead, position)
     for (;;) {
         PathEnd end;
-        if (!path_end(pos, arc, spacing, true, end)) return;
+        if (!path_end(pos, arc, spacing, true, cover.path_end, end)) return;
         const double chord = end.chord;
         const Vec3 p0 = end.p0;
         const Vec3 u0 = unit(p0 - end.p1);
@@ -140,13 +144,14 @@ void walk(std::vector<std::size_t>& line, std::size_t self, double spacing, cons
             const std::size_t at =
                 o.at != none
                     ? o.at
-                    : nearest_path_vertex(position(cloud, q), 3 * spacing, cloud, index,
-                                          [&](std::size_t v) {
+                    : nearest_path_vertex(position(cloud, q), options.owner_search * spacing, cloud,
+                                          index, [&](std::size_t v) {
                                               return owner[v].piece == o.piece ? owner[v].at : none;
                                           });
             if (at == none) continue;
-            if (std::abs(dot(path_direction(other.path, at, cloud), tangent)) >= cos_same &&
-                std::min(at, other.path.size() - 1 - at) < end_vertices)
+            if (std::abs(dot(path_direction(other.path, at, cloud, cover.path_end), tangent)) >=
+                    cos_same &&
+                std::min(at, other.path.size() - 1 - at) < options.end_vertices)
                 return;
         }
         if (next == none) return;
@@ -160,7 +165,8 @@ void walk(std::vector<std::size_t>& line, std::size_t self, double spacing, cons
 
 }  // namespace
 
-void extend_pieces(std::vector<CoverPiece>& pieces, const PointCloud& cloud, CloudIndex& index) {
+void extend_pieces(std::vector<CoverPiece>& pieces, const PointCloud& cloud, CloudIndex& index,
+                   const CoverOptions& options) {
     std::vector<PathOwner> owner(cloud.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         for (std::size_t p : pieces[i].points) owner[p] = {i, none};
@@ -174,7 +180,7 @@ void extend_pieces(std::vector<CoverPiece>& pieces, const PointCloud& cloud, Clo
         for (std::size_t p : piece.points) mine[p] = 1;
         std::vector<std::size_t> line = piece.path;
         for (int side = 0; side < 2; ++side) {
-            walk(line, i, piece.spacing, cloud, index, owner, pieces, mine, added[i]);
+            walk(line, i, piece.spacing, cloud, index, owner, pieces, mine, added[i], options);
             std::reverse(line.begin(), line.end());
         }
         paths[i] = std::move(line);

@@ -14,5 +14,7 @@
 // other piece holds, until no such point lies ahead or the walk meets the end of another
 // piece running the same way. A path whose steps show points drawn at random along its curve
 // also crosses the long gaps such sampling leaves, to a point no piece's points lie near. Each
-// walk sees the pieces as they were before any walk. index is over cloud.
-void extend_pieces(std::vector<CoverPiece>& pieces, const PointCloud& cloud, CloudIndex& index);
+// walk sees the pieces as they were before any walk (options.extension, options.path_end).
+// index is over cloud.
+void extend_pieces(std::vector<CoverPiece>& pieces, const PointCloud& cloud, CloudIndex& index,
+                   const CoverOptions& options);

@@ -29,45 +29,13 @@
 #include <queue>
 #include <utility>
 
-#include "curves/end_grid.h"
 #include "curves/path_end.h"
 #include "curves/piece_judgement.h"
+#include "curves/spaced_ends.h"
 #include "geometry/cloud_index.h"
 #include "geometry/vec3.h"
 
 namespace {
-
-constexpr double reach = 20.0;             // spacings between joined ends at most
-constexpr double lateral_limit = 5.0;      // spacings off each end's line at most
-constexpr double drift_cap = 5.0;          // spacings more where the curves turn
-constexpr double max_bend_degrees = 40.0;  // beyond the turn the curvature explains
-// spacings from every step of the stretch to a point: gaps between points drawn at random
-// along a curve reach several spacings; a true gap is longer
-constexpr double occupied_within = 5.0;
-constexpr double junction_reach = 4.0;    // spacings from the stretch between the two ends
-constexpr std::size_t junction_ends = 2;  // other ends there that make a junction
-// Ends that run along the stretch (within this angle of it) are those of neighbouring parallel
-// curves; they do not hold back a pair that closely continues each other's line.
-constexpr double along_degrees = 15.0;
-constexpr double close_lateral = 1.5;  // spacings off each end's line at most
-constexpr double close_bend_degrees = 15.0;
-// across a stretch another piece runs through
-constexpr double crossing_lateral_limit = 10.0;  // spacings, instead of lateral_limit
-constexpr double crossing_bend_degrees = 60.0;   // instead of max_bend_degrees
-constexpr double crossing_within = 1.5;          // spacings from the stretch's middle to that piece
-constexpr double crossing_band = 1.5;            // spacings from the stretch of the points it adds
-constexpr double crossing_narrow_band = 0.75;    // instead, where with those it is no curve
-// Points of no piece along a stretch whose union split there fill it when they lie within
-// fill_band spacings of it and leave no gap along it longer than fill_gap spacings.
-constexpr double fill_band = 1.0;
-constexpr double fill_gap = 6.0;
-// Spacings of path each of two pieces needs for their union to be judged with steady turns
-// allowed: a chord of the turn test; a shorter piece tells little of how its curve turns.
-constexpr double steady_min_length = 8.0;
-// closing a piece on itself
-constexpr double loop_reach = 0.5;         // of the piece's length, between its ends at most
-constexpr double loop_min_length = 30.0;   // spacings; shorter pieces are not closed
-constexpr double loop_end_degrees = 80.0;  // each end's angle to the chord at most
 
 constexpr std::size_t nobody = static_cast<std::size_t>(-1);
 
@@ -84,7 +52,7 @@ struct End {
 // The two ends of a piece's path, the directions in which they leave it and how fast the path
 // turns there; none for pieces too short to tell a direction.
 void add_ends(const CoverPiece& piece, std::size_t id, const PointCloud& cloud,
-              std::vector<End>& ends) {
+              const PathEndOptions& options, std::vector<End>& ends) {
     const auto& path = piece.path;
     if (path.size() < 3 || !(piece.spacing > 0)) return;
     std::vector<Vec3> line(path.size());
@@ -95,7 +63,7 @@ void add_ends(const CoverPiece& piece, std::size_t id, const PointCloud& cloud,
         line[std::lower_bound(arc.begin(), arc.end(), arc.back() / 2) - arc.begin()];
     for (bool at_back : {false, true}) {
         PathEnd end;
-        if (!path_end(line, arc, piece.spacing, at_back, end)) return;
+        if (!path_end(line, arc, piece.spacing, at_back, options, end)) return;
         const Vec3 out = unit(end.p0 - end.p1);
         const double curvature = end.turns ? angle(unit(end.p1 - end.p2), out) / end.chord : 0.0;
         ends.push_back({id, end.p0, out, end.chord, curvature, arc.back(), middle});
@@ -173,16 +141,18 @@ std::vector<std::size_t> points_along(CloudIndex& index, const std::vector<Vec3>
     return out;
 }
 
-// The points no piece holds (holder) near a straight stretch, if they fill it (fill_band,
-// fill_gap); none otherwise.
+// The points no piece holds (holder) near a straight stretch, if they fill it (joining.fill_band,
+// joining.fill_gap); none otherwise.
 std::vector<std::size_t> filling(CloudIndex& index, const PointCloud& cloud,
                                  const std::vector<Vec3>& line, double spacing,
-                                 const std::vector<std::size_t>& holder) {
+                                 const std::vector<std::size_t>& holder,
+                                 const JoiningOptions& joining) {
     const Vec3 a = line.front();
     const Vec3 link = line.back() - a;
     const double length2 = dot(link, link);
     if (!(length2 > 0)) return {};
-    std::vector<std::size_t> along = points_along(index, line, spacing, fill_band * spacing);
+    std::vector<std::size_t> along =
+        points_along(index, line, spacing, joining.fill_band * spacing);
     along.erase(std::remove_if(along.begin(), along.end(),
                                [&](std::size_t q) { return holder[q] != nobody; }),
                 along.end());
@@ -193,7 +163,7 @@ std::vector<std::size_t> filling(CloudIndex& index, const PointCloud& cloud,
     std::sort(at.begin(), at.end());
     double widest = 0.0;
     for (std::size_t k = 1; k < at.size(); ++k) widest = std::max(widest, at[k] - at[k - 1]);
-    if (!(widest * std::sqrt(length2) <= fill_gap * spacing)) along.clear();
+    if (!(widest * std::sqrt(length2) <= joining.fill_gap * spacing)) along.clear();
     return along;
 }
 
@@ -202,10 +172,12 @@ std::vector<std::size_t> filling(CloudIndex& index, const PointCloud& cloud,
 std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointCloud& cloud,
                                     CloudIndex& index, const CoverOptions& options) {
     if (pieces.size() < 2) return pieces;
+    const JoiningOptions& joining = options.joining;
     std::vector<char> alive(pieces.size(), 1);
     std::vector<char> closed(pieces.size(), 0);  // of each piece: it was closed on itself
     std::vector<End> ends;
-    std::vector<char> open;  // of each end: its piece is alive and it was not joined
+    std::vector<char> open;              // of each end: its piece is alive and it was not joined
+    std::vector<std::size_t> first_end;  // of each piece: its ends are from there to the next's
 
     // the piece that holds each point (of points held twice, the later piece)
     std::vector<std::size_t> holder(cloud.size(), nobody);
@@ -221,15 +193,32 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         }
     };
     std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> pairs;
-    // Two ends pair only within reach spacings of the wider-spaced piece, so a grid of cells of
-    // that size over the ends finds every candidate; many pieces are then not many pairs.
-    double widest_spacing = 0.0;
-    for (const CoverPiece& piece : pieces) widest_spacing = std::max(widest_spacing, piece.spacing);
-    EndGrid grid(reach * widest_spacing);
-    const double cos_along = std::cos(along_degrees * pi / 180.0);
+    // Two ends pair only within reach spacings of the wider-spaced piece, so grids of the open
+    // ends by their pieces' spacings find every candidate; many pieces are then not many pairs.
+    SpacedEnds grid(joining.reach);
+    const double cos_along = std::cos(joining.along_degrees * pi / 180.0);
+    // An end with junction_ends other ends within junction_reach of it, besides the two of the
+    // piece it pairs with, is at a junction with every end it pairs with, but for a pair that
+    // closely continues each other's line (the walk below counts those ends alike); where many
+    // tracks leave one vertex, this spares a walk through the crowd for each of its pairs.
+    // The reach is taken a little short, so that rounding cannot put such an end off the
+    // stretch.
+    const std::size_t crowd = joining.junction_ends + 2;
+    auto crowded = [&](std::size_t e) {
+        const End& a = ends[e];
+        const double r = joining.junction_reach * pieces[a.piece].spacing * (1.0 - 1e-9);
+        std::size_t others = 0;
+        grid.near(a.p, r, [&](std::size_t g) {
+            if (open[g] && ends[g].piece != a.piece && norm(ends[g].p - a.p) <= r) ++others;
+            return others < crowd;
+        });
+        return others >= crowd;
+    };
+    std::vector<char> crowded_first;  // of each end while the first pairs are formed, else empty
     // Pairs of end e with the open ends from `from` on that it could continue into: of other
     // pieces, or the other end of its own piece if that closes it.
     auto pair_up = [&](std::size_t e, std::size_t from) {
+        const bool e_crowded = crowded_first.empty() ? crowded(e) : crowded_first[e] != 0;
         auto consider = [&](std::size_t f) {
             if (f < from || !open[f] || f == e) return;
             const End& a = ends[e];
@@ -239,9 +228,14 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
             const double spacing = std::max(pieces[a.piece].spacing, pieces[b.piece].spacing);
             const Vec3 link = b.p - a.p;
             const double d = norm(link);
-            if (loop ? !(d <= loop_reach * a.length && a.length >= loop_min_length * spacing)
-                     : !(d <= reach * spacing))
+            if (loop ? !(d <= joining.loop_reach * a.length &&
+                         a.length >= joining.loop_min_length * spacing)
+                     : !(d <= joining.reach * spacing))
                 return;
+            // a crowded end is at a junction but where the pair closely continues each other's
+            // line, which neither a closing nor a pair across another piece does
+            const bool at_crowd = e_crowded || (!crowded_first.empty() && crowded_first[f]);
+            if (loop && at_crowd) return;
             auto lateral = [&](Vec3 dir) {
                 const double ahead = dot(link, dir);
                 return std::sqrt(std::max(0.0, d * d - ahead * ahead));
@@ -249,7 +243,7 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
             const double turn_rate = (a.curvature + b.curvature) / 2;
             const double expected = turn_rate * (d + (a.chord + b.chord) / 2);
             // a curve that turns strays from an end's line by about curvature x d^2 / 2
-            const double drift = std::min(turn_rate * d * d / 2, drift_cap * spacing);
+            const double drift = std::min(turn_rate * d * d / 2, joining.drift_cap * spacing);
             const double off = std::max(lateral(a.out), lateral(b.out));
             const double bend = std::max(0.0, angle(a.out, -b.out) - expected);
             auto within_limits = [&](double lateral_spacings, double bend_degrees) {
@@ -265,38 +259,45 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
             if (loop) {
                 const double at_a = angle(a.out, (1.0 / d) * link);
                 const double at_b = angle(b.out, (-1.0 / d) * link);
-                if (!(std::max(at_a, at_b) <= loop_end_degrees * pi / 180.0)) return;
+                if (!(std::max(at_a, at_b) <= joining.loop_end_degrees * pi / 180.0)) return;
                 const std::vector<Vec3> arc = closing_arc(a, b, spacing);
                 if (arc.empty()) return;
-                crossed =
-                    held_by_another(points_along(index, arc, spacing, crossing_within * spacing));
+                crossed = held_by_another(
+                    points_along(index, arc, spacing, joining.crossing_within * spacing));
                 if (!crossed) return;
-            } else if (!within_limits(lateral_limit, max_bend_degrees)) {
-                if (!within_limits(crossing_lateral_limit, crossing_bend_degrees)) return;
+            } else if (!within_limits(joining.lateral_limit, joining.max_bend_degrees)) {
+                if (at_crowd) return;
+                if (!within_limits(joining.crossing_lateral_limit, joining.crossing_bend_degrees))
+                    return;
                 const Vec3 mid = a.p + 0.5 * link;
-                crossed =
-                    held_by_another(index.within(mid.x, mid.y, mid.z, crossing_within * spacing));
+                crossed = held_by_another(
+                    index.within(mid.x, mid.y, mid.z, joining.crossing_within * spacing));
                 if (!crossed) return;
             }
             // Where tracks leave a common vertex, other ends lie on the stretch between the
             // two; the ends of neighbouring curves lie beside it and do not count. Parallel
             // curves a few spacings apart are broken into fragments whose ends lie near every
             // joint; they run along the stretch, where the tracks' ends point across it.
-            const bool close = !crossed && off <= close_lateral * spacing &&
-                               bend <= close_bend_degrees * pi / 180.0;
+            const bool close = !crossed && off <= joining.close_lateral * spacing &&
+                               bend <= joining.close_bend_degrees * pi / 180.0;
+            if (!close && at_crowd) return;
             std::size_t others = 0, across = 0;
             // the walk stops as soon as the ends seen make a junction
             auto junction = [&] {
-                return others >= junction_ends && !(close && across < junction_ends);
+                return others >= joining.junction_ends &&
+                       !(close && across < joining.junction_ends);
             };
-            grid.near(a.p + 0.5 * link, d / 2 + junction_reach * spacing, [&](std::size_t g) {
-                if (!open[g] || ends[g].piece == a.piece || ends[g].piece == b.piece) return true;
-                if (!(segment_distance(ends[g].p, a.p, b.p) <= junction_reach * spacing))
-                    return true;
-                ++others;
-                if (!(std::fabs(dot(ends[g].out, link)) > cos_along * d)) ++across;
-                return !junction();
-            });
+            grid.near(a.p + 0.5 * link, d / 2 + joining.junction_reach * spacing,
+                      [&](std::size_t g) {
+                          if (!open[g] || ends[g].piece == a.piece || ends[g].piece == b.piece)
+                              return true;
+                          if (!(segment_distance(ends[g].p, a.p, b.p) <=
+                                joining.junction_reach * spacing))
+                              return true;
+                          ++others;
+                          if (!(std::fabs(dot(ends[g].out, link)) > cos_along * d)) ++across;
+                          return !junction();
+                      });
             if (junction()) return;
             // an end straight ahead goes before one beside the line, as on parallel curves
             const double rank = bend + std::max(0.0, off - drift) / (d + spacing);
@@ -306,20 +307,30 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         const std::size_t piece = ends[e].piece;
         if (e > 0 && ends[e - 1].piece == piece) consider(e - 1);
         if (e + 1 < ends.size() && ends[e + 1].piece == piece) consider(e + 1);
-        grid.near(ends[e].p, reach * widest_spacing, [&](std::size_t f) {
+        grid.within_reach(ends[e].p, pieces[piece].spacing, [&](std::size_t f) {
             if (ends[f].piece != piece) consider(f);
         });
     };
     auto add_piece_ends = [&](std::size_t i) {
         const std::size_t first = ends.size();
-        add_ends(pieces[i], i, cloud, ends);
+        first_end.push_back(first);
+        add_ends(pieces[i], i, cloud, options.path_end, ends);
         open.resize(ends.size(), 1);
-        for (std::size_t e = first; e < ends.size(); ++e) grid.add(e, ends[e].p);
-        widest_spacing = std::max(widest_spacing, pieces[i].spacing);
+        for (std::size_t e = first; e < ends.size(); ++e) grid.add(e, ends[e].p, pieces[i].spacing);
         return first;
     };
+    auto close_ends = [&](std::size_t i) {
+        const std::size_t last = i + 1 < first_end.size() ? first_end[i + 1] : ends.size();
+        for (std::size_t g = first_end[i]; g < last; ++g) {
+            open[g] = 0;
+            grid.remove(g);
+        }
+    };
     for (std::size_t i = 0; i < pieces.size(); ++i) add_piece_ends(i);
+    crowded_first.resize(ends.size());
+    for (std::size_t e = 0; e < ends.size(); ++e) crowded_first[e] = crowded(e);
     for (std::size_t e = 0; e < ends.size(); ++e) pair_up(e, e + 1);
+    crowded_first.clear();
 
     while (!pairs.empty()) {
         const Pair pair = pairs.top();
@@ -328,7 +339,7 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         const std::size_t a = ends[pair.e].piece, b = ends[pair.f].piece;
         const double spacing = std::max(pieces[a].spacing, pieces[b].spacing);
         const std::vector<Vec3> line = stretch(ends[pair.e], ends[pair.f], a == b, spacing);
-        if (!occupied(index, line, spacing, occupied_within * spacing)) continue;
+        if (!occupied(index, line, spacing, joining.occupied_within * spacing)) continue;
         std::vector<std::size_t> both;
         std::set_union(pieces[a].points.begin(), pieces[a].points.end(), pieces[b].points.begin(),
                        pieces[b].points.end(), std::back_inserter(both));
@@ -340,8 +351,8 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         // beside a curve make it turn as an arc would: there only a cut's turns pass.
         CoverOptions judging = options;
         judging.steady_turns =
-            !pair.crossed &&
-            std::min(ends[pair.e].length, ends[pair.f].length) >= steady_min_length * spacing;
+            !pair.crossed && std::min(ends[pair.e].length, ends[pair.f].length) >=
+                                 joining.steady_min_length * spacing;
         auto judged_with = [&](const std::vector<std::size_t>& more) {
             std::vector<std::size_t> with;
             std::set_union(both.begin(), both.end(), more.begin(), more.end(),
@@ -350,25 +361,27 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
         };
         std::vector<CoverPiece> judged;
         if (pair.crossed) {
-            judged = judged_with(points_along(index, line, spacing, crossing_band * spacing));
+            judged =
+                judged_with(points_along(index, line, spacing, joining.crossing_band * spacing));
             // where the other curve runs close beside the stretch, as a tangent line does, its
             // points there can make the union branch; those right on the stretch are the curve's
             if (!one_curve(judged))
-                judged =
-                    judged_with(points_along(index, line, spacing, crossing_narrow_band * spacing));
+                judged = judged_with(
+                    points_along(index, line, spacing, joining.crossing_narrow_band * spacing));
         } else {
             judged = split_and_judge(both, cloud, judging);
             // Where points drawn at random along a curve leave a long gap, the cut may have
             // given the few points in it to no piece, and the union splits there; they fill it.
             if (judged.size() > 1) {
-                const std::vector<std::size_t> fill = filling(index, cloud, line, spacing, holder);
+                const std::vector<std::size_t> fill =
+                    filling(index, cloud, line, spacing, holder, joining);
                 if (!fill.empty()) judged = judged_with(fill);
             }
         }
         if (!one_curve(judged)) continue;
         alive[a] = alive[b] = 0;
-        for (std::size_t g = 0; g < ends.size(); ++g)
-            if (ends[g].piece == a || ends[g].piece == b) open[g] = 0;
+        close_ends(a);
+        if (b != a) close_ends(b);
         for (std::size_t q : judged[0].points) holder[q] = pieces.size();
         pieces.push_back(std::move(judged[0]));
         alive.push_back(1);

@@ -21,35 +21,6 @@
 
 namespace {
 
-constexpr double gap_factor = 12.0;
-// A tree edge is long, for a point alone in a gap, beyond this many times the tree's 90th
-// percentile edge: well past the gaps that points drawn at random along a curve leave.
-constexpr double bridge_factor = 3.0;
-constexpr double bridge_quantile = 0.9;
-constexpr double turn_chord_factor = 8.0;
-constexpr double min_ratio = 0.8;
-constexpr double max_turn_degrees = 60.0;
-// Where steady turns are allowed (judging pieces joined end to end), a turn over the limit
-// passes if it is an arc's: at most this much over the whole chord, and over half the chord
-// between these shares of it (an arc turns about half as much there; a corner turns all of it
-// there, and one further off, such as a hook at a path's end, hardly any of it).
-constexpr double steady_turn_degrees = 130.0;
-constexpr double steady_share = 0.7;
-constexpr double steady_least_share = 0.3;
-// ordered points this far (in median tree edges) from both order neighbours are strays
-constexpr double stray_factor = 3.0;
-// A piece that is not curve-like is judged again without the leaves of its tree whose edge is
-// this many times its median edge, where they are at most this share of its points: noise
-// points hanging off a dense curve, each a branch that the longest path does not carry.
-constexpr double stray_leaf_factor = 5.0;
-constexpr double stray_leaf_share = 0.05;
-// Nats a point by which a curve-like piece's points must describe longer as a curve than as
-// noise for it to be taken for points of noise that line up by chance. In dense noise such
-// pieces grow with the cut and would carry the coverage up past the cut that holds the true
-// curves; a sparse true curve describes little shorter than noise, but not this much longer.
-constexpr double chance_margin = 5.0;
-constexpr std::size_t chance_sample = 64;  // points whose offsets are measured, about
-
 // The point at arc length s along the polyline (cumulative lengths in arc).
 Vec3 along(const std::vector<Vec3>& line, const std::vector<double>& arc, double s) {
     auto it = std::upper_bound(arc.begin(), arc.end(), s);
@@ -82,9 +53,9 @@ double turn_angle(double cosine) { return std::acos(std::clamp(cosine, -1.0, 1.0
 // vertex of the polyline (cumulative lengths in arc) that has room for both; with steady, a
 // sharper turn that is an arc's passes (steady_turn_degrees and the shares above).
 bool gentle(const std::vector<Vec3>& line, const std::vector<double>& arc, double chord,
-            bool steady) {
+            bool steady, const JudgementOptions& options) {
     const double length = arc.back();
-    const double cos_limit = std::cos(max_turn_degrees * pi / 180.0);
+    const double cos_limit = std::cos(options.max_turn_degrees * pi / 180.0);
     for (std::size_t i = 0; i < line.size(); ++i) {
         const double s = arc[i];
         if (!(s >= chord && s <= length - chord)) continue;
@@ -93,8 +64,9 @@ bool gentle(const std::vector<Vec3>& line, const std::vector<double>& arc, doubl
         if (!steady) return false;
         const double whole = turn_angle(cosine);
         const double half = turn_angle(turn_cosine(line, arc, i, chord / 2));
-        if (!(whole <= steady_turn_degrees * pi / 180.0) || !(half <= steady_share * whole) ||
-            !(half >= steady_least_share * whole))
+        if (!(whole <= options.steady_turn_degrees * pi / 180.0) ||
+            !(half <= options.steady_share * whole) ||
+            !(half >= options.steady_least_share * whole))
             return false;
     }
     return true;
@@ -116,8 +88,8 @@ double edge_lengths(const std::vector<TreeEdge>& edges, std::vector<double>& len
 // and never steps across to a curve beside it. local holds the piece's cloud positions, edges
 // its tree over positions in local.
 bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdge>& edges,
-                const PointCloud& cloud, bool steady, std::vector<std::size_t>& path,
-                double& spacing) {
+                const PointCloud& cloud, bool steady, const JudgementOptions& options,
+                std::vector<std::size_t>& path, double& spacing) {
     const std::size_t n = local.size();
     if (n < 3) {
         path = local;
@@ -127,7 +99,7 @@ bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdg
     const double total = edge_lengths(edges, lengths);
     if (!(total > 0)) return false;
     const TreePath longest = longest_path(n, edges);
-    if (!(longest.length / total >= min_ratio)) return false;
+    if (!(longest.length / total >= options.min_ratio)) return false;
 
     std::vector<Vec3> line;
     path.clear();
@@ -136,8 +108,8 @@ bool curve_like(const std::vector<std::size_t>& local, const std::vector<TreeEdg
         path.push_back(local[v]);
     }
     spacing = median(std::move(lengths));
-    return gentle(line, longest.arc, turn_chord_factor * spacing, steady) &&
-           find_rung(line, longest.arc, spacing) == no_vertex;
+    return gentle(line, longest.arc, options.turn_chord_factor * spacing, steady, options) &&
+           find_rung(line, longest.arc, spacing, options.rungs) == no_vertex;
 }
 
 double distance(const PointCloud& cloud, std::size_t i, std::size_t j) {
@@ -149,7 +121,7 @@ double distance(const PointCloud& cloud, std::size_t i, std::size_t j) {
 // and are left out; the rest must hold most of the piece, their path must be nearly as short
 // as the piece's tree (no jumping back and forth between curves), and turn gently.
 CoverPiece ordered_piece(const std::vector<std::size_t>& local, const std::vector<TreeEdge>& edges,
-                         const PointCloud& cloud, bool steady) {
+                         const PointCloud& cloud, bool steady, const JudgementOptions& options) {
     const std::size_t n = local.size();
     CoverPiece piece{local, false, {}, 0.0};
     if (n < 3) {
@@ -160,14 +132,15 @@ CoverPiece ordered_piece(const std::vector<std::size_t>& local, const std::vecto
     std::vector<double> lengths;
     const double total = edge_lengths(edges, lengths);
     const double spacing = median(lengths);
-    const double stray = stray_factor * spacing;
+    const double stray = options.stray_factor * spacing;
     std::vector<std::size_t> path;
     for (std::size_t i = 0; i < n; ++i) {
         const bool near_before = i > 0 && distance(cloud, local[i - 1], local[i]) <= stray;
         const bool near_after = i + 1 < n && distance(cloud, local[i], local[i + 1]) <= stray;
         if (near_before || near_after) path.push_back(local[i]);
     }
-    if (path.size() < 3 || static_cast<double>(path.size()) < min_ratio * static_cast<double>(n))
+    if (path.size() < 3 ||
+        static_cast<double>(path.size()) < options.min_ratio * static_cast<double>(n))
         return piece;
     std::vector<Vec3> line;
     std::vector<double> arc;
@@ -177,24 +150,25 @@ CoverPiece ordered_piece(const std::vector<std::size_t>& local, const std::vecto
         line.push_back(position(cloud, path[i]));
         arc.push_back(run);
     }
-    if (!(run > 0) || !(total / run >= min_ratio)) return piece;
-    if (!gentle(line, arc, turn_chord_factor * spacing, steady)) return piece;
+    if (!(run > 0) || !(total / run >= options.min_ratio)) return piece;
+    if (!gentle(line, arc, options.turn_chord_factor * spacing, steady, options)) return piece;
     CoverPiece out{path, true, path, spacing};
     std::sort(out.points.begin(), out.points.end());
     return out;
 }
 
-// The piece without the far leaves of its tree (stray_leaf_factor), judged, where there are
+// The piece without the far leaves of its tree (options.stray_leaf_factor), judged, where there are
 // some and not too many; none otherwise. local holds the piece's cloud positions, edges its
 // tree over positions in local.
 std::optional<CoverPiece> without_stray_leaves(const std::vector<std::size_t>& local,
                                                const std::vector<TreeEdge>& edges,
-                                               const PointCloud& cloud, bool steady) {
+                                               const PointCloud& cloud, bool steady,
+                                               const JudgementOptions& options) {
     const std::size_t n = local.size();
     if (n < 4) return std::nullopt;
     std::vector<double> lengths;
     edge_lengths(edges, lengths);
-    const double far = stray_leaf_factor * median(std::move(lengths));
+    const double far = options.stray_leaf_factor * median(std::move(lengths));
     std::vector<int> degree(n, 0);
     for (const TreeEdge& e : edges) {
         ++degree[e.u];
@@ -213,7 +187,7 @@ std::optional<CoverPiece> without_stray_leaves(const std::vector<std::size_t>& l
         }
     }
     if (strays == 0 || n - strays < 3 ||
-        static_cast<double>(strays) > stray_leaf_share * static_cast<double>(n))
+        static_cast<double>(strays) > options.stray_leaf_share * static_cast<double>(n))
         return std::nullopt;
     // a tree less some leaves is the tree of the points left
     std::vector<std::size_t> index(n), kept;
@@ -227,19 +201,22 @@ std::optional<CoverPiece> without_stray_leaves(const std::vector<std::size_t>& l
         if (!stray[e.u] && !stray[e.v]) kept_edges.push_back({index[e.u], index[e.v], e.length});
     CoverPiece piece{std::move(kept), false, {}, 0.0};
     piece.curve_like =
-        curve_like(piece.points, kept_edges, cloud, steady, piece.path, piece.spacing);
+        curve_like(piece.points, kept_edges, cloud, steady, options, piece.path, piece.spacing);
     return piece;
 }
 
 // Judges a piece: by its order when the cloud has one, else by its tree.
 CoverPiece judged_piece(std::vector<std::size_t> local, const std::vector<TreeEdge>& edges,
-                        const PointCloud& cloud, bool steady) {
-    if (cloud.isOrdered()) return ordered_piece(local, edges, cloud, steady);
+                        const PointCloud& cloud, const CoverOptions& cover) {
+    const bool steady = cover.steady_turns;
+    const JudgementOptions& options = cover.judgement;
+    if (cloud.isOrdered()) return ordered_piece(local, edges, cloud, steady, options);
     CoverPiece piece{std::move(local), false, {}, 0.0};
-    piece.curve_like = curve_like(piece.points, edges, cloud, steady, piece.path, piece.spacing);
+    piece.curve_like =
+        curve_like(piece.points, edges, cloud, steady, options, piece.path, piece.spacing);
     if (!piece.curve_like) {
         std::optional<CoverPiece> trimmed =
-            without_stray_leaves(piece.points, edges, cloud, steady);
+            without_stray_leaves(piece.points, edges, cloud, steady, options);
         if (trimmed && trimmed->curve_like) return std::move(*trimmed);
     }
     return piece;
@@ -300,13 +277,15 @@ std::vector<CoverPiece> split_tree(const std::vector<std::size_t>& points,
     if (!options.gap_given) {
         std::vector<double> lengths(tree.size());
         for (std::size_t i = 0; i < tree.size(); ++i) lengths[i] = tree[i].length;
-        const double long_edge = bridge_factor * upper_quantile(lengths, bridge_quantile);
-        gap = gap_factor * median(std::move(lengths));
+        const JudgementOptions& judging = options.judgement;
+        const double long_edge =
+            judging.bridge_factor * upper_quantile(lengths, judging.bridge_quantile);
+        gap = judging.gap_factor * median(std::move(lengths));
         cut_bridged_gaps(tree, n, gap, long_edge);
     }
     const bool split =
         std::any_of(tree.begin(), tree.end(), [gap](const TreeEdge& e) { return e.length > gap; });
-    if (!split) return {judged_piece(points, tree, cloud, options.steady_turns)};
+    if (!split) return {judged_piece(points, tree, cloud, options)};
 
     std::vector<std::size_t> parent(n);
     std::iota(parent.begin(), parent.end(), std::size_t{0});
@@ -338,8 +317,7 @@ std::vector<CoverPiece> split_tree(const std::vector<std::size_t>& points,
         std::vector<std::size_t> cloud_positions(members[p].size());
         for (std::size_t i = 0; i < members[p].size(); ++i)
             cloud_positions[i] = points[members[p][i]];
-        out.push_back(
-            judged_piece(std::move(cloud_positions), piece_edges[p], cloud, options.steady_turns));
+        out.push_back(judged_piece(std::move(cloud_positions), piece_edges[p], cloud, options));
     }
     return out;
 }
@@ -352,23 +330,25 @@ std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
     return split_tree(points, tree, cloud, options);
 }
 
-bool chance_piece(const CoverPiece& piece, const PointCloud& cloud, const DescriptionScale& scale) {
+bool chance_piece(const CoverPiece& piece, const PointCloud& cloud, const DescriptionScale& scale,
+                  const JudgementOptions& options) {
     if (!scale.informative || piece.points.size() < 3 || piece.path.size() < 2) return false;
     double length = 0.0;
     for (std::size_t k = 1; k < piece.path.size(); ++k)
         length += norm(position(cloud, piece.path[k]) - position(cloud, piece.path[k - 1]));
     // the offsets of a few dozen points tell the spread well enough for so wide a margin
-    const std::size_t stride = std::max<std::size_t>(1, piece.points.size() / chance_sample);
-    const double place =
-        place_cost(length, neighbour_line_offset(piece.points, cloud, stride), scale);
+    const std::size_t stride =
+        std::max<std::size_t>(1, piece.points.size() / options.chance_sample);
+    const double place = place_cost(
+        length, neighbour_line_offset(piece.points, cloud, scale.options.line_neighbours, stride),
+        scale);
     const double as_curve = curve_point_cost(piece.points.size(), place, scale) +
                             curve_price(scale) / static_cast<double>(piece.points.size());
-    return as_curve - scale.log_volume > chance_margin;
+    return as_curve - scale.log_volume > options.chance_margin;
 }
 
 double curve_like_share(const std::vector<std::vector<std::size_t>>& curves,
-                        const PointCloud& cloud) {
-    CoverOptions options;
+                        const PointCloud& cloud, CoverOptions options) {
     options.m = 1;
     std::size_t all = 0, passing = 0;
     for (const auto& curve : curves) {

@@ -13,8 +13,9 @@
 #include "geometry/edge.h"
 
 // Splits the point set at gaps (edges of its Euclidean tree longer than the gap, pieces of
-// at least m + 2 points kept unless nothing was split) and judges each piece; a piece that is
-// curve-like only without a few points hanging off its tree far out comes without them.
+// at least m + 2 points kept unless nothing was split) and judges each piece (options.judgement,
+// with steady turns where options.steady_turns); a piece that is curve-like only without a few
+// points hanging off its tree far out comes without them.
 std::vector<CoverPiece> split_and_judge(const std::vector<std::size_t>& points,
                                         const PointCloud& cloud, const CoverOptions& options);
 
@@ -25,15 +26,16 @@ std::vector<CoverPiece> split_tree(const std::vector<std::size_t>& points,
                                    const CoverOptions& options);
 
 // Whether a curve-like piece describes its points longer as a curve than as noise by more
-// than 5 nats a point, the rest of the cloud taken for noise (scale, the cloud's
+// than options.chance_margin nats a point, the rest of the cloud taken for noise (scale, the cloud's
 // description_scale): as noise a point costs its place in the cloud's box; on the piece, which
 // curve it is on, its place along the piece's path and its offset across it, and its share of
 // the curve's price. Points of noise that line up by chance.
-bool chance_piece(const CoverPiece& piece, const PointCloud& cloud, const DescriptionScale& scale);
+bool chance_piece(const CoverPiece& piece, const PointCloud& cloud, const DescriptionScale& scale,
+                  const JudgementOptions& options);
 
 // The share of the curves' points (a point counted once per curve it is on) that lie on curves
-// whose every piece, split and judged as split_and_judge does with one triplet a cluster, looks
-// like one curve: how far finished curves still pass the judgement their pieces passed. 1 for
-// no curves.
+// whose every piece, split and judged as split_and_judge does with options but one triplet a
+// cluster, looks like one curve: how far finished curves still pass the judgement their pieces
+// passed. 1 for no curves.
 double curve_like_share(const std::vector<std::vector<std::size_t>>& curves,
-                        const PointCloud& cloud);
+                        const PointCloud& cloud, CoverOptions options);

@@ -1,3 +1,10 @@
+// Tracks grown from the seeds of pieces and joined. The growing is not one routine with the walk
+// past a piece's ends (piece_extension.cpp, whose opening says more): both take one point a
+// step, but here the points ahead are ranked by a cost against a line, arc or helix refitted to
+// the end each step (a helix's axis kept between steps), a farther ring is searched only where a
+// point there could still win, and a track stops at its own other end and at vertices; the walk
+// takes the nearest point in a fixed tube and stops at another piece's end. A loop shared by
+// both would hold none of what decides.
 #include "curves/piece_tracking.h"
 
 #include <algorithm>
@@ -9,62 +16,14 @@
 #include <utility>
 
 #include "curves/end_fit.h"
-#include "curves/end_grid.h"
 #include "curves/path_end.h"
+#include "curves/spaced_ends.h"
 #include "curves/vertex_split.h"
 #include "geometry/quantiles.h"
 #include "geometry/vec3.h"
 #include "host.h"
 
 namespace {
-
-// The seed: the middle of a piece's path, this many spacings long, less its points lying more
-// than seed_off_factor spreads off its fit (a piece can take a few points of a curve beside it).
-constexpr double seed_spacings = 25.0;
-constexpr double seed_off_factor = 2.5;
-// The stretch fitted at a track's end: this many spacings of path, and at least this many points.
-constexpr double stretch_spacings = 25.0;
-constexpr std::size_t stretch_points = 15;
-// A helix's axis is told from a stretch this long, of at least twice the points, where the arc
-// about it explains the last stretch within this share of the stretch's own spread; it is told
-// again every few points the track grows.
-constexpr double axis_spacings = 50.0;
-constexpr double axis_share = 1.2;
-constexpr std::size_t axis_every = 8;
-// The next point: within reach spacings of the end and ahead of it, off the continuation by at
-// most off_factor spreads (within the floor and cap, in spacings), a margin that grows with the
-// square of the way ahead over the stretch's length; of those, the one for which half its offset
-// squared, in spreads, plus its way ahead, in spacings, is least. Those within near spacings are
-// looked at first.
-constexpr double reach_spacings = 12.0;
-constexpr double near_spacings = 6.0;
-constexpr double off_factor = 4.0;
-constexpr double off_floor = 0.5;
-constexpr double off_cap = 2.5;
-// A track steps no farther than this many times the longest tenth of its last steps: points
-// drawn at random along a curve leave gaps of a few such steps, a true gap is longer.
-constexpr double gap_steps = 4.0;
-constexpr std::size_t steps_seen = 50;
-constexpr std::size_t least_steps = 10;  // a track's steps that tell it
-// of a path's first points, those that may close it on itself
-constexpr std::size_t closing_points = 5;
-// seeds and tracks lying this much on tracks grown before
-constexpr double covered_share = 0.5;
-constexpr std::size_t least_path = 5;
-// Joining tracks: ends within link_reach spacings (and the reach of each track's steps), each
-// end's last link_side spacings (and at least link_side_points points) fitted together no more
-// than link_ratio times as far off as the closer fitted of the two alone, and link_share of
-// their points within link_off of its spread; not where two other ends lie within
-// junction_reach spacings of the link (their ways not along it, within along_degrees).
-constexpr double link_reach = 12.0;
-constexpr double link_side = 12.0;
-constexpr std::size_t link_side_points = 10;
-constexpr double link_ratio = 1.5;
-constexpr double link_off = 3.0;
-constexpr double link_share = 0.9;
-constexpr double junction_reach = 4.0;
-constexpr std::size_t junction_ends = 2;
-constexpr double along_degrees = 15.0;
 
 constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
 
@@ -85,10 +44,11 @@ std::size_t stretch_start(const std::vector<Vec3>& pos, double length, std::size
 
 // The middle of the piece's path, less the points far off its fit; its whole path where that
 // leaves too few.
-std::vector<std::size_t> seed_of(const CoverPiece& piece, const PointCloud& cloud) {
+std::vector<std::size_t> seed_of(const CoverPiece& piece, const PointCloud& cloud,
+                                 const TrackingOptions& tracking) {
     const auto& path = piece.path;
     const std::vector<double> arc = path_arc(path, cloud);
-    const double middle = arc.back() / 2, half = seed_spacings * piece.spacing / 2;
+    const double middle = arc.back() / 2, half = tracking.seed_spacings * piece.spacing / 2;
     std::vector<std::size_t> seed;
     std::vector<Vec3> pos;
     for (std::size_t k = 0; k < path.size(); ++k) {
@@ -96,24 +56,26 @@ std::vector<std::size_t> seed_of(const CoverPiece& piece, const PointCloud& clou
         seed.push_back(path[k]);
         pos.push_back(position(cloud, path[k]));
     }
-    if (seed.size() < least_path) return path;
-    const EndFit fit = fit_end(pos);
+    if (seed.size() < tracking.least_path) return path;
+    const EndFit fit = fit_end(pos, tracking.fit);
     const std::vector<double> offs = stretch_offsets(fit, pos);
     std::vector<std::size_t> clean;
     for (std::size_t k = 0; k < seed.size(); ++k)
-        if (offs[k] <= seed_off_factor * fit.spread) clean.push_back(seed[k]);
-    return clean.size() >= least_path ? clean : path;
+        if (offs[k] <= tracking.seed_off_factor * fit.spread) clean.push_back(seed[k]);
+    return clean.size() >= tracking.least_path ? clean : path;
 }
 
 // How far past a gap a track whose positions are pos may step: cap spacings, and no more than
 // gap_steps of its long steps.
-double step_reach(const std::vector<Vec3>& pos, double spacing, double cap) {
+double step_reach(const std::vector<Vec3>& pos, double spacing, double cap,
+                  const TrackingOptions& tracking) {
     double reach = cap * spacing;
-    if (pos.size() <= least_steps) return reach;
+    if (pos.size() <= tracking.least_steps) return reach;
     std::vector<double> steps;
-    for (std::size_t k = pos.size() - std::min(pos.size() - 1, steps_seen); k < pos.size(); ++k)
+    for (std::size_t k = pos.size() - std::min(pos.size() - 1, tracking.steps_seen); k < pos.size();
+         ++k)
         steps.push_back(norm(pos[k] - pos[k - 1]));
-    return std::min(reach, gap_steps * upper_quantile(steps, 0.9));
+    return std::min(reach, tracking.gap_steps * upper_quantile(steps, tracking.long_step_quantile));
 }
 
 // What a growing track keeps of a helix's axis between steps.
@@ -125,41 +87,43 @@ struct HelixAxis {
 
 // The fit at the back of a track (positions pos) and the first position of the stretch it was
 // fitted to (first).
-EndFit fit_back(const std::vector<Vec3>& pos, double spacing, HelixAxis& state,
-                std::size_t& first) {
+EndFit fit_back(const std::vector<Vec3>& pos, double spacing, const TrackingOptions& tracking,
+                HelixAxis& state, std::size_t& first) {
     const std::size_t n = pos.size();
-    first = stretch_start(pos, stretch_spacings * spacing, stretch_points);
+    first = stretch_start(pos, tracking.stretch_spacings * spacing, tracking.stretch_points);
     const std::vector<Vec3> stretch(pos.begin() + static_cast<std::ptrdiff_t>(first), pos.end());
-    EndFit fit = fit_end(stretch);
+    EndFit fit = fit_end(stretch, tracking.fit);
     if (!fit.arc) return fit;
-    const std::size_t from = stretch_start(pos, axis_spacings * spacing, 1);
-    if (!(from < first) || n - from < 2 * stretch_points) return fit;
-    if (!state.have_axis || n >= state.axis_at + axis_every) {
+    const std::size_t from = stretch_start(pos, tracking.axis_spacings * spacing, 1);
+    if (!(from < first) || n - from < 2 * tracking.stretch_points) return fit;
+    if (!state.have_axis || n >= state.axis_at + tracking.axis_every) {
         const std::vector<Vec3> longer(pos.begin() + static_cast<std::ptrdiff_t>(from), pos.end());
-        const EndFit wide = fit_end(longer, true, true);
-        state.have_axis = wide.arc && wide.spread <= axis_share * fit.spread;
+        const EndFit wide = fit_end(longer, tracking.fit, true, true);
+        state.have_axis = wide.arc && wide.spread <= tracking.axis_share * fit.spread;
         state.axis = wide.w;
         state.axis_at = n;
     }
     if (!state.have_axis) return fit;
-    const EndFit about = fit_end_about(stretch, state.axis);
-    return about.arc && about.spread <= axis_share * fit.spread ? about : fit;
+    const EndFit about = fit_end_about(stretch, state.axis, tracking.fit);
+    return about.arc && about.spread <= tracking.axis_share * fit.spread ? about : fit;
 }
 
 // Grows the path at its back through the points not marked on (the track's own, which it
 // marks as it takes them). self is the seed's piece, ends those of all pieces.
 void grow(std::vector<std::size_t>& path, double spacing, double longest_step,
           const PointCloud& cloud, CloudIndex& index, std::vector<char>& on, std::size_t self,
-          const PieceEnds& ends) {
+          PieceEnds& ends, const CoverOptions& options) {
+    const TrackingOptions& tracking = options.tracking;
     std::vector<Vec3> pos;
     for (std::size_t p : path) pos.push_back(position(cloud, p));
     HelixAxis state;
     while (path.size() < cloud.size()) {
         std::size_t first = 0;
-        const EndFit fit = fit_back(pos, spacing, state, first);
+        const EndFit fit = fit_back(pos, spacing, tracking, state, first);
         const double off0 =
-            std::min(std::max(off_factor * fit.spread, off_floor * spacing), off_cap * spacing);
-        const double sigma = off0 / off_factor;
+            std::min(std::max(tracking.off_factor * fit.spread, tracking.off_floor * spacing),
+                     tracking.off_cap * spacing);
+        const double sigma = off0 / tracking.off_factor;
         const double length = std::max(fit.length, spacing);
         auto cost_of = [&](Vec3 q, double& cost) {
             const EndOffset at = end_offset(fit, q);
@@ -171,7 +135,8 @@ void grow(std::vector<std::size_t>& path, double spacing, double longest_step,
             return true;
         };
         const Vec3 end = pos.back();
-        const double reach = std::min(step_reach(pos, spacing, reach_spacings), longest_step);
+        const double reach =
+            std::min(step_reach(pos, spacing, tracking.reach_spacings, tracking), longest_step);
         std::size_t next = none;
         double best = std::numeric_limits<double>::infinity();
         auto look = [&](double r, double beyond) {
@@ -184,16 +149,16 @@ void grow(std::vector<std::size_t>& path, double spacing, double longest_step,
                 next = q;
             }
         };
-        look(std::min(near_spacings * spacing, reach), -1.0);
+        look(std::min(tracking.near_spacings * spacing, reach), -1.0);
         // a point farther than near lies at least that less its offset ahead, so it cannot beat
         // a nearer one that costs less
         const double grown = reach / length;
         const double widest = off0 * (1.0 + grown * grown);
-        if (reach > near_spacings * spacing &&
-            !(best < (near_spacings * spacing - widest) / spacing))
-            look(reach, near_spacings * spacing);
+        if (reach > tracking.near_spacings * spacing &&
+            !(best < (tracking.near_spacings * spacing - widest) / spacing))
+            look(reach, tracking.near_spacings * spacing);
         // a closed curve: the track has come round to its other end
-        for (std::size_t k = 0; k < std::min(first, closing_points); ++k) {
+        for (std::size_t k = 0; k < std::min(first, tracking.closing_points); ++k) {
             double cost = 0.0;
             if (norm(pos[k] - end) <= reach && cost_of(pos[k], cost) && cost < best) return;
         }
@@ -202,8 +167,9 @@ void grow(std::vector<std::size_t>& path, double spacing, double longest_step,
         path.push_back(next);
         pos.push_back(position(cloud, next));
         // the way the track runs, from its fit: a single step is thrown about by jitter
-        if (pieces_ending_near(pos.back(), end_direction(fit), vertex_reach_spacings * spacing,
-                               self, ends, index) >= vertex_end_count)
+        if (pieces_ending_near(pos.back(), end_direction(fit),
+                               options.vertices.reach_spacings * spacing, self, ends,
+                               options.vertices) >= options.vertices.end_count)
             return;
     }
 }
@@ -211,18 +177,18 @@ void grow(std::vector<std::size_t>& path, double spacing, double longest_step,
 // Whether the stretch a (ending where the gap begins) and the stretch b (starting where it
 // ends) fit one curve, and how much farther off their points lie fitted together (ratio).
 bool fit_together(const std::vector<Vec3>& a, const std::vector<Vec3>& b, const EndFit& fa,
-                  const EndFit& fb, double& ratio) {
+                  const EndFit& fb, const TrackingOptions& tracking, double& ratio) {
     std::vector<Vec3> joint = a;
     joint.insert(joint.end(), b.begin(), b.end());
-    const EndFit both = fit_end(joint, false, true);
+    const EndFit both = fit_end(joint, tracking.fit, false, true);
     const double lesser = std::min(fa.spread, fb.spread);
     if (!(lesser > 0)) return false;
     std::vector<double> offs = stretch_offsets(both, joint);
-    const auto at = offs.begin() +
-                    static_cast<std::ptrdiff_t>(link_share * static_cast<double>(offs.size() - 1));
+    const auto at = offs.begin() + static_cast<std::ptrdiff_t>(
+                                       tracking.link_share * static_cast<double>(offs.size() - 1));
     std::nth_element(offs.begin(), at, offs.end());
     ratio = both.spread / lesser;
-    return ratio <= link_ratio && *at <= link_off * lesser;
+    return ratio <= tracking.link_ratio && *at <= tracking.link_off * lesser;
 }
 
 // A track's end: its last stretch (ending at p) and the fit to it.
@@ -237,48 +203,51 @@ struct LinkEnd {
 
 // Whether two other ends lie near the link from a to b, their ways not along it.
 bool at_junction(const LinkEnd& a, const LinkEnd& b, const std::vector<LinkEnd>& ends,
-                 const std::vector<char>& open, const EndGrid& grid, double spacing) {
+                 const std::vector<char>& open, const SpacedEnds& grid, double spacing,
+                 const TrackingOptions& tracking) {
     const Vec3 link = b.p - a.p;
     const double d = norm(link);
-    const double cos_along = std::cos(along_degrees * pi / 180.0);
+    const double cos_along = std::cos(tracking.along_degrees * pi / 180.0);
     std::size_t others = 0;
-    grid.near(a.p + 0.5 * link, d / 2 + junction_reach * spacing, [&](std::size_t g) {
+    grid.near(a.p + 0.5 * link, d / 2 + tracking.junction_reach * spacing, [&](std::size_t g) {
         const LinkEnd& e = ends[g];
         if (!open[g] || e.track == a.track || e.track == b.track) return true;
-        if (!(segment_distance(e.p, a.p, b.p) <= junction_reach * spacing)) return true;
+        if (!(segment_distance(e.p, a.p, b.p) <= tracking.junction_reach * spacing)) return true;
         const Vec3 way = unit(e.stretch.back() - e.stretch.front());
         if (!(std::fabs(dot(way, link)) > cos_along * d)) ++others;
-        return others < junction_ends;
+        return others < tracking.junction_ends;
     });
-    return others >= junction_ends;
+    return others >= tracking.junction_ends;
 }
 
 // Joins tracks whose ends meet and whose last stretches fit one curve, the closest fit first.
 // A joined track's ends are the two it did not join at, so every end is fitted once.
-void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, double longest_step) {
+void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, double longest_step,
+                 const TrackingOptions& tracking) {
     std::vector<LinkEnd> ends;
-    double widest = 0.0;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         const std::vector<std::size_t>& path = tracks[i].path;
-        if (path.size() < least_path) continue;
-        widest = std::max(widest, tracks[i].spacing);
+        if (path.size() < tracking.least_path) continue;
         std::vector<Vec3> pos;
         for (std::size_t p : path) pos.push_back(position(cloud, p));
         for (bool back : {true, false}) {
             // the end's stretch in order towards the end
             if (!back) std::reverse(pos.begin(), pos.end());
-            const std::size_t first =
-                stretch_start(pos, link_side * tracks[i].spacing, link_side_points);
+            const std::size_t first = stretch_start(pos, tracking.link_side * tracks[i].spacing,
+                                                    tracking.link_side_points);
             LinkEnd e{i, back ? path.back() : path.front(), pos.back(), {}, {}, 0.0};
             e.stretch.assign(pos.begin() + static_cast<std::ptrdiff_t>(first), pos.end());
-            e.fit = fit_end(e.stretch);
-            e.reach = std::min(step_reach(pos, tracks[i].spacing, link_reach), longest_step);
+            e.fit = fit_end(e.stretch, tracking.fit);
+            e.reach = std::min(step_reach(pos, tracks[i].spacing, tracking.link_reach, tracking),
+                               longest_step);
             ends.push_back(std::move(e));
         }
     }
     if (ends.size() < 4) return;
-    EndGrid grid(link_reach * widest);
-    for (std::size_t e = 0; e < ends.size(); ++e) grid.add(e, ends[e].p);
+    // an end reaches at most link_reach of its track's spacings
+    SpacedEnds grid(tracking.link_reach);
+    for (std::size_t e = 0; e < ends.size(); ++e)
+        grid.add(e, ends[e].p, tracks[ends[e].track].spacing);
     std::vector<char> open(ends.size(), 1);
 
     struct Pair {
@@ -290,7 +259,7 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, doubl
     };
     std::vector<Pair> pairs;
     for (std::size_t a = 0; a < ends.size(); ++a) {
-        grid.near(ends[a].p, link_reach * widest, [&](std::size_t b) {
+        grid.within_reach(ends[a].p, tracks[ends[a].track].spacing, [&](std::size_t b) {
             if (b <= a) return;
             const LinkEnd& ea = ends[a];
             const LinkEnd& eb = ends[b];
@@ -299,10 +268,10 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, doubl
             if (!(norm(ea.p - eb.p) <= std::max(ea.reach, eb.reach))) return;
             if (!(end_offset(ea.fit, eb.p).ahead > 0) || !(end_offset(eb.fit, ea.p).ahead > 0))
                 return;
-            if (at_junction(ea, eb, ends, open, grid, spacing)) return;
+            if (at_junction(ea, eb, ends, open, grid, spacing, tracking)) return;
             const std::vector<Vec3> b_in(eb.stretch.rbegin(), eb.stretch.rend());
             double ratio = 0.0;
-            if (fit_together(ea.stretch, b_in, ea.fit, eb.fit, ratio))
+            if (fit_together(ea.stretch, b_in, ea.fit, eb.fit, tracking, ratio))
                 pairs.push_back({ratio, a, b});
         });
     }
@@ -346,13 +315,15 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, doubl
 }  // namespace
 
 std::vector<CoverPiece> track_pieces(const std::vector<CoverPiece>& pieces, const PointCloud& cloud,
-                                     CloudIndex& index, double longest_step) {
+                                     CloudIndex& index, double longest_step,
+                                     const CoverOptions& options) {
     std::vector<std::size_t> order(pieces.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return pieces[a].points.size() > pieces[b].points.size();
     });
-    const PieceEnds ends = piece_ends(pieces, cloud);
+    const TrackingOptions& tracking = options.tracking;
+    PieceEnds ends(pieces, cloud, options.path_end);
     std::vector<char> covered(cloud.size(), 0), on(cloud.size(), 0);
     auto covered_part = [&](const std::vector<std::size_t>& points) {
         std::size_t count = 0;
@@ -363,24 +334,24 @@ std::vector<CoverPiece> track_pieces(const std::vector<CoverPiece>& pieces, cons
     for (std::size_t i : order) {
         host::check_interrupt();
         const CoverPiece& piece = pieces[i];
-        if (!piece.curve_like || piece.chance || piece.path.size() < least_path ||
-            !(piece.spacing > 0) || covered_part(piece.points) >= covered_share)
+        if (!piece.curve_like || piece.chance || piece.path.size() < tracking.least_path ||
+            !(piece.spacing > 0) || covered_part(piece.points) >= tracking.covered_share)
             continue;
-        std::vector<std::size_t> path = seed_of(piece, cloud);
+        std::vector<std::size_t> path = seed_of(piece, cloud, tracking);
         for (std::size_t p : path) on[p] = 1;
-        grow(path, piece.spacing, longest_step, cloud, index, on, i, ends);
+        grow(path, piece.spacing, longest_step, cloud, index, on, i, ends, options);
         std::reverse(path.begin(), path.end());
-        grow(path, piece.spacing, longest_step, cloud, index, on, i, ends);
+        grow(path, piece.spacing, longest_step, cloud, index, on, i, ends, options);
         for (std::size_t p : path) on[p] = 0;
         std::vector<std::size_t> taken = path;
         std::sort(taken.begin(), taken.end());
         std::vector<std::size_t> points;
         std::set_union(piece.points.begin(), piece.points.end(), taken.begin(), taken.end(),
                        std::back_inserter(points));
-        if (covered_part(points) > covered_share) continue;
+        if (covered_part(points) > tracking.covered_share) continue;
         for (std::size_t p : points) covered[p] = 1;
         tracks.push_back(CoverPiece{std::move(points), true, std::move(path), piece.spacing});
     }
-    link_tracks(tracks, cloud, longest_step);
+    link_tracks(tracks, cloud, longest_step, tracking);
     return tracks;
 }

@@ -19,6 +19,8 @@
 // leaving a vertex). Tracks whose ends meet and whose two last stretches fit one curve are then
 // joined. No track steps, nor joins, across more than longest_step (a gap the caller gives).
 // Each track holds its piece's points and those its path took, its path their order along it;
-// its spacing is its piece's.
+// its spacing is its piece's. The knobs are options.tracking's, the vertex rule's
+// options.vertices.
 std::vector<CoverPiece> track_pieces(const std::vector<CoverPiece>& pieces, const PointCloud& cloud,
-                                     CloudIndex& index, double longest_step);
+                                     CloudIndex& index, double longest_step,
+                                     const CoverOptions& options);

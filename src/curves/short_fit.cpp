@@ -40,13 +40,14 @@ std::vector<std::size_t> along_order(const std::vector<std::size_t>& points,
     return order;
 }
 
-ShortFit fit_short(const std::vector<std::size_t>& points, const PointCloud& cloud, double floor) {
+ShortFit fit_short(const std::vector<std::size_t>& points, const PointCloud& cloud, double floor,
+                   const EndFitOptions& options) {
     ShortFit out;
     out.order = along_order(points, cloud);
     std::vector<Vec3> stretch;
     stretch.reserve(out.order.size());
     for (std::size_t p : out.order) stretch.push_back(position(cloud, p));
-    out.fit = fit_end(stretch, true, false);
+    out.fit = fit_end(stretch, options, true, false);
     out.length = out.fit.length;
     const std::vector<double> off = stretch_offsets(out.fit, stretch);
     double sum = 0.0;

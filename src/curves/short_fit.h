@@ -23,7 +23,8 @@ std::vector<std::size_t> along_order(const std::vector<std::size_t>& points,
 
 // The fit of at least three points; floor is the least spread a fit is given (coinciding or
 // exactly aligned points must not make every other point an outlier).
-ShortFit fit_short(const std::vector<std::size_t>& points, const PointCloud& cloud, double floor);
+ShortFit fit_short(const std::vector<std::size_t>& points, const PointCloud& cloud, double floor,
+                   const EndFitOptions& options);
 
 // How far each point lies off the fit (in fit.order).
 std::vector<double> short_offsets(const ShortFit& fit, const PointCloud& cloud);

@@ -27,7 +27,7 @@ double spacing_along(const ShortFit& f) {
 
 ShortFit floored_fit(const std::vector<std::size_t>& points, const PointCloud& cloud,
                      const SparseOptions& options) {
-    ShortFit fit = fit_short(points, cloud, 0.0);
+    ShortFit fit = fit_short(points, cloud, 0.0, options.fit);
     fit.spread = std::max(fit.spread, options.spread_floor * spacing_along(fit));
     return fit;
 }
@@ -62,7 +62,7 @@ std::vector<std::size_t> union_of(const std::vector<std::size_t>& a,
 // one another; infinity where they do not.
 double continuation(const Piece& a, const Piece& b, const PointCloud& cloud,
                     const SparseOptions& options) {
-    const ShortFit f = fit_short(union_of(a.points, b.points), cloud, 0.0);
+    const ShortFit f = fit_short(union_of(a.points, b.points), cloud, 0.0, options.fit);
     const double own = std::min(a.fit.spread, b.fit.spread);
     const std::vector<double> off = short_offsets(f, cloud);
     const double worst = *std::max_element(off.begin(), off.end());
@@ -182,7 +182,7 @@ SparseCurves sparse_curves(const TripletPoints& triplet_points, const int* merge
     }
     pieces = joined_pieces(std::move(pieces), cloud, options);
 
-    const DescriptionScale scale = description_scale(cloud);
+    const DescriptionScale scale = description_scale(cloud, options.description);
     CloudIndex index(cloud);
     std::vector<char> significant(cloud.size(), 0);
     std::vector<double> spreads;  // per point of a piece beyond chance

@@ -10,24 +10,24 @@
 
 namespace {
 
-constexpr double end_margin = 5.0;       // spacings from the piece's own ends
-constexpr double beside_degrees = 25.0;  // an end running this close to the path's way
-
 constexpr std::size_t none = no_vertex;
 
 // The path vertex of piece id where the most other pieces end nearby, and how many do.
 std::pair<std::size_t, std::size_t> busiest_vertex(std::size_t id, const CoverPiece& piece,
-                                                   const PieceEnds& ends, const PointCloud& cloud,
-                                                   CloudIndex& index) {
+                                                   PieceEnds& ends, const PointCloud& cloud,
+                                                   const CoverOptions& options) {
+    const VertexOptions& vertices = options.vertices;
     const auto& path = piece.path;
     const double spacing = piece.spacing;
     const std::vector<double> arc = path_arc(path, cloud);
     std::pair<std::size_t, std::size_t> best{none, 0};
     for (std::size_t k = 1; k + 1 < path.size(); ++k) {
-        if (arc[k] < end_margin * spacing || arc.back() - arc[k] < end_margin * spacing) continue;
-        const std::size_t met =
-            pieces_ending_near(position(cloud, path[k]), path_direction(path, k, cloud),
-                               vertex_reach_spacings * spacing, id, ends, index);
+        if (arc[k] < vertices.end_margin * spacing ||
+            arc.back() - arc[k] < vertices.end_margin * spacing)
+            continue;
+        const std::size_t met = pieces_ending_near(
+            position(cloud, path[k]), path_direction(path, k, cloud, options.path_end),
+            vertices.reach_spacings * spacing, id, ends, vertices);
         if (met > best.second) best = {k, met};
     }
     return best;
@@ -56,44 +56,49 @@ bool before_split(std::size_t q, const CoverPiece& piece, std::size_t at,
 
 }  // namespace
 
-PieceEnds piece_ends(const std::vector<CoverPiece>& pieces, const PointCloud& cloud) {
-    PieceEnds ends;
+PieceEnds::PieceEnds(const std::vector<CoverPiece>& pieces, const PointCloud& cloud,
+                     const PathEndOptions& options) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const auto& path = pieces[i].path;
         if (path.size() < 2) continue;
-        ends.push_back({path.front(), i, path_direction(path, 0, cloud)});
-        ends.push_back({path.back(), i, path_direction(path, path.size() - 1, cloud)});
+        ends_.push_back({path.front(), i, path_direction(path, 0, cloud, options)});
+        ends_.push_back({path.back(), i, path_direction(path, path.size() - 1, cloud, options)});
     }
-    std::sort(ends.begin(), ends.end(),
-              [](const PieceEnd& a, const PieceEnd& b) { return a.point < b.point; });
-    return ends;
+    if (ends_.empty()) return;
+    entries_.reserve(ends_.size());
+    for (const PieceEnd& e : ends_) entries_.emplace_back(cloud[e.point].as_vector());
+    tree_ = std::make_unique<Kdtree::KdTree>(&entries_, 2);
 }
 
-std::size_t pieces_ending_near(Vec3 v, Vec3 way, double r, std::size_t self, const PieceEnds& ends,
-                               CloudIndex& index) {
-    const double cos_beside = std::cos(beside_degrees * pi / 180.0);
+const std::vector<std::size_t>& PieceEnds::within(Vec3 v, double r) {
+    found_.clear();
+    if (!tree_) return found_;
+    const double at[3] = {v.x, v.y, v.z};
+    tree_->range_positions(at, 3, r, found_);
+    return found_;
+}
+
+std::size_t pieces_ending_near(Vec3 v, Vec3 way, double r, std::size_t self, PieceEnds& ends,
+                               const VertexOptions& options) {
+    const double cos_beside = std::cos(options.beside_degrees * pi / 180.0);
     std::vector<std::size_t> met;
-    for (std::size_t q : index.within(v.x, v.y, v.z, r)) {
-        auto it =
-            std::lower_bound(ends.begin(), ends.end(), q,
-                             [](const PieceEnd& e, std::size_t point) { return e.point < point; });
-        for (; it != ends.end() && it->point == q; ++it) {
-            if (it->piece == self || std::abs(dot(it->direction, way)) > cos_beside) continue;
-            if (std::find(met.begin(), met.end(), it->piece) == met.end()) met.push_back(it->piece);
-        }
+    for (std::size_t k : ends.within(v, r)) {
+        const PieceEnd& e = ends.ends()[k];
+        if (e.piece == self || std::abs(dot(e.direction, way)) > cos_beside) continue;
+        if (std::find(met.begin(), met.end(), e.piece) == met.end()) met.push_back(e.piece);
     }
     return met.size();
 }
 
 void split_at_vertices(std::vector<CoverPiece>& pieces, const PointCloud& cloud, CloudIndex& index,
                        const CoverOptions& options) {
-    const PieceEnds ends = piece_ends(pieces, cloud);
+    PieceEnds ends(pieces, cloud, options.path_end);
     std::vector<std::size_t> place(cloud.size(), none);  // of a point on the split path
     const std::size_t count = pieces.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (pieces[i].path.size() < 3 || !(pieces[i].spacing > 0)) continue;
-        const auto vertex = busiest_vertex(i, pieces[i], ends, cloud, index);
-        if (vertex.second < vertex_end_count) continue;
+        const auto vertex = busiest_vertex(i, pieces[i], ends, cloud, options);
+        if (vertex.second < options.vertices.end_count) continue;
         const std::size_t at = vertex.first;
         CoverPiece piece = std::move(pieces[i]);
         for (std::size_t k = 0; k < piece.path.size(); ++k) place[piece.path[k]] = k;

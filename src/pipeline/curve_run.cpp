@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -23,23 +24,11 @@ namespace {
 
 using ClusterGroup = std::vector<std::vector<std::size_t>>;
 
-// Curves at least this thick (curve_thickness: their jitter across against their spacing
-// along) are strips at the scale the cover rule judges pieces on. Of the benchmark's scenes,
-// those whose thinned cut describes them shorter have curves at most 1.25 thick; a jittered
-// line sampled at 0.6 of its jitter or more densely measures 1.4 or more, a line drawn in
-// pixels three wide 2.2.
-constexpr double thick_from = 1.5;
-constexpr double thin_radii_dnn[] = {2.0, 4.0, 8.0};
-// nats a point by which a thinned run must describe the whole cloud shorter to be taken
-constexpr double thinner_by = 0.05;
 // Merge heights below this are rounding, not distance: exactly collinear triplets measure
 // 1e-30 to 1e-14 apart (a tangent of a millionth and an offset of a millionth of s are no
 // distance a curve is told by), and the jump test took a jump among those for the cut,
 // parting one line into overlapping pieces. The jump rule sees them as 0.
 constexpr double rounding_height = 1e-6;
-
-// The parameters of the cover rule's own cut, m = 5 and no gap given, for those of a run.
-double nan_cut() { return std::numeric_limits<double>::quiet_NaN(); }
 
 // Whether every coordinate of the cloud is a whole multiple of one step per axis (off by no
 // more than a millionth of it) from the axis' least value, as pixels and voxels are, the steps
@@ -70,6 +59,9 @@ bool on_grid(const PointCloud& cloud) {
     return true;
 }
 
+// The parameters of the cover rule's own cut, m = 5 and no gap given, for those of a run.
+double nan_cut() { return std::numeric_limits<double>::quiet_NaN(); }
+
 QuorvelParameters default_cut(QuorvelParameters params) {
     params.t = 0.0;
     params.tauto = true;
@@ -97,7 +89,8 @@ double priced_length(const ClusterGroup& curves, const PointCloud& cloud,
         // a curve under three points is priced as noise, and so is one of no own points
         if (!own && curve.size() >= 3) ++unpriced;
     }
-    return description_length(curves, cloud) + static_cast<double>(unpriced) * curve_price(scale);
+    return description_length(curves, cloud, scale.options) +
+           static_cast<double>(unpriced) * curve_price(scale);
 }
 
 // Points on at least one of the curves.
@@ -143,11 +136,11 @@ QuorvelParameters front_end_parameters() {
 }
 
 bool sparse_instead(const PointCloud& cloud, const ClusterGroup& cover_curves,
-                    const SparseChoice& choice, ClusterGroup& curves) {
+                    const SparseChoice& choice, ClusterGroup& curves, const CoverOptions& finder) {
     // on a grid (pixels, voxels) points line up exactly in every grid direction, and exact
     // lines of every other pixel are no curves of their own
     if (!choice.enabled || on_grid(cloud) ||
-        curve_like_share(cover_curves, cloud) >= choice.judged_share)
+        curve_like_share(cover_curves, cloud, finder) >= choice.judged_share)
         return false;
     QuorvelParameters wide = front_end_parameters();
     wide.k = choice.k;
@@ -209,11 +202,9 @@ TripletDendrogram build_triplet_dendrogram(const PointCloud& cloud, QuorvelParam
 
 namespace {
 
-// cut_curves without its progress reports; under the cover rule without tracks where tracks is
-// false (only the finished curves wanted).
-ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
-                         QuorvelParameters& params, CoverResult* cover, bool tracks = true) {
-    QuorvelParameters used = params;
+// The parameters of a cut as the cut uses them: its values checked (a run's dendrogram may be cut
+// with other values than it was built with) and a relative dmax made absolute.
+QuorvelParameters cut_values(const PointCloud& cloud, QuorvelParameters used, CutRule rule) {
     const bool at_t = rule == CutRule::given || rule == CutRule::cover_at;
     used.tauto = !at_t;
     if (at_t && !(used.t >= 0))
@@ -231,69 +222,91 @@ ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendr
     }
     used.tauto_used = used.tauto;
     used.removed_clusters = 0;
+    return used;
+}
 
+// The cover rule's cut (or the cut at used.t finished as the rule finishes, for cover_at), its
+// m and gap from used, without tracks where tracks is false.
+ClusterGroup cover_rule_cut(const PointCloud& cloud, const TripletDendrogram& dendrogram,
+                            CutRule rule, QuorvelParameters& used, CoverResult* cover,
+                            const CoverOptions& finder, bool tracks) {
+    CoverOptions options = finder;
+    options.m = used.m;
+    options.gap_given = used.is_dmax;
+    options.gap = used.dmax;
+    options.tracks = tracks;
+    CoverResult chosen = rule == CutRule::cover
+                             ? cover_cut(dendrogram.triplets, dendrogram.merge.data(),
+                                         dendrogram.height.data(), cloud, options)
+                             : cover_cut_at(dendrogram.triplets, dendrogram.merge.data(),
+                                            dendrogram.height.data(), cloud, options, used.t);
+    used.t_used = chosen.t;
+    used.removed_clusters = chosen.removed_clusters;
+    ClusterGroup result = std::move(chosen.curves);
+    if (cover != nullptr) {
+        chosen.curves.clear();
+        *cover = std::move(chosen);
+    }
+    return result;
+}
+
+// The cut at used.t or at the jump in the merge heights, as the specified driver cuts: small
+// clusters dropped, triplets mapped to points, gaps split.
+ClusterGroup plain_cut(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
+                       QuorvelParameters& used) {
+    const stage_clock::StageTimer timer("cut");
     const std::size_t count = dendrogram.triplets.size();
     ClusterGroup result;
-    if (rule == CutRule::cover || rule == CutRule::cover_at) {
-        CoverOptions options;
-        options.m = used.m;
-        options.gap_given = used.is_dmax;
-        options.gap = used.dmax;
-        options.tracks = tracks;
-        CoverResult chosen = rule == CutRule::cover
-                                 ? cover_cut(dendrogram.triplets, dendrogram.merge.data(),
-                                             dendrogram.height.data(), cloud, options)
-                                 : cover_cut_at(dendrogram.triplets, dendrogram.merge.data(),
-                                                dendrogram.height.data(), cloud, options, used.t);
-        used.t_used = chosen.t;
-        used.removed_clusters = chosen.removed_clusters;
-        result = std::move(chosen.curves);
-        if (cover != nullptr) {
-            chosen.curves.clear();
-            *cover = std::move(chosen);
-        }
-    } else {
-        const stage_clock::StageTimer timer("cut");
-        used.t_used = std::numeric_limits<double>::quiet_NaN();
-        const double* heights = dendrogram.height.data();
-        std::vector<double> floored;
-        const bool jump = rule == CutRule::jump && used.tauto && !dendrogram.height.empty();
-        if (jump) {
-            floored = dendrogram.height;
-            for (double& h : floored)
-                if (h < rounding_height) h = 0.0;
-            heights = floored.data();
-        }
-        const std::size_t first = result.size();
-        cut_dendrogram(count, dendrogram.merge.data(), heights, used.t, used.tauto, &used.t_used,
-                       result);
-        if (jump) {
-            // the cut between the true heights, as the jump test places it
-            const std::vector<double>& h = dendrogram.height;
-            const std::size_t k = result.size() - first;
-            const std::size_t i = count - k;
-            used.t_used = k == 1 ? h.back() : (h[i - 1] + h[i]) * 0.5;
-        }
-        // small clusters go before the mapping, so m counts triplets, not points
-        used.removed_clusters = cleanup_cluster_group(result, used.m);
-        for (auto& cluster : result) {
-            std::vector<std::size_t> points;
-            points.reserve(3 * cluster.size());
-            for (std::size_t t : cluster)
-                points.insert(points.end(), dendrogram.triplets[t].begin(),
-                              dendrogram.triplets[t].end());
-            std::sort(points.begin(), points.end());
-            points.erase(std::unique(points.begin(), points.end()), points.end());
-            cluster.swap(points);
-        }
-        if (used.is_dmax) {
-            // gaps are measured on the input cloud, as the specified driver does
-            ClusterGroup pieces;
-            for (const auto& cluster : result)
-                max_step(pieces, cluster, cloud, used.dmax, used.m + 2);
-            result = std::move(pieces);
-        }
+    used.t_used = std::numeric_limits<double>::quiet_NaN();
+    const double* heights = dendrogram.height.data();
+    std::vector<double> floored;
+    const bool jump = rule == CutRule::jump && used.tauto && !dendrogram.height.empty();
+    if (jump) {
+        floored = dendrogram.height;
+        for (double& h : floored)
+            if (h < rounding_height) h = 0.0;
+        heights = floored.data();
     }
+    const std::size_t first = result.size();
+    cut_dendrogram(count, dendrogram.merge.data(), heights, used.t, used.tauto, &used.t_used,
+                   result);
+    if (jump) {
+        // the cut between the true heights, as the jump test places it
+        const std::vector<double>& h = dendrogram.height;
+        const std::size_t k = result.size() - first;
+        const std::size_t i = count - k;
+        used.t_used = k == 1 ? h.back() : (h[i - 1] + h[i]) * 0.5;
+    }
+    // small clusters go before the mapping, so m counts triplets, not points
+    used.removed_clusters = cleanup_cluster_group(result, used.m);
+    for (auto& cluster : result) {
+        std::vector<std::size_t> points;
+        points.reserve(3 * cluster.size());
+        for (std::size_t t : cluster)
+            points.insert(points.end(), dendrogram.triplets[t].begin(),
+                          dendrogram.triplets[t].end());
+        std::sort(points.begin(), points.end());
+        points.erase(std::unique(points.begin(), points.end()), points.end());
+        cluster.swap(points);
+    }
+    if (used.is_dmax) {
+        // gaps are measured on the input cloud, as the specified driver does
+        ClusterGroup pieces;
+        for (const auto& cluster : result) max_step(pieces, cluster, cloud, used.dmax, used.m + 2);
+        result = std::move(pieces);
+    }
+    return result;
+}
+
+// cut_curves without its progress reports; under the cover rule without tracks where tracks is
+// false (only the finished curves wanted).
+ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
+                         QuorvelParameters& params, CoverResult* cover, const CoverOptions& finder,
+                         bool tracks = true) {
+    QuorvelParameters used = cut_values(cloud, params, rule);
+    ClusterGroup result = rule == CutRule::cover || rule == CutRule::cover_at
+                              ? cover_rule_cut(cloud, dendrogram, rule, used, cover, finder, tracks)
+                              : plain_cut(cloud, dendrogram, rule, used);
     params = used;
     return result;
 }
@@ -301,10 +314,10 @@ ClusterGroup cut_quietly(const PointCloud& cloud, const TripletDendrogram& dendr
 }  // namespace
 
 ClusterGroup cut_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram, CutRule rule,
-                        QuorvelParameters& params, CoverResult* cover) {
+                        QuorvelParameters& params, CoverResult* cover, const CoverOptions& finder) {
     // the last of the stages that build_triplet_dendrogram reports
     host::progress(3, progress_stages, "mapping curves to points");
-    ClusterGroup result = cut_quietly(cloud, dendrogram, rule, params, cover);
+    ClusterGroup result = cut_quietly(cloud, dendrogram, rule, params, cover, finder);
     host::progress(progress_stages, progress_stages, "done");
     return result;
 }
@@ -346,8 +359,9 @@ namespace {
 // The curves of a cut of the dendrogram of a thinned cloud (triplets over its positions), as
 // cut_curves gives them, over the whole cloud.
 ClusterGroup cut_thinned(const ThinnedCloud& thinned, const TripletDendrogram& local, CutRule rule,
-                         QuorvelParameters& params, CoverResult* cover) {
-    return spread_curves(cut_curves(thinned.cloud, local, rule, params, cover), thinned);
+                         QuorvelParameters& params, CoverResult* cover,
+                         const CoverOptions& finder) {
+    return spread_curves(cut_curves(thinned.cloud, local, rule, params, cover, finder), thinned);
 }
 
 }  // namespace
@@ -356,13 +370,15 @@ std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
                                               const TripletDendrogram& dendrogram,
                                               double thin_radius, CutRule rule,
                                               QuorvelParameters& params, CoverResult* cover,
-                                              bool* sparse) {
+                                              bool* sparse, const FinderOptions& options) {
+    const CoverOptions& finder = options.cover;
     if (sparse != nullptr) *sparse = false;
     if (!(thin_radius > 0)) {
         const bool default_cut = is_default_cut(rule, params);
-        ClusterGroup curves = cut_curves(cloud, dendrogram, rule, params, cover);
+        ClusterGroup curves = cut_curves(cloud, dendrogram, rule, params, cover, finder);
         // as a new run cuts it: a thinned run did not take the short curves
-        if (default_cut && sparse_instead(cloud, ClusterGroup(curves), SparseChoice(), curves)) {
+        if (default_cut &&
+            sparse_instead(cloud, ClusterGroup(curves), options.sparse, curves, finder)) {
             params.t_used = nan_cut();
             if (sparse != nullptr) *sparse = true;
         }
@@ -381,135 +397,200 @@ std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
             p = slot[p];
         }
     }
-    return cut_thinned(thinned, local, rule, params, cover);
+    return cut_thinned(thinned, local, rule, params, cover, finder);
 }
 
-bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram) {
-    const DescriptionScale scale = description_scale(cloud);
+namespace {
+
+// Whether the finished curves of the cover rule's cut are strips at the scale it judges pieces on.
+// Thickness is measured on the finished curves: tracks are paths through a strip, each as thin
+// as a path.
+bool thick(const CoverResult& cover, const PointCloud& cloud, const DescriptionScale& scale,
+           const ThinningChoice& choice) {
     if (!scale.informative) return false;
-    QuorvelParameters params = default_cut(QuorvelParameters{});
-    CoverResult cover;
-    cut_quietly(cloud, dendrogram, CutRule::cover, params, &cover, false);
     const stage_clock::StageTimer timer("thickness check");
-    return curve_thickness(cover.finished, cloud, scale.dims) >= thick_from;
+    return curve_thickness(cover.finished, cloud, scale.dims, choice.thickness) >=
+           choice.thick_from;
 }
 
-CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
-                     const Thinning& thinning, const SparseChoice& sparse) {
+// The cover rule's own cut (m = 5, no gap given) of a run built with the parameters built: it
+// decides whether the short sparse curves are taken and whether thinned copies are tried.
+struct DecidingCut {
+    QuorvelParameters used;
+    CoverResult cover;
+    ClusterGroup curves;
+};
+
+DecidingCut deciding_cut(const PointCloud& cloud, const TripletDendrogram& dendrogram,
+                         const QuorvelParameters& built, const CoverOptions& finder) {
+    DecidingCut cut;
+    cut.used = default_cut(built);
+    cut.curves = cut_quietly(cloud, dendrogram, CutRule::cover, cut.used, &cut.cover, finder);
+    return cut;
+}
+
+// A thinned copy of the cloud, built and cut by the cover rule; its curves over the whole cloud.
+struct ThinnedRun {
+    ThinnedCloud thinned;
+    double radius = 0.0;
+    TripletDendrogram dendrogram;  // over the thinned cloud
+    QuorvelParameters built;
+    DecidingCut cut;
+};
+
+// The cloud thinned to each of the choice's radii in turn, built and cut: the run whose curves
+// hold at least as many points as the whole cloud's and describe it shortest, by the choice's
+// margin at least; none where no thinned run does.
+std::optional<ThinnedRun> thinner_run(const PointCloud& cloud, const QuorvelParameters& params,
+                                      const DecidingCut& whole, const DescriptionScale& scale,
+                                      const FinderOptions& options) {
+    const ThinningChoice& choice = options.thinning;
+    const stage_clock::StageTimer timer("thinned tries", true);
+    const host::QuietProgress quiet;
+    const double dnn = compute_dnn(cloud);
+    double shortest = priced_length(whole.curves, cloud, scale) -
+                      choice.thinner_by * static_cast<double>(cloud.size());
+    // thinning is to find the curves whole, not to give them up for noise
+    const std::size_t covered = points_on(whole.curves, cloud.size());
+    std::optional<ThinnedRun> best;
+    for (double factor : choice.radii_dnn) {
+        host::check_interrupt();
+        const std::string trying =
+            "trying the cloud thinned to " + std::to_string(static_cast<int>(factor)) + " dNN";
+        host::progress_within(1.0, trying.c_str());
+        const host::QuietProgress quiet;
+        ThinnedRun run;
+        run.radius = factor * dnn;
+        run.thinned = thin_cloud(cloud, run.radius);
+        if (run.thinned.kept.size() == cloud.size()) continue;
+        run.built = params;
+        try {
+            run.dendrogram = build_triplet_dendrogram(run.thinned.cloud, run.built);
+        } catch (const std::invalid_argument&) {
+            continue;  // too few points left to form triplets of
+        }
+        run.cut = deciding_cut(run.thinned.cloud, run.dendrogram, run.built, options.cover);
+        run.cut.curves = spread_curves(run.cut.curves, run.thinned);
+        if (points_on(run.cut.curves, cloud.size()) < covered) continue;
+        const double length = priced_length(run.cut.curves, cloud, scale);
+        if (!(length < shortest)) continue;
+        shortest = length;
+        best = std::move(run);
+    }
+    return best;
+}
+
+// A run on the cloud thinned to the radius the user gave.
+CurveRun run_thinned(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
+                     const Thinning& thinning, const CoverOptions& finder) {
     CurveRun run;
     run.used = params;
-    if (!thinning.automatic && thinning.radius > 0) {
-        require_valid(cloud, params);
-        const double radius =
-            thinning.radius_dnn ? thinning.radius * compute_dnn(cloud) : thinning.radius;
-        const ThinnedCloud thinned = thin_cloud(cloud, radius);
-        // dNN of the kept points would fail for want of a second point, in words about dNN
-        if (thinned.kept.size() < 2 && cloud.size() >= 2)
-            throw std::invalid_argument("[quorvel] thinning radius (-thin) too large: it keeps " +
-                                        std::to_string(thinned.kept.size()) + " of " +
-                                        std::to_string(cloud.size()) +
-                                        " points, a curve needs more; give a smaller one");
-        const TripletDendrogram local = build_triplet_dendrogram(thinned.cloud, run.used);
-        run.dendrogram = over_whole_cloud(local, thinned);
-        run.thin_radius = radius;
-        run.kept = thinned.kept.size();
-        run.curves = cut_thinned(thinned, local, rule, run.used, &run.cover);
-        return run;
-    }
-    // a cut finished as the cover rule finishes is thinned as the rule's own
-    if (!thinning.automatic || (rule != CutRule::cover && rule != CutRule::cover_at)) {
-        run.dendrogram = build_triplet_dendrogram(cloud, run.used);
-        run.kept = cloud.size();
-        run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover);
-        if (is_default_cut(rule, params) &&
-            sparse_instead(cloud, ClusterGroup(run.curves), sparse, run.curves)) {
-            run.sparse = true;
-            run.used.t_used = nan_cut();
-        }
-        return run;
-    }
+    require_valid(cloud, params);
+    const double radius =
+        thinning.radius_dnn ? thinning.radius * compute_dnn(cloud) : thinning.radius;
+    const ThinnedCloud thinned = thin_cloud(cloud, radius);
+    // dNN of the kept points would fail for want of a second point, in words about dNN
+    if (thinned.kept.size() < 2 && cloud.size() >= 2)
+        throw std::invalid_argument("[quorvel] thinning radius (-thin) too large: it keeps " +
+                                    std::to_string(thinned.kept.size()) + " of " +
+                                    std::to_string(cloud.size()) +
+                                    " points, a curve needs more; give a smaller one");
+    const TripletDendrogram local = build_triplet_dendrogram(thinned.cloud, run.used);
+    run.dendrogram = over_whole_cloud(local, thinned);
+    run.thin_radius = radius;
+    run.kept = thinned.kept.size();
+    run.curves = cut_thinned(thinned, local, rule, run.used, &run.cover, finder);
+    return run;
+}
 
+// A run on the whole cloud without thinning; under the cover rule's own cut the short sparse
+// curves are taken where the sparse choice takes them.
+CurveRun run_whole(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
+                   const FinderOptions& options) {
+    CurveRun run;
+    run.used = params;
     run.dendrogram = build_triplet_dendrogram(cloud, run.used);
     run.kept = cloud.size();
-    // the cover rule's own cut of the whole cloud, which decides; the rule reports its steps
+    run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover, options.cover);
+    if (is_default_cut(rule, params) && sparse_instead(cloud, ClusterGroup(run.curves),
+                                                       options.sparse, run.curves, options.cover)) {
+        run.sparse = true;
+        run.used.t_used = nan_cut();
+    }
+    return run;
+}
+
+// A run under the cover rule with automatic thinning: the rule's own cut of the whole cloud
+// decides; the short sparse curves are taken where the sparse choice takes them, else a thinned
+// copy where the curves are thick and a thinned run describes the cloud shorter; the cut asked
+// for is then made of the run taken.
+CurveRun run_deciding(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
+                      const FinderOptions& options) {
+    CurveRun run;
+    run.used = params;
+    run.dendrogram = build_triplet_dendrogram(cloud, run.used);
+    run.kept = cloud.size();
+    // the rule reports its steps
     host::progress(3, progress_stages, "cover rule");
-    QuorvelParameters decided = default_cut(run.used);
-    CoverResult decided_cover;
-    ClusterGroup decided_curves =
-        cut_quietly(cloud, run.dendrogram, CutRule::cover, decided, &decided_cover);
-    if (is_default_cut(rule, params) &&
-        sparse_instead(cloud, ClusterGroup(decided_curves), sparse, decided_curves)) {
+    DecidingCut decided = deciding_cut(cloud, run.dendrogram, run.used, options.cover);
+    const bool default_asked = is_default_cut(rule, params);
+    if (default_asked && sparse_instead(cloud, ClusterGroup(decided.curves), options.sparse,
+                                        decided.curves, options.cover)) {
         // the per-branch cut of the second dendrogram has no one height
         host::progress(3, progress_stages, "mapping curves to points");
-        run.used = decided;
+        run.used = decided.used;
         run.used.t_used = nan_cut();
-        run.cover = std::move(decided_cover);
-        run.curves = std::move(decided_curves);
+        run.cover = std::move(decided.cover);
+        run.curves = std::move(decided.curves);
         run.sparse = true;
         host::progress(progress_stages, progress_stages, "done");
         return run;
     }
-    const DescriptionScale scale = description_scale(cloud);
-    ThinnedCloud best;  // the cloud of the thinned run taken
-    // thickness is measured on the finished curves: tracks are paths through a strip, each
-    // as thin as a path
-    bool thick = false;
-    if (scale.informative) {
-        const stage_clock::StageTimer timer("thickness check");
-        thick = curve_thickness(decided_cover.finished, cloud, scale.dims) >= thick_from;
+    const DescriptionScale scale = description_scale(cloud, options.cover.description);
+    std::optional<ThinnedRun> thinner;
+    if (thick(decided.cover, cloud, scale, options.thinning))
+        thinner = thinner_run(cloud, params, decided, scale, options);
+    if (thinner) {
+        run.dendrogram = std::move(thinner->dendrogram);  // over the thinned cloud until the end
+        run.thin_radius = thinner->radius;
+        run.kept = thinner->thinned.kept.size();
+        run.used = thinner->built;
+        decided = std::move(thinner->cut);
     }
-    if (thick) {
-        const stage_clock::StageTimer timer("thinned tries", true);
-        const host::QuietProgress quiet;
-        const double dnn = compute_dnn(cloud);
-        double shortest = priced_length(decided_curves, cloud, scale) -
-                          thinner_by * static_cast<double>(cloud.size());
-        // thinning is to find the curves whole, not to give them up for noise
-        const std::size_t covered = points_on(decided_curves, cloud.size());
-        for (double factor : thin_radii_dnn) {
-            host::check_interrupt();
-            const std::string trying =
-                "trying the cloud thinned to " + std::to_string(static_cast<int>(factor)) + " dNN";
-            host::progress_within(1.0, trying.c_str());
-            const host::QuietProgress quiet;
-            ThinnedCloud thinned = thin_cloud(cloud, factor * dnn);
-            if (thinned.kept.size() == cloud.size()) continue;
-            QuorvelParameters built = params;
-            TripletDendrogram dendrogram;
-            try {
-                dendrogram = build_triplet_dendrogram(thinned.cloud, built);
-            } catch (const std::invalid_argument&) {
-                continue;  // too few points left to form triplets of
-            }
-            QuorvelParameters cut = default_cut(built);
-            CoverResult cover;
-            ClusterGroup curves = spread_curves(
-                cut_quietly(thinned.cloud, dendrogram, CutRule::cover, cut, &cover), thinned);
-            if (points_on(curves, cloud.size()) < covered) continue;
-            const double length = priced_length(curves, cloud, scale);
-            if (!(length < shortest)) continue;
-            shortest = length;
-            run.dendrogram = std::move(dendrogram);  // over the thinned cloud until the end
-            run.thin_radius = factor * dnn;
-            run.kept = thinned.kept.size();
-            run.used = built;
-            decided = cut;
-            decided_cover = std::move(cover);
-            decided_curves = std::move(curves);
-            best = std::move(thinned);
-        }
-    }
-    if (is_default_cut(rule, params)) {
+    if (default_asked) {
         // the cut asked for is the one that decided
-        run.used = decided;
-        run.cover = std::move(decided_cover);
-        run.curves = std::move(decided_curves);
+        run.used = decided.used;
+        run.cover = std::move(decided.cover);
+        run.curves = std::move(decided.curves);
         host::progress(progress_stages, progress_stages, "done");
-    } else if (run.thin_radius > 0) {
-        run.curves = cut_thinned(best, run.dendrogram, rule, run.used, &run.cover);
+    } else if (thinner) {
+        run.curves = cut_thinned(thinner->thinned, run.dendrogram, rule, run.used, &run.cover,
+                                 options.cover);
     } else {
-        run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover);
+        run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover, options.cover);
     }
-    if (run.thin_radius > 0) run.dendrogram = over_whole_cloud(std::move(run.dendrogram), best);
+    if (thinner) run.dendrogram = over_whole_cloud(std::move(run.dendrogram), thinner->thinned);
     return run;
+}
+
+}  // namespace
+
+bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram,
+                  const FinderOptions& options) {
+    const DescriptionScale scale = description_scale(cloud, options.cover.description);
+    if (!scale.informative) return false;
+    QuorvelParameters params = default_cut(QuorvelParameters{});
+    CoverResult cover;
+    cut_quietly(cloud, dendrogram, CutRule::cover, params, &cover, options.cover, false);
+    return thick(cover, cloud, scale, options.thinning);
+}
+
+CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
+                     const Thinning& thinning, const FinderOptions& options) {
+    if (!thinning.automatic && thinning.radius > 0)
+        return run_thinned(cloud, params, rule, thinning, options.cover);
+    // a cut finished as the cover rule finishes is thinned as the rule's own
+    if (!thinning.automatic || (rule != CutRule::cover && rule != CutRule::cover_at))
+        return run_whole(cloud, params, rule, options);
+    return run_deciding(cloud, params, rule, options);
 }

@@ -7,6 +7,7 @@
 
 #include "cloud/point.h"
 #include "curves/cover_cut.h"
+#include "curves/finder_options.h"
 #include "curves/sparse_curves.h"
 #include "pipeline/parameters.h"
 
@@ -34,18 +35,20 @@ TripletDendrogram build_triplet_dendrogram(const PointCloud& cloud, QuorvelParam
 // removed_clusters. For the rules jump and given the result is the specified driver's for the
 // same values, except that the jump rule takes merge heights below 1e-6 (rounding) for 0; for
 // cover a given dmax replaces the rule's own gap threshold. cover, when not null, receives the
-// cover rule's candidates and coverage.
+// cover rule's candidates and coverage. finder holds the knobs of the cover rule's steps; its m,
+// gap and tracks are those params asks for.
 std::vector<std::vector<std::size_t>> cut_curves(const PointCloud& cloud,
                                                  const TripletDendrogram& dendrogram, CutRule rule,
                                                  QuorvelParameters& params,
-                                                 CoverResult* cover = nullptr);
+                                                 CoverResult* cover = nullptr,
+                                                 const CoverOptions& finder = CoverOptions());
 
 // The parameters of a front end's run without options: those of quorvel() in R and of the
 // tool. The cut's rule is the cover rule.
 QuorvelParameters front_end_parameters();
 
 // How a front end's run treats a cloud sampled much more densely than its curves are wide
-// (cloud/thinning.h).
+// (cloud/thinning.h): the user's choice.
 struct Thinning {
     // under the cover rule: thinned where its curves come out thick, as find_curves says
     bool automatic = true;
@@ -78,6 +81,29 @@ struct SparseChoice {
     SparseOptions finder;
 };
 
+// How automatic thinning decides. Curves at least thick_from thick (curve_thickness: their
+// jitter across against their spacing along) are strips at the scale the cover rule judges
+// pieces on. Of the benchmark's scenes, those whose thinned cut describes them shorter have
+// curves at most 1.25 thick; a jittered line sampled at 0.6 of its jitter or more densely
+// measures 1.4 or more, a line drawn in pixels three wide 2.2. The cloud is then thinned to
+// radii_dnn times its dNN in turn, and a thinned run taken where it describes the whole cloud
+// shorter by thinner_by nats a point.
+struct ThinningChoice {
+    double thick_from = 1.5;
+    std::vector<double> radii_dnn{2.0, 4.0, 8.0};
+    double thinner_by = 0.05;
+    ThicknessOptions thickness;
+};
+
+// The knobs of the default's steps, for a benchmark to vary: the cover rule's (m, gap and
+// tracks come from the parameters of each cut), the automatic thinning's and the choice of the
+// short sparse curves. The front ends use the defaults.
+struct FinderOptions {
+    CoverOptions cover;
+    ThinningChoice thinning;
+    SparseChoice sparse;
+};
+
 // A run of the front ends: the dendrogram of the cloud it was built on, with its triplets
 // naming positions in the whole cloud, and the curves of its cut.
 struct CurveRun {
@@ -93,9 +119,9 @@ struct CurveRun {
 };
 
 // Builds and cuts. With automatic thinning and the cover rule, where the curves of the whole
-// cloud's cut (m = 5, no gap given, whatever params asks) are thick (curve_thickness at least
-// 1.5), the cloud is also thinned to radii of 2, 4 and 8 times its dNN and built and cut
-// again; a thinned run is taken where its curves, each point given those of the kept point
+// cloud's cut (m = 5, no gap given, whatever params asks) are thick (ThinningChoice: thickness
+// at least 1.5), the cloud is also thinned to radii of 2, 4 and 8 times its dNN and built and
+// cut again; a thinned run is taken where its curves, each point given those of the kept point
 // that stands for it, hold at least as many points and describe the whole cloud shorter by
 // 0.05 nats a point (description_length, a curve whose points all lie on curves before it
 // priced too), the shortest of them. The choice does not depend on the cut asked for, so a
@@ -104,7 +130,7 @@ struct CurveRun {
 // Under the cover rule's own cut (m = 5, no gap given) the sparse choice is made first, and
 // a run whose short curves are taken is not thinned.
 CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
-                     const Thinning& thinning, const SparseChoice& sparse = SparseChoice());
+                     const Thinning& thinning, const FinderOptions& options = FinderOptions());
 
 // The curves of a cut of a run's dendrogram (triplets over the whole cloud) built on the
 // cloud thinned to thin_radius (0: the whole cloud), as cut_curves gives them, over the whole
@@ -115,17 +141,21 @@ std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
                                               const TripletDendrogram& dendrogram,
                                               double thin_radius, CutRule rule,
                                               QuorvelParameters& params,
-                                              CoverResult* cover = nullptr, bool* sparse = nullptr);
+                                              CoverResult* cover = nullptr, bool* sparse = nullptr,
+                                              const FinderOptions& options = FinderOptions());
 
 // Whether the default cut takes the short persistent curves of the cloud (SparseChoice) over
-// cover_curves, the cover rule's; curves receives them if so and is left alone otherwise.
+// cover_curves, the cover rule's (judged with finder's knobs); curves receives them if so and
+// is left alone otherwise.
 bool sparse_instead(const PointCloud& cloud,
                     const std::vector<std::vector<std::size_t>>& cover_curves,
-                    const SparseChoice& choice, std::vector<std::vector<std::size_t>>& curves);
+                    const SparseChoice& choice, std::vector<std::vector<std::size_t>>& curves,
+                    const CoverOptions& finder = CoverOptions());
 
 // Whether find_curves with automatic thinning and the cover rule would try thinned copies of
 // a cloud whose whole dendrogram this is: whether the curves of its cut are thick.
-bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram);
+bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram,
+                  const FinderOptions& options = FinderOptions());
 
 // Refuses (std::invalid_argument) a dendrogram whose tables do not fit together, name
 // positions outside a cloud of cloud_size points or whose heights are not finite, >= 0 and
