@@ -513,3 +513,51 @@ TEST(KdTreeProperty, QueriesEqualTheReferenceSearch) {
         }
     }
 }
+
+// Where distances tie everywhere (identical points, points on a line or a grid at equal
+// steps), entries at the k-th distance cannot displace what the query holds; a search that
+// still visited them looked at nearly every node of a tree of identical points. The work of
+// a query stays near k log n, and its results are the reference search's, tie order included.
+TEST(KdTreeProperty, TiedDistancesCostLittleAndChangeNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<double>> points;
+    };
+    std::vector<Case> cases{{"identical", {}}, {"line", {}}, {"grid", {}}, {"two places", {}}};
+    for (int i = 0; i < 20000; ++i) {
+        cases[0].points.push_back({1.0, 2.0, 3.0});
+        cases[1].points.push_back({0.5 * i, 0.25 * i, 0.0});
+        cases[2].points.push_back({static_cast<double>(i % 25), static_cast<double>(i / 25 % 40),
+                                   static_cast<double>(i / 1000)});
+        cases[3].points.push_back({static_cast<double>(i % 2), 0.0, 0.0});
+    }
+    for (const Case& c : cases) {
+        const std::vector<KdNode> entries = entries_of(c.points);
+        KdTree tree(&entries, 2);
+        reference::KdTree ref(entries, 2);
+        std::vector<KdNode> expected;
+        std::vector<double> expected_distances, distances;
+        std::vector<std::size_t> positions;
+        std::size_t visits = 0, queries = 0;
+        for (std::size_t i = 0; i < entries.size(); i += 997) {
+            std::vector<double> q = entries[i].coords;
+            for (double shift : {0.0, 0.25}) {
+                q[0] += shift;
+                for (std::size_t k : {1u, 2u, 13u}) {
+                    tree.k_nearest_positions(q.data(), q.size(), k, positions, distances);
+                    visits += tree.last_visits();
+                    ++queries;
+                    ref.k_nearest_neighbors(q, k, expected, expected_distances, nullptr);
+                    ASSERT_EQ(positions.size(), expected.size()) << c.name;
+                    for (std::size_t j = 0; j < positions.size(); ++j)
+                        ASSERT_EQ(positions[j], static_cast<std::size_t>(expected[j].ordinal))
+                            << c.name << ", query " << i << ", k " << k;
+                    ASSERT_TRUE(same_values(distances, expected_distances)) << c.name;
+                }
+            }
+        }
+        // the search that looked at the ties too: 33,333 and 17,342 visits a query on identical
+        // points and on two places, about 250 and 70 on the line and the grid
+        EXPECT_LT(visits / queries, 1000u) << c.name;
+    }
+}

@@ -96,6 +96,7 @@ class KdNodePredicate {
 struct QueryScratch {
     std::vector<nn4heap> candidates;
     std::vector<double> box;
+    std::size_t visits = 0;  // nodes the last query with this scratch visited
 };
 
 // The copying queries and the lean ones without a scratch are not to be called from two threads
@@ -139,6 +140,10 @@ class KdTree {
                          std::vector<std::size_t>& positions, QueryScratch& scratch) const;
 
     std::size_t size() const { return nodes.size(); }
+    // Nodes the last query without a scratch of its own visited (a repeated search counted
+    // too): the work of a search, for tests and benchmarks. A query with a scratch leaves its
+    // count in the scratch.
+    std::size_t last_visits() const { return scratch.visits; }
 
   private:
     void build_tree(std::size_t depth, std::size_t a, std::size_t b);

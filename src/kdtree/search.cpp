@@ -59,6 +59,33 @@ struct SquaredEuclidean3 {
                  square(p[1] - lo[1]) <= dist || square(p[1] - hi[1]) <= dist ||
                  square(p[2] - lo[2]) <= dist || square(p[2] - hi[2]) <= dist);
     }
+    bool bounds_tight() const { return true; }
+    bool box_at_least(const double* p, const double* lo, const double* hi, double dist) const {
+        double sum = 0.0;
+        if (p[0] < lo[0])
+            sum += square(p[0] - lo[0]);
+        else if (p[0] > hi[0])
+            sum += square(p[0] - hi[0]);
+        if (sum >= dist) return true;
+        if (p[1] < lo[1])
+            sum += square(p[1] - lo[1]);
+        else if (p[1] > hi[1])
+            sum += square(p[1] - hi[1]);
+        if (sum >= dist) return true;
+        if (p[2] < lo[2])
+            sum += square(p[2] - lo[2]);
+        else if (p[2] > hi[2])
+            sum += square(p[2] - hi[2]);
+        return sum >= dist;
+    }
+    bool inside_faces_at_least(const double* p, const double* lo, const double* hi,
+                               double dist) const {
+        for (std::size_t i = 0; i < 3; ++i)
+            if (!(lo[i] <= p[i] && p[i] <= hi[i] && square(p[i] - lo[i]) >= dist &&
+                  square(p[i] - hi[i]) >= dist))
+                return false;
+        return true;
+    }
 };
 
 // Any distance the tree can hold, computed as the distance classes compute it.
@@ -93,6 +120,29 @@ struct AnyDistance {
         for (std::size_t i = 0; i < dims; ++i)
             if (coordinate_distance(p[i], lo[i], i) <= dist ||
                 coordinate_distance(p[i], hi[i], i) <= dist)
+                return false;
+        return true;
+    }
+    // The box's sum is a lower bound of the distances of its entries only for the sums of
+    // terms that grow with the difference: not for L0's maximum, nor with weights (which may
+    // be negative).
+    bool bounds_tight() const { return kind != 0 && weights == nullptr; }
+    bool box_at_least(const double* p, const double* lo, const double* hi, double dist) const {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < dims; ++i) {
+            if (p[i] < lo[i])
+                sum += coordinate_distance(p[i], lo[i], i);
+            else if (p[i] > hi[i])
+                sum += coordinate_distance(p[i], hi[i], i);
+            if (sum >= dist) return true;
+        }
+        return sum >= dist;
+    }
+    bool inside_faces_at_least(const double* p, const double* lo, const double* hi,
+                               double dist) const {
+        for (std::size_t i = 0; i < dims; ++i)
+            if (!(lo[i] <= p[i] && p[i] <= hi[i] && coordinate_distance(p[i], lo[i], i) >= dist &&
+                  coordinate_distance(p[i], hi[i], i) >= dist))
                 return false;
         return true;
     }
@@ -202,12 +252,22 @@ class FilteredCandidates {
 
 // Walks the implicit tree (see kdtree.h) over the node coordinates, keeping the box of
 // the node being visited in lo and hi, cut on the way down and restored on the way up.
+//
+// A tight search does less of the walk and finds the same: once all k candidates are held, an
+// entry at the farthest one's distance or beyond changes nothing (ties do not displace), so
+// it skips a far child whose box is no nearer than that, and it ends where the point lies in
+// the node's box and every face of the box is that far (every entry outside the subtree lies
+// beyond a face). The candidates then go through the same offers in the same order, and the
+// plain search's own end is kept, so results and tie order stay those of the plain search;
+// on identical or evenly spaced points, where every distance ties, the plain search visits
+// nearly the whole tree for every query. Not for filtered queries: their filter must be asked
+// about every entry the plain search visits.
 template <class Geometry>
 class Search {
   public:
     Search(const Geometry& geometry, const double* coords, const double* point, double* lo,
-           double* hi)
-        : g(geometry), coords(coords), point(point), lo(lo), hi(hi) {}
+           double* hi, bool tight = false)
+        : g(geometry), coords(coords), point(point), lo(lo), hi(hi), tight(tight) {}
 
     // Answers true when the search is finished: the ball of the k-th distance lies inside the
     // node's box, so no other part of the tree can hold a nearer entry; or the candidates gave
@@ -216,6 +276,7 @@ class Search {
     bool neighbor_search(std::size_t begin, std::size_t end, std::size_t split, Candidates& cands) {
         const std::size_t node = (begin + end) / 2;
         const double* c = coords + node * g.dims;
+        ++visited;
         // both children are likely visited next: fetch their coordinates meanwhile
         prefetch(coords + ((begin + node) / 2) * g.dims);
         prefetch(coords + ((node + 1 + end) / 2) * g.dims);
@@ -238,8 +299,8 @@ class Search {
             if (has_high) {
                 const double saved = lo[split];
                 lo[split] = cut;
-                const bool done = g.bounds_overlap_ball(point, lo, hi, radius) &&
-                                  descend(node + 1, end, next, cands);
+                const bool done =
+                    reaches(radius, cands.full()) && descend(node + 1, end, next, cands);
                 lo[split] = saved;
                 if (done) return true;
             }
@@ -255,22 +316,23 @@ class Search {
             if (has_low) {
                 const double saved = hi[split];
                 hi[split] = cut;
-                const bool done = g.bounds_overlap_ball(point, lo, hi, radius) &&
-                                  descend(begin, node, next, cands);
+                const bool done =
+                    reaches(radius, cands.full()) && descend(begin, node, next, cands);
                 hi[split] = saved;
                 if (done) return true;
             }
         }
         if (cands.full()) radius = cands.farthest();
-        return g.ball_within_bounds(point, lo, hi, radius);
+        return finished(radius, cands.full());
     }
 
     // A leaf is visited in place; it saves a call on about half of all visits.
     template <class Candidates>
     bool descend(std::size_t begin, std::size_t end, std::size_t split, Candidates& cands) {
         if (end - begin != 1) return neighbor_search(begin, end, split, cands);
+        ++visited;
         if (!cands.offer(begin, g.distance(point, coords + begin * g.dims))) return true;
-        return g.ball_within_bounds(point, lo, hi, cands.full() ? cands.farthest() : DBL_MAX);
+        return cands.full() ? finished(cands.farthest(), true) : finished(DBL_MAX, false);
     }
 
     // Pre-order, so the positions come in tree order: a node, its low subtree, its high subtree.
@@ -278,6 +340,7 @@ class Search {
                       const std::size_t* entry_position, std::vector<std::size_t>& positions) {
         const std::size_t node = (begin + end) / 2;
         const double* c = coords + node * g.dims;
+        ++visited;
         if (g.distance(point, c) <= r) positions.push_back(entry_position[node]);
         const std::size_t next = split + 1 == g.dims ? 0 : split + 1;
         const double cut = c[split];
@@ -297,12 +360,26 @@ class Search {
         }
     }
 
+    std::size_t visited = 0;  // nodes looked at
+
   private:
+    // Whether the box in lo, hi may hold an entry nearer than radius.
+    bool reaches(double radius, bool full) const {
+        if (tight && full) return !g.box_at_least(point, lo, hi, radius);
+        return g.bounds_overlap_ball(point, lo, hi, radius);
+    }
+    // Whether no entry outside the subtree of the box in lo, hi can be nearer than radius.
+    bool finished(double radius, bool full) const {
+        return g.ball_within_bounds(point, lo, hi, radius) ||
+               (tight && full && g.inside_faces_at_least(point, lo, hi, radius));
+    }
+
     const Geometry g;
     const double* const coords;
     const double* const point;
     double* const lo;
     double* const hi;
+    const bool tight;
 };
 
 struct Tree {
@@ -314,10 +391,11 @@ struct Tree {
     const std::vector<KdNode>& nodes;
 };
 
+// Returns the number of nodes visited.
 template <class Geometry>
-void search_nearest(const Geometry& g, const Tree& t, double* box, const double* point,
-                    std::size_t k, const KdNodePredicate* pass, std::vector<nn4heap>& store,
-                    std::vector<std::size_t>& positions, std::vector<double>& distances) {
+std::size_t search_nearest(const Geometry& g, const Tree& t, double* box, const double* point,
+                           std::size_t k, const KdNodePredicate* pass, std::vector<nn4heap>& store,
+                           std::vector<std::size_t>& positions, std::vector<double>& distances) {
     const auto report = [&](const nn4heap* c, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             positions.push_back(t.entry_position[c[i].node_pos]);
@@ -328,7 +406,7 @@ void search_nearest(const Geometry& g, const Tree& t, double* box, const double*
         std::copy(t.bounds_low.begin(), t.bounds_low.end(), box);
         std::copy(t.bounds_high.begin(), t.bounds_high.end(), box + g.dims);
     };
-    Search<Geometry> search(g, t.coords, point, box, box + g.dims);
+    Search<Geometry> search(g, t.coords, point, box, box + g.dims, !pass && g.bounds_tight());
 
     // A filter goes straight to the heap: repeating the search would call it twice on an entry.
     if (t.count >= k && !pass) {
@@ -337,7 +415,7 @@ void search_nearest(const Geometry& g, const Tree& t, double* box, const double*
         search.neighbor_search(0, t.count, 0, sorted);
         if (sorted.finish()) {
             report(store.data(), sorted.size());
-            return;
+            return search.visited;
         }
     }
 
@@ -347,6 +425,7 @@ void search_nearest(const Geometry& g, const Tree& t, double* box, const double*
         for (std::size_t i = 0; i < t.count; ++i)
             if (!pass || (*pass)(t.nodes[t.entry_position[i]]))
                 heap.offer(i, g.distance(t.coords + i * g.dims, point));
+        search.visited += t.count;
     } else if (pass) {
         FilteredCandidates<HeapCandidates> filtered(heap, *pass, t.nodes, t.entry_position);
         reset_box();
@@ -356,15 +435,17 @@ void search_nearest(const Geometry& g, const Tree& t, double* box, const double*
         search.neighbor_search(0, t.count, 0, heap);
     }
     report(store.data(), heap.finish());
+    return search.visited;
 }
 
 template <class Geometry>
-void search_range(const Geometry& g, const Tree& t, double* box, const double* point, double r,
-                  std::vector<std::size_t>& positions) {
+std::size_t search_range(const Geometry& g, const Tree& t, double* box, const double* point,
+                         double r, std::vector<std::size_t>& positions) {
     std::copy(t.bounds_low.begin(), t.bounds_low.end(), box);
     std::copy(t.bounds_high.begin(), t.bounds_high.end(), box + g.dims);
-    Search<Geometry>(g, t.coords, point, box, box + g.dims)
-        .range_search(0, t.count, 0, r, t.entry_position, positions);
+    Search<Geometry> search(g, t.coords, point, box, box + g.dims);
+    search.range_search(0, t.count, 0, r, t.entry_position, positions);
+    return search.visited;
 }
 
 }  // namespace
@@ -374,6 +455,7 @@ void KdTree::nearest_positions(const double* point, std::size_t point_dims, std:
                                std::vector<double>& distances, QueryScratch& scratch) const {
     positions.clear();
     distances.clear();
+    scratch.visits = 0;
     if (k == 0) return;
     check_dimension(point_dims);
 
@@ -381,13 +463,13 @@ void KdTree::nearest_positions(const double* point, std::size_t point_dims, std:
                  bounds_high,        entry_position.data(), nodes};
     if (distance_kind == 2 && !weighted && dims == 3) {
         double box[6];
-        search_nearest(SquaredEuclidean3(), t, box, point, k, pass, scratch.candidates, positions,
-                       distances);
+        scratch.visits = search_nearest(SquaredEuclidean3(), t, box, point, k, pass,
+                                        scratch.candidates, positions, distances);
     } else {
         const AnyDistance g{distance_kind, weighted ? weights.data() : nullptr, dims};
         scratch.box.resize(2 * dims);
-        search_nearest(g, t, scratch.box.data(), point, k, pass, scratch.candidates, positions,
-                       distances);
+        scratch.visits = search_nearest(g, t, scratch.box.data(), point, k, pass,
+                                        scratch.candidates, positions, distances);
     }
 }
 
@@ -414,6 +496,7 @@ void KdTree::range_positions(const double* point, std::size_t point_dims, double
                              std::vector<std::size_t>& positions,
                              QueryScratch& caller_scratch) const {
     positions.clear();
+    caller_scratch.visits = 0;
     check_dimension(point_dims);
     if (distance_kind == 2) r = r * r;
 
@@ -421,11 +504,11 @@ void KdTree::range_positions(const double* point, std::size_t point_dims, double
                  bounds_high,        entry_position.data(), nodes};
     if (distance_kind == 2 && !weighted && dims == 3) {
         double box[6];
-        search_range(SquaredEuclidean3(), t, box, point, r, positions);
+        caller_scratch.visits = search_range(SquaredEuclidean3(), t, box, point, r, positions);
     } else {
         const AnyDistance g{distance_kind, weighted ? weights.data() : nullptr, dims};
         caller_scratch.box.resize(2 * dims);
-        search_range(g, t, caller_scratch.box.data(), point, r, positions);
+        caller_scratch.visits = search_range(g, t, caller_scratch.box.data(), point, r, positions);
     }
 }
 
