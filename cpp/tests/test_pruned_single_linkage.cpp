@@ -253,6 +253,32 @@ TEST(PrunedSingleLinkage, SkipsAlmostEveryPairOfACloud) {
     }
 }
 
+// On an exact line most distances are exactly 0, and a vertex at 0 from the tree can come no
+// nearer: it is settled for good. Every pair went to the metric before (here 4.5 million;
+// now half as many: the antiparallel triplets sit at 1.2e-16 until one of them joins).
+TEST(PrunedSingleLinkage, SettlesVerticesAtZeroForGood) {
+    PointCloud cloud;
+    for (std::size_t i = 0; i < 1500; ++i)
+        cloud.push_back(Point(static_cast<double>(i), static_cast<double>(i) + 1500.0, 0.0, i));
+    std::vector<triplet> ts;
+    generate_triplets(cloud, ts, 13, 2, 0.03);
+    std::vector<TripletLine> lines;
+    for (const triplet& t : ts) lines.push_back(triplet_line(t));
+    expect_same_as_plain(lines, 0.3, "exact line");
+    // the same with an axis off unit norm in every tenth, where no bound holds
+    std::vector<TripletLine> unsafe = lines;
+    for (std::size_t i = 0; i < unsafe.size(); i += 10) unsafe[i].ux *= 1.0 + 1e-9;
+    expect_same_as_plain(unsafe, 0.3, "exact line, some axes off unit norm");
+    for (const FilterKernel kernel : kernels_here()) {
+        PrunedLinkageOptions options;
+        options.kernel = kernel;
+        PrunedLinkageStats stats;
+        pruned(lines, 0.3, options, &stats);
+        EXPECT_LT(static_cast<double>(stats.exact), 0.6 * static_cast<double>(stats.pairs))
+            << filter_kernel_name(kernel);
+    }
+}
+
 TEST(PrunedSingleLinkage, AdversarialCasesMatchThePlainScan) {
     std::mt19937_64 rng(11);
     std::uniform_real_distribution<double> unit(0.0, 1.0);

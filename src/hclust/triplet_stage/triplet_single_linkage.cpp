@@ -32,6 +32,14 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
+// The threshold a slot at distance D from the tree gets. No distance is below 0 when the scale
+// is positive, so a slot at 0 is settled for good: every test closes it. On an exact line
+// nearly every distance is 0, and without this every pair went to the metric.
+double slot_threshold(double D, double s, bool unsafe) {
+    if (D == 0.0 && s > 0.0) return std::numeric_limits<double>::lowest();
+    return unsafe ? inf : perpendicular_threshold(D, s);
+}
+
 // Every slot settled exactly, for a new member outside the bounds' assumptions.
 ChunkScan scan_all_open(const StepView& v, std::size_t begin, std::size_t end) {
     ChunkScan r{inf, -1, 0};
@@ -109,6 +117,7 @@ class Slots {
         vertex_[s] = vertex;
         unsafe_[s] = unsafe;
         // the filter of an unsafe slot sees zeros, never a NaN, and a threshold it never reaches
+        // until the slot is settled at 0
         cx_[s] = unsafe ? 0.0 : line.cx;
         cy_[s] = unsafe ? 0.0 : line.cy;
         cz_[s] = unsafe ? 0.0 : line.cz;
@@ -116,7 +125,7 @@ class Slots {
         uy_[s] = unsafe ? 0.0 : line.uy;
         uz_[s] = unsafe ? 0.0 : line.uz;
         d_[s] = d;
-        t2_[s] = unsafe ? inf : perpendicular_threshold(d, scale);
+        t2_[s] = slot_threshold(d, scale, unsafe);
     }
 
     void kill(std::size_t s) {
@@ -309,6 +318,7 @@ std::uint64_t settle_open(const StepView& step, std::size_t slot) {
     const std::int32_t i = a.vertex[slot];
     const double D = a.d[slot];
     const double s = step.metric->scale;
+    if (D == 0.0 && s > 0.0) return 0;  // settled for good
     if (!step.newcomer_unsafe && !a.unsafe[slot] &&
         sum_bound_skips(step.lines[i], step.newcomer, D, s)) {
         return 0;
@@ -317,7 +327,7 @@ std::uint64_t settle_open(const StepView& step, std::size_t slot) {
                                    : exact_distance(step.lines, *step.metric, step.last, i);
     if (t < D) {
         a.d[slot] = t;
-        a.t2[slot] = a.unsafe[slot] ? inf : perpendicular_threshold(t, s);
+        a.t2[slot] = slot_threshold(t, s, a.unsafe[slot] != 0);
     }
     return 1;
 }
