@@ -106,6 +106,9 @@ sparse_text <- paste(
     "these are the clusters that persist in a dendrogram of triplets reaching along sparsely",
     "sampled curves (160 neighbours ranked by chance, a = 0.3, s = 2 dNN, no smoothing)")
 
+# Whether exact duplicates were merged for the work (runs saved before that have no count).
+merged <- function(p, x) !is.null(p$distinct) && isTRUE(p$distinct < length(x$labels))
+
 thin_given <- function(p) {
     if (is.null(p$thin) || identical(p$thin, "auto")) return("auto")
     paste(num(p$thin), "dNN")
@@ -122,9 +125,13 @@ print.quorvel <- function(x, ...) {
     if (x$n_curves > 0L) cat(wrapped(sizes_text(lengths(x$curves))), sep = "\n")
     cat(sprintf("  noise: %s; on several curves: %s\n",
                 count_text(length(x$noise), "point"), count_text(length(x$overlaps), "point")))
+    if (merged(p, x))
+        cat(wrapped(sprintf("duplicates: the %d points lie at %d distinct places, found once each: every copy takes the curves of its place",
+                            length(x$labels), as.integer(p$distinct))), sep = "\n")
     if (thinned(p))
-        cat(wrapped(sprintf("thinned to %d of %d points, one within each %s: every point takes the curves of the kept point that stands for it",
-                            as.integer(p$kept), length(x$labels), num(p$thin_real))), sep = "\n")
+        cat(wrapped(sprintf("thinned to %d of %d %s, one within each %s: every point takes the curves of the kept point that stands for it",
+                            as.integer(p$kept), if (merged(p, x)) as.integer(p$distinct) else length(x$labels),
+                            if (merged(p, x)) "places" else "points", num(p$thin_real))), sep = "\n")
     cat(wrapped(paste(keep(c(sprintf("r = %s,", length_given(p$r, p$r_dnn, p$r_real)),
                              sprintf("s = %s,", length_given(p$s, p$s_dnn, p$s_real)),
                              sprintf("k = %d,", p$k), sprintf("n = %d,", p$n),

@@ -155,6 +155,12 @@ curve; \code{print} then says so.
 \code{dmax} without recomputing it, and \code{\link[=as.hclust.quorvel]{as.hclust}} returns
 it as an \code{hclust} object.
 
+\strong{Duplicates.} Points that repeat another exactly (LiDAR returns, pixels, a track that
+stood still) are merged for the work: the curves are found among the distinct places, and
+every copy lies on the curves of its place (\code{print} then says how many places there
+are). All points at one place have no spacing to measure lengths in dNN by, and are refused
+unless the lengths are absolute.
+
 \strong{Errors.} Every error of \code{quorvel()} is a condition of class
 \code{"quorvel_error"} that carries the call. Refusals of an argument (of the wrong kind,
 missing, non-finite, out of range as \code{r <= 0} or \code{n > k}, an unknown linkage
@@ -196,8 +202,9 @@ An object of class \code{"quorvel"}, a list with
     \code{dmax_dnn}, \code{is_dmax}, \code{dmax_real}, \code{dnn_real} (dNN, 0 when not
     needed), \code{linkage}, \code{m}, \code{removed_clusters} (clusters under \code{m}
     triplets at the cut), \code{thin_real} (the thinning radius used, absolute; 0 where every
-    point was kept), \code{kept} (the points the curves were found among) and \code{thin}
-    (the argument). Where the cloud was thinned, the lengths, dNN and the cut are those of
+    point was kept), \code{kept} (the points the curves were found among), \code{distinct}
+    (the distinct places of the points: fewer than the rows where some repeat others) and
+    \code{thin} (the argument). Where the cloud was thinned, the lengths, dNN and the cut are those of
     the kept points.}
   \item{cdist}{the merge heights of the triplet dendrogram, ascending.}
   \item{points}{the coordinates as a numeric matrix, with the column names of \code{x}

@@ -232,6 +232,7 @@ int run(const CliOptions& opts) {
     std::vector<std::vector<std::size_t>> curves;
     double thin_radius = 0.0;
     std::size_t kept = 0;
+    std::size_t distinct = 0;
     bool tracks = false;
     {
         // warnings and debug-file errors must not mix with the data on standard output
@@ -256,15 +257,21 @@ int run(const CliOptions& opts) {
         params = found.used;
         thin_radius = found.thin_radius;
         kept = found.kept;
+        distinct = found.distinct;
     }
     const std::string thread_note = take_thread_note();
     if (!thread_note.empty()) std::cerr << thread_note << '\n';
     host::check_interrupt();
     if (params.verbosity > 0) {
         report_run(read.cloud, params, opts.rule, curves.size());
+        if (distinct < read.cloud.size())
+            std::cerr << "quorvel: the points lie at " << distinct
+                      << " distinct places, found once each; every copy takes the curves of "
+                         "its place\n";
         if (thin_radius > 0)
-            std::cerr << "quorvel: thinned to " << kept << " of " << read.cloud.size()
-                      << " points, one within each " << thin_radius
+            std::cerr << "quorvel: thinned to " << kept << " of " << distinct
+                      << (distinct < read.cloud.size() ? " places" : " points")
+                      << ", one within each " << thin_radius
                       << " (the values above are those of the thinned cloud)\n";
         if (tracks)
             std::cerr << "quorvel: the curves are the tracks followed from the cut's pieces\n";

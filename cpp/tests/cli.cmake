@@ -82,6 +82,11 @@ cli_test(good_3d_jump 0 ARGS -t jump -format labelled -delim tab ${cli_data}/two
   STDOUT_FILE ${cli_data}/two_lines_3d.expected STDERR "^$")
 cli_test(good_3d_auto 0 ARGS -t auto -format labelled -delim tab ${cli_data}/two_lines_3d.csv
   STDOUT_FILE ${cli_data}/two_lines_3d.expected STDERR "^$")
+# repeated rows are found once: every copy takes the curves of its point
+cli_test(repeated_rows 0 ARGS -skip 1 ${cli_data}/two_lines_2d_repeated.csv
+  STDOUT_FILE ${cli_data}/two_lines_2d_repeated.expected STDERR "^$")
+cli_test(repeated_rows_report 0 ARGS -v -skip 1 ${cli_data}/two_lines_2d_repeated.csv
+  STDERR "^quorvel: 113 2-D points.*\nquorvel: the points lie at 88 distinct places, found once each")
 cli_test(gnuplot_2d 0 ARGS -gnuplot -skip 1 ${cli_data}/two_lines_2d.csv
   STDOUT "^plot '-' with points lc 'red' title 'noise', '-' with points lc '#000000' title 'curve 0',.*pause mouse keypress\n$")
 cli_test(output_file 0 WORK_DIR ${cli_scratch}/output ARGS -skip 1 -o labels.csv ${cli_data}/two_lines_2d.csv

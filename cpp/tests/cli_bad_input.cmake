@@ -18,7 +18,7 @@ cli_test(bad_input.empty 1 ARGS ${bad}/empty.csv ONE_LINE STDERR "^\\[quorvel\\]
 cli_test(bad_input.one_point 1 ARGS ${bad}/one_point.csv ONE_LINE
   STDERR "^\\[quorvel\\] at least two points are required to compute dNN\n$")
 cli_test(bad_input.identical 1 ARGS ${bad}/identical.csv ONE_LINE
-  STDERR "^\\[quorvel\\] dNN computed as zero. Remove duplicate points.\n$")
+  STDERR "^\\[quorvel\\] all 10 points lie at one place: there is no spacing to compute dNN from\n$")
 # dNN is below 1/2 there, so the radius underflows to 0 once scaled
 cli_test(bad_input.tiny_relative_r 1 ARGS -r 5e-324dnn -skip 1 ${cli_data}/two_lines_2d.csv ONE_LINE
   STDERR "^\\[quorvel\\] radius \\(-r\\) must be > 0\n$")

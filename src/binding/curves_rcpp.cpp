@@ -99,6 +99,7 @@ Rcpp::List run_report(const QuorvelParameters& given, const CurveRun& run, CutRu
     add("thin_real", Rcpp::wrap(run.thin_radius));
     add("kept", Rcpp::wrap(static_cast<double>(run.kept)));
     add("sparse", Rcpp::wrap(run.sparse));
+    add("distinct", Rcpp::wrap(static_cast<double>(run.distinct)));
     out.attr("names") = names;
     return out;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "cloud/distinct_points.h"
 #include "cloud/thinning.h"
 #include "curves/curve_thickness.h"
 #include "curves/description_length.h"
@@ -364,13 +365,10 @@ ClusterGroup cut_thinned(const ThinnedCloud& thinned, const TripletDendrogram& l
     return spread_curves(cut_curves(thinned.cloud, local, rule, params, cover, finder), thinned);
 }
 
-}  // namespace
-
-std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
-                                              const TripletDendrogram& dendrogram,
-                                              double thin_radius, CutRule rule,
-                                              QuorvelParameters& params, CoverResult* cover,
-                                              bool* sparse, const FinderOptions& options) {
+// cut_run on a cloud without duplicates.
+ClusterGroup cut_distinct_run(const PointCloud& cloud, const TripletDendrogram& dendrogram,
+                              double thin_radius, CutRule rule, QuorvelParameters& params,
+                              CoverResult* cover, bool* sparse, const FinderOptions& options) {
     const CoverOptions& finder = options.cover;
     if (sparse != nullptr) *sparse = false;
     if (!(thin_radius > 0)) {
@@ -399,8 +397,6 @@ std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
     }
     return cut_thinned(thinned, local, rule, params, cover, finder);
 }
-
-namespace {
 
 // Whether the finished curves of the cover rule's cut are strips at the scale it judges pieces on.
 // Thickness is measured on the finished curves: tracks are paths through a strip, each as thin
@@ -573,10 +569,9 @@ CurveRun run_deciding(const PointCloud& cloud, const QuorvelParameters& params, 
     return run;
 }
 
-}  // namespace
-
-bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram,
-                  const FinderOptions& options) {
+// thick_curves on a cloud without duplicates.
+bool distinct_thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram,
+                           const FinderOptions& options) {
     const DescriptionScale scale = description_scale(cloud, options.cover.description);
     if (!scale.informative) return false;
     QuorvelParameters params = default_cut(QuorvelParameters{});
@@ -585,12 +580,88 @@ bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram,
     return thick(cover, cloud, scale, options.thinning);
 }
 
-CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
-                     const Thinning& thinning, const FinderOptions& options) {
+// find_curves on a cloud without duplicates.
+CurveRun find_distinct_curves(const PointCloud& cloud, const QuorvelParameters& params,
+                              CutRule rule, const Thinning& thinning,
+                              const FinderOptions& options) {
     if (!thinning.automatic && thinning.radius > 0)
         return run_thinned(cloud, params, rule, thinning, options.cover);
     // a cut finished as the cover rule finishes is thinned as the rule's own
     if (!thinning.automatic || (rule != CutRule::cover && rule != CutRule::cover_at))
         return run_whole(cloud, params, rule, options);
     return run_deciding(cloud, params, rule, options);
+}
+
+// dNN is a spacing: a cloud of many rows at one place has none, and a length in dNN then
+// cannot be made absolute (one point alone is refused by compute_dnn in its own words).
+void require_spacing(const DistinctCloud& distinct, bool needs_dnn) {
+    if (needs_dnn && distinct.cloud.size() < 2 && distinct.place.size() >= 2)
+        throw std::invalid_argument("[quorvel] all " + std::to_string(distinct.place.size()) +
+                                    " points lie at one place: there is no spacing to compute "
+                                    "dNN from");
+}
+
+bool needs_dnn(const QuorvelParameters& params, const Thinning& thinning) {
+    return params.r_dnn || params.s_dnn || (params.is_dmax && params.dmax_dnn) ||
+           (!thinning.automatic && thinning.radius > 0 && thinning.radius_dnn);
+}
+
+// The dendrogram of a run over the rows of the whole cloud, each point named by its first
+// row, as over_whole_cloud names the points of a thinned one.
+TripletDendrogram over_rows(TripletDendrogram dendrogram, const DistinctCloud& distinct) {
+    for (auto& t : dendrogram.triplets)
+        for (std::size_t& p : t) p = distinct.first[p];
+    return dendrogram;
+}
+
+// A dendrogram over rows of the whole cloud as one over its distinct points.
+TripletDendrogram over_places(TripletDendrogram dendrogram, const DistinctCloud& distinct) {
+    for (auto& t : dendrogram.triplets)
+        for (std::size_t& p : t) {
+            if (p >= distinct.place.size())
+                throw std::invalid_argument("[quorvel] a triplet names a point outside the cloud");
+            p = distinct.place[p];
+        }
+    return dendrogram;
+}
+
+}  // namespace
+
+CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
+                     const Thinning& thinning, const FinderOptions& options) {
+    const DistinctCloud distinct = distinct_points(cloud);
+    if (distinct.cloud.size() == cloud.size()) {
+        CurveRun run = find_distinct_curves(cloud, params, rule, thinning, options);
+        run.distinct = cloud.size();
+        return run;
+    }
+    require_spacing(distinct, needs_dnn(params, thinning));
+    CurveRun run = find_distinct_curves(distinct.cloud, params, rule, thinning, options);
+    run.dendrogram = over_rows(std::move(run.dendrogram), distinct);
+    run.curves = rows_of(run.curves, distinct);
+    run.distinct = distinct.cloud.size();
+    return run;
+}
+
+std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
+                                              const TripletDendrogram& dendrogram,
+                                              double thin_radius, CutRule rule,
+                                              QuorvelParameters& params, CoverResult* cover,
+                                              bool* sparse, const FinderOptions& options) {
+    const DistinctCloud distinct = distinct_points(cloud);
+    if (distinct.cloud.size() == cloud.size())
+        return cut_distinct_run(cloud, dendrogram, thin_radius, rule, params, cover, sparse,
+                                options);
+    require_spacing(distinct, params.is_dmax && params.dmax_dnn && !(params.dnn > 0));
+    return rows_of(cut_distinct_run(distinct.cloud, over_places(dendrogram, distinct), thin_radius,
+                                    rule, params, cover, sparse, options),
+                   distinct);
+}
+
+bool thick_curves(const PointCloud& cloud, const TripletDendrogram& dendrogram,
+                  const FinderOptions& options) {
+    const DistinctCloud distinct = distinct_points(cloud);
+    if (distinct.cloud.size() == cloud.size())
+        return distinct_thick_curves(cloud, dendrogram, options);
+    return distinct_thick_curves(distinct.cloud, over_places(dendrogram, distinct), options);
 }

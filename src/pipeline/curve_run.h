@@ -110,6 +110,7 @@ struct CurveRun {
     TripletDendrogram dendrogram;
     double thin_radius = 0.0;                      // absolute; 0 where the run kept every point
     std::size_t kept = 0;                          // points the run was built on
+    std::size_t distinct = 0;                      // places of the whole cloud
     std::vector<std::vector<std::size_t>> curves;  // over the whole cloud
     QuorvelParameters used;                        // as build_triplet_dendrogram and cut_curves
     CoverResult cover;                             // of the cover rule's cut
@@ -117,6 +118,11 @@ struct CurveRun {
     // rule's, which a cut of the run cuts again)
     bool sparse = false;
 };
+
+// find_curves, cut_run and thick_curves work on the distinct points of the cloud (cloud/distinct_points.h):
+// exact duplicates are merged for the work, every row takes the curves of its point, and a
+// run's triplets name each point by its first row. A cloud of several rows all at one place
+// is refused (std::invalid_argument) where a length in dNN needs its spacing.
 
 // Builds and cuts. With automatic thinning and the cover rule, where the curves of the whole
 // cloud's cut (m = 5, no gap given, whatever params asks) are thick (ThinningChoice: thickness

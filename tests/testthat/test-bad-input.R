@@ -149,7 +149,7 @@ test_that("bad input gets a clear error or a sound result, and the session stays
             refused("`ordered` must be TRUE or FALSE, not NA")),
         # all points identical
         "quorvel: all points identical" = list(quote(quorvel(pts[rep(3, 10), ])),
-            refused("dNN computed as zero. Remove duplicate points.")),
+            refused("all 10 points lie at one place: there is no spacing to compute dNN from")),
         "quorvel: all points identical, absolute lengths" = list(
             quote(quorvel(pts[rep(3, 10), ], r_dnn = FALSE, s_dnn = FALSE)), answered(all_noise(10))),
         # a radius that underflows, and one that covers the cloud

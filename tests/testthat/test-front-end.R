@@ -78,6 +78,20 @@ test_that("matrix, data frame, 2 or 3 columns: the same curves", {
     expect_identical(res$labels, direct$labels)
 })
 
+test_that("repeated rows are found once and every copy takes the curves of its point", {
+    first <- quorvel(x)
+    # before, so many zero distances made this "dNN computed as zero"
+    copies <- c(rep(7L, 30), seq(1L, nrow(x), by = 5L))
+    again <- quorvel(rbind(x, x[copies, ]))
+    expect_identical(again$labels, c(first$labels, first$labels[copies]))
+    expect_identical(again$params$distinct, as.numeric(nrow(x)))
+    expect_output(print(again), paste("lie at", nrow(x), "distinct places"))
+    for (t in list("jump", 1, "cover")) {
+        cut <- update(first, t = t)$labels
+        expect_identical(update(again, t = t)$labels, c(cut, cut[copies]), label = format(t))
+    }
+})
+
 test_that("the result object is consistent with its labels", {
     res <- quorvel(x, t = 1)
     expect_s3_class(res, "quorvel")
