@@ -11,7 +11,9 @@ namespace host {
 
 namespace {
 std::atomic<bool> interrupt_requested{false};
-std::ostream* console_stream = nullptr;  // standard output
+std::atomic<std::size_t> checks{0};
+std::atomic<std::size_t> interrupt_at{0};  // the check that throws; 0: none
+std::ostream* console_stream = nullptr;    // standard output
 }  // namespace
 
 std::ostream& console() { return console_stream != nullptr ? *console_stream : std::cout; }
@@ -30,7 +32,18 @@ void request_interrupt() { interrupt_requested.store(true); }
 void progress(int, int, const char*) {}
 void progress_within(double, const char*) {}
 
+void interrupt_after(std::size_t count) {
+    interrupt_at.store(count == 0 ? 0 : checks.load() + count);
+}
+
+std::size_t checks_made() { return checks.load(); }
+
 void check_interrupt() {
+    const std::size_t made = ++checks;
+    if (made == interrupt_at.load()) {
+        interrupt_at.store(0);
+        throw interrupted();
+    }
     if (interrupt_requested.exchange(false)) throw interrupted();
 }
 

@@ -1,6 +1,7 @@
 // Standalone-only additions to the host seam: a way to ask a running call to stop.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <stdexcept>
 
@@ -13,6 +14,11 @@ struct interrupted : std::runtime_error {
 
 // Safe to call from a signal handler: it only sets an atomic flag.
 void request_interrupt();
+
+// For tests: the checks-th call of check_interrupt() from now on throws, as if the user had
+// interrupted just before it (0: none does); checks_made() counts the calls so far.
+void interrupt_after(std::size_t checks);
+std::size_t checks_made();
 
 // Makes console() return *stream; nullptr returns to standard output. The stream must outlive
 // its use. Not while a library call runs on another thread.

@@ -3,6 +3,7 @@
 // build in one file of the standalone tree, so nothing outside binding/ needs to know about R.
 #pragma once
 
+#include <atomic>
 #include <ostream>
 
 namespace host {
@@ -13,6 +14,56 @@ std::ostream& console();
 // Returns normally when the user has not asked to stop; otherwise throws. Call it only from
 // the thread that made the library call, between blocks of work.
 void check_interrupt();
+
+// Thrown on a worker thread by check_interrupt_anywhere() once its parallel region is
+// stopping; the region's owner catches it and raises the calling thread's failure.
+struct stopped {};
+
+// While one lives on a worker thread of a parallel region, check_interrupt_anywhere() on
+// that thread throws stopped once *stopping is true, and never asks the host. The thread
+// that made the library call makes none.
+class WorkerScope {
+  public:
+    explicit WorkerScope(const std::atomic<bool>& stopping) : saved_(flag()) { flag() = &stopping; }
+    ~WorkerScope() { flag() = saved_; }
+    WorkerScope(const WorkerScope&) = delete;
+    WorkerScope& operator=(const WorkerScope&) = delete;
+    static const std::atomic<bool>*& flag() {
+        static thread_local const std::atomic<bool>* current = nullptr;
+        return current;
+    }
+
+  private:
+    const std::atomic<bool>* saved_;
+};
+
+// An interrupt check for work that may run on any thread: check_interrupt() on the calling
+// thread; on a worker (inside a WorkerScope) only a look at whether its region is stopping,
+// so that the others stop soon after the calling thread is interrupted.
+inline void check_interrupt_anywhere() {
+    const std::atomic<bool>* stopping = WorkerScope::flag();
+    if (stopping == nullptr)
+        check_interrupt();
+    else if (stopping->load(std::memory_order_relaxed))
+        throw stopped();
+}
+
+// Calls check_interrupt_anywhere() once every `every` calls of tick(): for loops whose single
+// rounds are too short to ask the host each time.
+class PacedCheck {
+  public:
+    explicit PacedCheck(unsigned every) : every_(every) {}
+    void tick() {
+        if (++count_ >= every_) {
+            count_ = 0;
+            check_interrupt_anywhere();
+        }
+    }
+
+  private:
+    unsigned every_;
+    unsigned count_ = 0;
+};
 
 // Reports that `done` of `total` stages are finished and names the next one. Call it only
 // from the thread that made the library call, outside parallel regions: the R build hands

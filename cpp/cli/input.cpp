@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cloud/csv_reader.h"
+#include "host.h"
 
 namespace {
 
@@ -85,7 +86,9 @@ InputCloud read_points(std::istream& stream, const InputFormat& format) {
     std::size_t columns = 0;    // of the first data row
     std::size_t first_row = 0;  // the row that set them
 
+    host::PacedCheck check(16384);  // a file of millions of lines takes seconds
     for (std::size_t row = 1;; ++row) {
+        check.tick();
         const LineRead got = read_line(in, line, max_line_bytes);
         if (got == LineRead::end) break;
         if (got == LineRead::binary) {

@@ -45,5 +45,5 @@ void split_fields(const std::string& line, const InputFormat& format,
 
 // Reads a whole cloud. Lines starting with '#' and blank lines are ignored, a UTF-8
 // byte-order mark before the first line is skipped. Every data row has the number of columns
-// of the first (2 or 3). Throws InputError.
+// of the first (2 or 3). Throws InputError, and what host::check_interrupt() throws.
 InputCloud read_points(std::istream& in, const InputFormat& format);

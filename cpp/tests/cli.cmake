@@ -122,4 +122,7 @@ if(BASH)
   add_test(NAME cli.output_replaced_whole
     COMMAND ${BASH} ${PROJECT_SOURCE_DIR}/cpp/tests/cli_output.sh $<TARGET_FILE:quorvel_cli>
             ${PROJECT_SOURCE_DIR}/inst/extdata/crossing-lines.csv ${cli_scratch}/output_replaced)
+  add_test(NAME cli.interrupt_work
+    COMMAND ${BASH} ${PROJECT_SOURCE_DIR}/cpp/tests/cli_interrupt_work.sh $<TARGET_FILE:quorvel_cli>
+            ${cli_scratch}/interrupt_work)
 endif()

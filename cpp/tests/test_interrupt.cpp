@@ -13,11 +13,14 @@
 #include <omp.h>
 #endif
 
+#include "curves/cover_cut.h"
 #include "hclust/condensed_matrix.h"
 #include "hclust/hclust.h"
 #include "hclust/triplet_stage/triplet_clustering.h"
 #include "hclust/triplet_stage/triplet_single_linkage.h"
 #include "host_std.h"
+#include "omp_threads.h"
+#include "pipeline/curve_run.h"
 
 namespace {
 
@@ -149,3 +152,96 @@ TEST(Interrupt, RequestStopsTheSpanningTreePromptly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Uniform points in a cube: quick to cluster, slow for the curve finder, which judges,
+// finishes and weighs thousands of small pieces of chance alignments.
+PointCloud cube(std::size_t n, unsigned seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    PointCloud cloud;
+    for (std::size_t i = 0; i < n; ++i) cloud.push_back(Point(unit(rng), unit(rng), unit(rng), i));
+    return cloud;
+}
+
+struct Built {
+    PointCloud cloud;
+    TripletDendrogram dendrogram;
+};
+
+Built built(std::size_t n) {
+    Built b{cube(n, 5), {}};
+    QuorvelParameters params = front_end_parameters();
+    b.dendrogram = build_triplet_dendrogram(b.cloud, params);
+    return b;
+}
+
+CoverResult cover_of(const Built& b) {
+    return cover_cut(b.dendrogram.triplets, b.dendrogram.merge.data(), b.dendrogram.height.data(),
+                     b.cloud, CoverOptions{});
+}
+
+}  // namespace
+
+// Wherever the curve finder checks, an interrupt there stops it with the host's exception,
+// on one thread and with workers that must stop when the calling thread is interrupted, and
+// the next call finds what an uninterrupted one finds.
+TEST(Interrupt, EveryCheckOfTheCurveFinderStopsItCleanly) {
+    const Built b = built(3000);
+    for (const int threads : {1, 3}) {
+        Threads use(threads);
+        const std::size_t before = host::checks_made();
+        const CoverResult full = cover_of(b);
+        const std::size_t made = host::checks_made() - before;
+        ASSERT_GT(made, 30u) << threads << " threads";
+        std::size_t stopped = 0;
+        for (std::size_t n = 1; n <= made; n += std::max<std::size_t>(1, made / 23)) {
+            host::interrupt_after(n);
+            try {
+                const CoverResult got = cover_of(b);
+                // with workers the calling thread may check fewer times than before
+                EXPECT_GT(threads, 1) << "check " << n << " of " << made << " did not stop it";
+                EXPECT_EQ(got.curves, full.curves);
+            } catch (const host::interrupted&) {
+                ++stopped;
+            }
+            host::interrupt_after(0);
+        }
+        EXPECT_GE(stopped, threads == 1 ? 23u : 5u) << threads << " threads";
+        EXPECT_EQ(cover_of(b).curves, full.curves) << threads << " threads";
+    }
+}
+
+// Seconds from a request made `delay` into the cover rule's cut until it has thrown.
+double cover_latency(const Built& b, std::chrono::milliseconds delay) {
+    Clock::time_point requested;
+    std::thread user([&] {
+        std::this_thread::sleep_for(delay);
+        requested = Clock::now();
+        host::request_interrupt();
+    });
+    bool thrown = false;
+    try {
+        cover_of(b);
+    } catch (const host::interrupted&) {
+        thrown = true;
+    }
+    const Clock::time_point stopped = Clock::now();
+    user.join();
+    EXPECT_TRUE(thrown) << "the cut ended before the request";
+    return std::chrono::duration<double>(stopped - requested).count();
+}
+
+// The cut of 20,000 points in a cube takes seconds on any machine; a request at any time
+// stops it within a second (the finishing of a cut once ran 29 s without looking).
+TEST(Interrupt, RequestStopsTheCurveFinderPromptly) {
+    const Built b = built(20000);
+    for (const int threads : {1, 2}) {
+        Threads use(threads);
+        for (const int ms : {100, 1000, 2500}) {
+            EXPECT_LT(cover_latency(b, std::chrono::milliseconds(ms)), 1.0)
+                << threads << " threads, request after " << ms << " ms";
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host.h"
 #include "kdtree/kdtree.h"
 #include "parallel/blocks.h"
 #include "parallel/thread_room.h"

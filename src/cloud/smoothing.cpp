@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "host.h"
 #include "kdtree/kdtree.h"
 #include "parallel/blocks.h"
 #include "parallel/thread_room.h"

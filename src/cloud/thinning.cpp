@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "host.h"
 #include "kdtree/kdtree.h"
 
 ThinnedCloud thin_cloud(const PointCloud& cloud, double radius) {
@@ -25,7 +26,9 @@ ThinnedCloud thin_cloud(const PointCloud& cloud, double radius) {
     for (const Point& p : cloud) entries.emplace_back(std::vector<double>{p.x, p.y, p.z});
     Kdtree::KdTree tree(&entries, 2);
     std::vector<std::size_t> near;
+    host::PacedCheck check(1024);
     for (std::size_t i = 0; i < n; ++i) {
+        check.tick();
         if (out.stand_in[i] != none) continue;
         const std::size_t slot = out.kept.size();
         out.kept.push_back(i);

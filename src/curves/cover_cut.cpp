@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -15,6 +16,7 @@
 #include <numeric>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "curves/curve_band.h"
@@ -114,31 +116,58 @@ void judge(ClusterJob& job, const TripletPoints& triplet_points, const PointClou
 }
 
 // Calls job(0), ..., job(count - 1), on as many threads as allowed where parallel is true.
-// Only the calling thread checks for interrupts; a failure on any thread stops the others and
-// is raised once all have left. Each job must touch only its own results.
+// Only the calling thread asks the host about interrupts: between jobs, wherever a job calls
+// host::check_interrupt_anywhere(), and while it waits for the others to finish theirs. A
+// failure on any thread stops the others at their next check or job, and is raised once all
+// have left. Each job must touch only its own results.
 template <typename Job>
 void run_jobs(std::size_t count, bool parallel, const Job& job) {
 #ifdef _OPENMP
     const int threads = usable_threads();
     if (parallel && threads > 1) {
         std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> running{0};  // threads that may be in a job
         std::atomic<bool> stop{false};
         std::mutex failure_lock;
         std::exception_ptr failure;
+        auto fail = [&] {
+            std::lock_guard<std::mutex> hold(failure_lock);
+            if (!failure) failure = std::current_exception();
+            stop.store(true);
+        };
+        // the calling thread of the library call, not a worker of an outer region
+        const bool caller_outside = host::WorkerScope::flag() == nullptr;
 #pragma omp parallel num_threads(threads)
         {
-            const bool calling = thread_number() == 0;
+            const bool calling = caller_outside && thread_number() == 0;
+            std::unique_ptr<host::WorkerScope> worker;
+            if (!calling) worker = std::make_unique<host::WorkerScope>(stop);
             while (!stop.load()) {
+                running.fetch_add(1);
                 try {
-                    if (calling) host::check_interrupt();
+                    host::check_interrupt_anywhere();
                     const std::size_t k = next.fetch_add(1);
-                    if (k >= count) break;
+                    if (k >= count) {
+                        running.fetch_sub(1);
+                        break;
+                    }
                     job(k);
+                } catch (const host::stopped&) {
+                    running.fetch_sub(1);
+                    break;  // the failure that stopped the region is raised
                 } catch (...) {
-                    std::lock_guard<std::mutex> hold(failure_lock);
-                    if (!failure) failure = std::current_exception();
-                    stop.store(true);
+                    fail();
                 }
+                running.fetch_sub(1);
+            }
+            // every job is taken; while the others finish theirs, the user may still interrupt
+            while (calling && !stop.load() && running.load() > 0) {
+                try {
+                    host::check_interrupt();
+                } catch (...) {
+                    fail();
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         }
         if (failure) std::rethrow_exception(failure);
@@ -148,7 +177,7 @@ void run_jobs(std::size_t count, bool parallel, const Job& job) {
     (void)parallel;
 #endif
     for (std::size_t k = 0; k < count; ++k) {
-        if (k % 64 == 0) host::check_interrupt();
+        if (k % 64 == 0) host::check_interrupt_anywhere();
         job(k);
     }
 }

@@ -7,6 +7,7 @@
 #include "curves/end_grid.h"
 #include "geometry/quantiles.h"
 #include "geometry/vec3.h"
+#include "host.h"
 
 namespace {
 
@@ -126,7 +127,9 @@ std::vector<std::vector<std::size_t>> curve_bands(const std::vector<CoverPiece>&
     std::vector<double> nearest(cloud.size(), std::numeric_limits<double>::infinity());
     std::vector<std::vector<std::size_t>> out;
     out.reserve(pieces.size());
-    for (const CoverPiece& piece : pieces)
+    for (const CoverPiece& piece : pieces) {
+        host::check_interrupt_anywhere();
         out.push_back(curve_band(piece, cloud, index, nearest, options));
+    }
     return out;
 }

@@ -12,6 +12,7 @@
 #include "curves/piece_judgement.h"
 #include "curves/vertex_split.h"
 #include "geometry/cloud_index.h"
+#include "host.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ void add_left_out_pieces(std::vector<CoverPiece>& pieces,
         for (std::size_t p : band) in_band[p] = 1;
     const std::size_t count = pieces.size();
     for (std::size_t i = 0; i < count; ++i) {
+        host::check_interrupt_anywhere();
         std::vector<std::size_t> left;
         for (std::size_t p : pieces[i].points)
             if (!in_band[p]) left.push_back(p);

@@ -8,6 +8,7 @@
 #include "geometry/euclidean_mst.h"
 #include "geometry/quantiles.h"
 #include "geometry/vec3.h"
+#include "host.h"
 #include "kdtree/kdtree.h"
 #include "parallel/blocks.h"
 #include "parallel/thread_room.h"

@@ -7,6 +7,7 @@
 #include "cloud/principal_line.h"
 #include "geometry/euclidean_mst.h"
 #include "geometry/vec3.h"
+#include "host.h"
 #include "kdtree/kdtree.h"
 
 namespace {
@@ -126,6 +127,7 @@ double description_length(const std::vector<std::vector<std::size_t>>& curves,
     }
     double total = scattered_cost(noise, scale);
     for (const auto& points : members) {
+        host::check_interrupt_anywhere();
         if (points.empty()) continue;
         if (points.size() < 3) {
             total += scattered_cost(points.size(), scale);

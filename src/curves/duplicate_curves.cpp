@@ -6,6 +6,7 @@
 
 #include "geometry/euclidean_mst.h"
 #include "kdtree/kdtree.h"
+#include "host.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ std::vector<std::vector<std::size_t>> drop_duplicate_curves(
     std::vector<char> dropped(curves.size(), 0), on_small(cloud.size(), 0);
     std::vector<std::size_t> shared(curves.size(), 0), met, holders;
     for (std::size_t k = 1; k < order.size(); ++k) {
+        host::check_interrupt_anywhere();
         const std::vector<std::size_t>& small = curves[order[k]];
         const std::size_t n = small.size();
         if (n < 3) continue;

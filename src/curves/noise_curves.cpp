@@ -74,6 +74,7 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
     std::vector<char> alive(count, 1), droppable(count, 1);
     std::vector<double> unit(count, 0.0);
     for (std::size_t c = 0; c < count; ++c) {
+        host::check_interrupt_anywhere();
         if (curves[c].size() < 3) {
             droppable[c] = 0;
             unit[c] =
@@ -136,7 +137,7 @@ std::vector<std::vector<std::size_t>> drop_noise_curves(
     };
     std::vector<char> group(count, 0);
     for (;;) {
-        host::check_interrupt();
+        host::check_interrupt_anywhere();
         const double noise_cost = scattered_cost(noise, scale);
         std::size_t worst = count;
         double most = 0.0;

@@ -8,6 +8,7 @@
 
 #include "curves/curve_band.h"
 #include "curves/piece_judgement.h"
+#include "host.h"
 
 namespace {
 
@@ -55,11 +56,16 @@ std::vector<std::vector<std::size_t>> merge_overlapping(std::vector<CoverPiece>&
         }
         met.clear();
     };
-    for (std::size_t b = 0; b < pieces.size(); ++b) enter(b);
+    for (std::size_t b = 0; b < pieces.size(); ++b) {
+        host::check_interrupt_anywhere();
+        enter(b);
+    }
 
     bool merged = false;
     std::vector<double> nearest;  // curve_band's scratch, made at the first merge
+    host::PacedCheck check(16);
     while (!queue.empty()) {
+        check.tick();
         const Overlap o = queue.top();
         queue.pop();
         if (!alive[o.i] || !alive[o.j]) continue;

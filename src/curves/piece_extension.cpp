@@ -36,6 +36,7 @@
 #include "curves/path_end.h"
 #include "geometry/quantiles.h"
 #include "geometry/vec3.h"
+#include "host.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ void extend_pieces(std::vector<CoverPiece>& pieces, const PointCloud& cloud, Clo
     std::vector<char> mine(cloud.size(), 0);
     std::vector<std::vector<std::size_t>> paths(pieces.size()), added(pieces.size());
     for (std::size_t i = 0; i < pieces.size(); ++i) {
+        host::check_interrupt_anywhere();
         const CoverPiece& piece = pieces[i];
         if (piece.path.size() < 3 || !(piece.spacing > 0)) continue;
         for (std::size_t p : piece.points) mine[p] = 1;

@@ -34,6 +34,7 @@
 #include "curves/spaced_ends.h"
 #include "geometry/cloud_index.h"
 #include "geometry/vec3.h"
+#include "host.h"
 
 namespace {
 
@@ -329,10 +330,15 @@ std::vector<CoverPiece> join_pieces(std::vector<CoverPiece> pieces, const PointC
     for (std::size_t i = 0; i < pieces.size(); ++i) add_piece_ends(i);
     crowded_first.resize(ends.size());
     for (std::size_t e = 0; e < ends.size(); ++e) crowded_first[e] = crowded(e);
-    for (std::size_t e = 0; e < ends.size(); ++e) pair_up(e, e + 1);
+    for (std::size_t e = 0; e < ends.size(); ++e) {
+        host::check_interrupt_anywhere();
+        pair_up(e, e + 1);
+    }
     crowded_first.clear();
 
+    host::PacedCheck check(64);
     while (!pairs.empty()) {
+        check.tick();
         const Pair pair = pairs.top();
         pairs.pop();
         if (!open[pair.e] || !open[pair.f]) continue;

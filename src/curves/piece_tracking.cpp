@@ -117,7 +117,9 @@ void grow(std::vector<std::size_t>& path, double spacing, double longest_step,
     std::vector<Vec3> pos;
     for (std::size_t p : path) pos.push_back(position(cloud, p));
     HelixAxis state;
+    host::PacedCheck check(64);  // a track along a dense curve takes tens of thousands of steps
     while (path.size() < cloud.size()) {
+        check.tick();
         std::size_t first = 0;
         const EndFit fit = fit_back(pos, spacing, tracking, state, first);
         const double off0 =
@@ -225,7 +227,9 @@ bool at_junction(const LinkEnd& a, const LinkEnd& b, const std::vector<LinkEnd>&
 void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, double longest_step,
                  const TrackingOptions& tracking) {
     std::vector<LinkEnd> ends;
+    host::PacedCheck check(64);
     for (std::size_t i = 0; i < tracks.size(); ++i) {
+        check.tick();
         const std::vector<std::size_t>& path = tracks[i].path;
         if (path.size() < tracking.least_path) continue;
         std::vector<Vec3> pos;
@@ -259,6 +263,7 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, doubl
     };
     std::vector<Pair> pairs;
     for (std::size_t a = 0; a < ends.size(); ++a) {
+        check.tick();
         grid.within_reach(ends[a].p, tracks[ends[a].track].spacing, [&](std::size_t b) {
             if (b <= a) return;
             const LinkEnd& ea = ends[a];
@@ -285,6 +290,7 @@ void link_tracks(std::vector<CoverPiece>& tracks, const PointCloud& cloud, doubl
         return t;
     };
     for (const Pair& pair : pairs) {
+        check.tick();
         if (!open[pair.a] || !open[pair.b]) continue;
         const LinkEnd& ea = ends[pair.a];
         const LinkEnd& eb = ends[pair.b];
@@ -332,7 +338,7 @@ std::vector<CoverPiece> track_pieces(const std::vector<CoverPiece>& pieces, cons
     };
     std::vector<CoverPiece> tracks;
     for (std::size_t i : order) {
-        host::check_interrupt();
+        host::check_interrupt_anywhere();
         const CoverPiece& piece = pieces[i];
         if (!piece.curve_like || piece.chance || piece.path.size() < tracking.least_path ||
             !(piece.spacing > 0) || covered_part(piece.points) >= tracking.covered_share)

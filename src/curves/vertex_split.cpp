@@ -7,6 +7,7 @@
 
 #include "curves/path_end.h"
 #include "geometry/vec3.h"
+#include "host.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ void split_at_vertices(std::vector<CoverPiece>& pieces, const PointCloud& cloud,
     std::vector<std::size_t> place(cloud.size(), none);  // of a point on the split path
     const std::size_t count = pieces.size();
     for (std::size_t i = 0; i < count; ++i) {
+        host::check_interrupt_anywhere();
         if (pieces[i].path.size() < 3 || !(pieces[i].spacing > 0)) continue;
         const auto vertex = busiest_vertex(i, pieces[i], ends, cloud, options);
         if (vertex.second < options.vertices.end_count) continue;

@@ -14,6 +14,7 @@
 #include "geometry/quantiles.h"
 #include "parallel/blocks.h"
 #include "parallel/thread_room.h"
+#include "host.h"
 
 namespace {
 
@@ -419,6 +420,7 @@ void euclidean_mst(std::vector<Edge>& tree, const std::vector<std::size_t>& clus
     std::vector<std::size_t> roots;
     std::size_t edges = 0;
     while (edges < n - 1) {
+        host::check_interrupt_anywhere();
         roots.clear();
         for (std::size_t i = 0; i < n; ++i) {
             component[i] = sets.find(i);
@@ -521,6 +523,7 @@ void euclidean_mst_grown(std::vector<Edge>& tree, const std::vector<std::size_t>
     std::vector<Candidate> found;
     std::size_t edges = 0;
     while (edges < n - 1) {
+        host::check_interrupt_anywhere();
         roots.clear();
         for (std::size_t j = 0; j < n; ++j) {
             component[j] = sets.find(j);
@@ -617,7 +620,9 @@ void euclidean_mst_prim(std::vector<Edge>& tree, const std::vector<std::size_t>&
 
     const std::size_t first = tree.size();
     std::size_t remaining = n - 1;
+    host::PacedCheck check(64);
     while (remaining > 0) {
+        check.tick();
         std::size_t pick = 0;
         for (std::size_t s = 1; s < remaining; ++s) {
             const std::size_t a = outside[s], b = outside[pick];

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 
 #include "host.h"
@@ -14,9 +15,10 @@
 
 // Calls job(begin, end, thread) for the blocks [0, block), [block, 2 block), ... of count
 // positions, on up to threads threads (thread numbers below threads, so that a caller can keep
-// one set of buffers per thread). Only the calling thread checks for interrupts, and only
-// where it is not itself in a parallel region; a failure on any thread stops the others and is
-// raised once all have left.
+// one set of buffers per thread). Only the calling thread asks the host about interrupts, and
+// only where it is not itself in a parallel region (a job's host::check_interrupt_anywhere()
+// on another thread only looks whether the region stops); a failure on any thread stops the
+// others and is raised once all have left.
 template <typename Job>
 void for_each_block(std::size_t count, std::size_t block, int threads, const Job& job) {
     if (block == 0) block = 1;
@@ -31,12 +33,17 @@ void for_each_block(std::size_t count, std::size_t block, int threads, const Job
 #pragma omp parallel num_threads(threads)
         {
             const int me = thread_number();
+            // a job's own checks on the other threads only look whether the region stops
+            std::unique_ptr<host::WorkerScope> worker;
+            if (me != 0) worker = std::make_unique<host::WorkerScope>(stop);
             while (!stop.load()) {
                 try {
                     if (me == 0) host::check_interrupt();
                     const std::size_t b = next.fetch_add(1);
                     if (b >= blocks) break;
                     job(b * block, std::min(count, (b + 1) * block), me);
+                } catch (const host::stopped&) {
+                    break;  // the failure that stopped the region is raised
                 } catch (...) {
                     std::lock_guard<std::mutex> hold(failure_lock);
                     if (!failure) failure = std::current_exception();

@@ -185,6 +185,7 @@ TripletDendrogram build_triplet_dendrogram(const PointCloud& cloud, QuorvelParam
 
     // the clustering is the long stage
     const std::vector<triplet> triplets = formed_triplets(cloud, used).triplets;
+    host::check_interrupt();
     host::progress(2, progress_stages, "clustering triplets");
     TripletDendrogram dendrogram;
     const stage_clock::StageTimer timer("linkage");
@@ -293,7 +294,10 @@ ClusterGroup plain_cut(const PointCloud& cloud, const TripletDendrogram& dendrog
     if (used.is_dmax) {
         // gaps are measured on the input cloud, as the specified driver does
         ClusterGroup pieces;
-        for (const auto& cluster : result) max_step(pieces, cluster, cloud, used.dmax, used.m + 2);
+        for (const auto& cluster : result) {
+            host::check_interrupt();
+            max_step(pieces, cluster, cloud, used.dmax, used.m + 2);
+        }
         result = std::move(pieces);
     }
     return result;

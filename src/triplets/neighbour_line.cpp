@@ -7,6 +7,7 @@
 #include "cloud/principal_line.h"
 #include "parallel/blocks.h"
 #include "parallel/thread_room.h"
+#include "host.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <utility>
 
+#include "host.h"
 #include "kdtree/kdtree.h"
 #include "parallel/blocks.h"
 #include "parallel/thread_room.h"
