@@ -254,8 +254,10 @@ TEST(PrunedSingleLinkage, SkipsAlmostEveryPairOfACloud) {
 }
 
 // On an exact line most distances are exactly 0, and a vertex at 0 from the tree can come no
-// nearer: it is settled for good. Every pair went to the metric before (here 4.5 million;
-// now half as many: the antiparallel triplets sit at 1.2e-16 until one of them joins).
+// nearer: it is settled for good. The triplets that run the other way wait at the distance of
+// antiparallel axes, |tan(acos(-1))|, which no member more than 90 degrees off can lower.
+// Every pair went to the metric before (here 4.5 million; 2.3 million with the first rule
+// alone, 77,000 with both).
 TEST(PrunedSingleLinkage, SettlesVerticesAtZeroForGood) {
     PointCloud cloud;
     for (std::size_t i = 0; i < 1500; ++i)
@@ -274,7 +276,7 @@ TEST(PrunedSingleLinkage, SettlesVerticesAtZeroForGood) {
         options.kernel = kernel;
         PrunedLinkageStats stats;
         pruned(lines, 0.3, options, &stats);
-        EXPECT_LT(static_cast<double>(stats.exact), 0.6 * static_cast<double>(stats.pairs))
+        EXPECT_LT(static_cast<double>(stats.exact), 0.05 * static_cast<double>(stats.pairs))
             << filter_kernel_name(kernel);
     }
 }

@@ -40,6 +40,26 @@ double slot_threshold(double D, double s, bool unsafe) {
     return unsafe ? inf : perpendicular_threshold(D, s);
 }
 
+// The metric's value for antiparallel axes through one centre: |tan(acos(-1))|, about
+// 1.2e-16 (acos(-1) falls a hair short of pi), as this libm gives it. Axes more than 90
+// degrees apart cost at least that: acos is at most acos(-1), and tan rises towards 0 up to
+// there. On an exact line half the triplets run one way and half the other, so half the
+// vertices wait at this distance while the other half joins at 0.
+double antiparallel_floor() {
+    static const double floor = [] {
+        const TripletLine both[2] = {{0, 0, 0, 1, 0, 0}, {0, 0, 0, -1, 0, 0}};
+        return exact_distance(both, ScaleTripletMetric(1.0), 0, 1);
+    }();
+    return floor;
+}
+
+// Whether the new member's axis and a slot's lie more than 120 degrees apart (a margin far
+// beyond any rounding of the metric's own dot product); never for an unsafe slot, whose
+// arrays hold zeros.
+bool against(const SlotArrays& a, std::size_t slot, const TripletLine& q) {
+    return a.ux[slot] * q.ux + a.uy[slot] * q.uy + a.uz[slot] * q.uz <= -0.5;
+}
+
 // Every slot settled exactly, for a new member outside the bounds' assumptions.
 ChunkScan scan_all_open(const StepView& v, std::size_t begin, std::size_t end) {
     ChunkScan r{inf, -1, 0};
@@ -319,6 +339,7 @@ std::uint64_t settle_open(const StepView& step, std::size_t slot) {
     const double D = a.d[slot];
     const double s = step.metric->scale;
     if (D == 0.0 && s > 0.0) return 0;  // settled for good
+    if (D <= antiparallel_floor() && s > 0.0 && against(a, slot, step.newcomer)) return 0;
     if (!step.newcomer_unsafe && !a.unsafe[slot] &&
         sum_bound_skips(step.lines[i], step.newcomer, D, s)) {
         return 0;
