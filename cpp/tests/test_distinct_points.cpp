@@ -140,6 +140,16 @@ TEST(DistinctPoints, OnePlaceHasNoSpacing) {
                      "[quorvel] all 10 points lie at one place: there is no spacing to compute dNN "
                      "from");
     }
+    // a refusal that names a point names its row, not its place
+    PointCloud far = cloud;
+    far.push_back(Point(1e300, 0, 0, 10));
+    try {
+        find_curves(far, front_end_parameters(), CutRule::cover, Thinning{});
+        FAIL() << "no refusal";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("point 11 (counted from 1)"), std::string::npos)
+            << e.what();
+    }
     // absolute lengths need no spacing: one point, no curve
     QuorvelParameters absolute = front_end_parameters();
     absolute.r_dnn = absolute.s_dnn = false;

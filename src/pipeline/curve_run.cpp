@@ -633,6 +633,8 @@ TripletDendrogram over_places(TripletDendrogram dendrogram, const DistinctCloud&
 
 CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
                      const Thinning& thinning, const FinderOptions& options) {
+    // refusals that name a point name its row
+    require_valid(cloud, params);
     const DistinctCloud distinct = distinct_points(cloud);
     if (distinct.cloud.size() == cloud.size()) {
         CurveRun run = find_distinct_curves(cloud, params, rule, thinning, options);
