@@ -25,7 +25,7 @@ test_that("refusals are quorvel errors with the call, naming arguments, never to
         list(quote(quorvel(x[1, , drop = FALSE])), "quorvel_error",
              "at least two points are required to compute dNN"),
         list(quote(quorvel(x[c(1, 1, 1), ])), "quorvel_error",
-             "dNN computed as zero. Remove duplicate points."),
+             "all 3 points lie at one place: there is no spacing to compute dNN from"),
         list(quote(quorvel(x * 1e300)), "quorvel_error",
              "coordinates must lie within [-1e150, 1e150] so that squared distances stay finite, but point 1 "))
     for (case in cases) {
