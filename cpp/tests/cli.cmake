@@ -83,7 +83,7 @@ cli_test(good_3d_jump 0 ARGS -t jump -format labelled -delim tab ${cli_data}/two
 cli_test(good_3d_auto 0 ARGS -t auto -format labelled -delim tab ${cli_data}/two_lines_3d.csv
   STDOUT_FILE ${cli_data}/two_lines_3d.expected STDERR "^$")
 # repeated rows are found once: every copy takes the curves of its point
-cli_test(repeated_rows 0 ARGS -skip 1 ${cli_data}/two_lines_2d_repeated.csv
+cli_test(repeated_rows 0 ARGS -format labelled -skip 1 ${cli_data}/two_lines_2d_repeated.csv
   STDOUT_FILE ${cli_data}/two_lines_2d_repeated.expected STDERR "^$")
 cli_test(repeated_rows_report 0 ARGS -v -skip 1 ${cli_data}/two_lines_2d_repeated.csv
   STDERR "^quorvel: 113 2-D points.*\nquorvel: the points lie at 88 distinct places, found once each")

@@ -224,6 +224,10 @@ TEST(SparseChoice, TracksAcrossLayersAreFoundWholeAndDenseCurvesKeepTheCoverRule
     const CurveRun line = find_curves(pixels, front_end_parameters(), CutRule::cover, Thinning{});
     EXPECT_FALSE(line.sparse);
     EXPECT_EQ(line.curves.size(), 1u);
+    // hits in the order they were taken: the cover rule's triplets follow the order
+    PointCloud in_order = cloud;
+    in_order.setOrdered(true);
+    EXPECT_FALSE(find_curves(in_order, front_end_parameters(), CutRule::cover, Thinning{}).sparse);
     FinderOptions off;
     off.sparse.enabled = false;
     EXPECT_FALSE(

@@ -5,8 +5,8 @@
 #include <numeric>
 
 #include "geometry/euclidean_mst.h"
-#include "kdtree/kdtree.h"
 #include "host.h"
+#include "kdtree/kdtree.h"
 
 namespace {
 

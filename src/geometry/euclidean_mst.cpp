@@ -12,9 +12,9 @@
 #include <numeric>
 
 #include "geometry/quantiles.h"
+#include "host.h"
 #include "parallel/blocks.h"
 #include "parallel/thread_room.h"
-#include "host.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "cloud/coordinate_checks.h"
 #include "cloud/distinct_points.h"
 #include "cloud/thinning.h"
 #include "curves/curve_thickness.h"
@@ -139,8 +140,10 @@ QuorvelParameters front_end_parameters() {
 bool sparse_instead(const PointCloud& cloud, const ClusterGroup& cover_curves,
                     const SparseChoice& choice, ClusterGroup& curves, const CoverOptions& finder) {
     // on a grid (pixels, voxels) points line up exactly in every grid direction, and exact
-    // lines of every other pixel are no curves of their own
-    if (!choice.enabled || on_grid(cloud) ||
+    // lines of every other pixel are no curves of their own; in a cloud in the order it was
+    // sampled the cover rule's triplets follow that order, which the wide neighbourhoods of
+    // the short curves would not
+    if (!choice.enabled || cloud.isOrdered() || on_grid(cloud) ||
         curve_like_share(cover_curves, cloud, finder) >= choice.judged_share)
         return false;
     QuorvelParameters wide = front_end_parameters();
@@ -641,6 +644,9 @@ CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, C
         run.distinct = cloud.size();
         return run;
     }
+    // points that coincide only because their doubles cannot tell them apart are no repeats
+    const std::string precision = coordinate_precision_error(cloud);
+    if (!precision.empty()) throw std::invalid_argument(precision);
     require_spacing(distinct, needs_dnn(params, thinning));
     CurveRun run = find_distinct_curves(distinct.cloud, params, rule, thinning, options);
     run.dendrogram = over_rows(std::move(run.dendrogram), distinct);

@@ -64,11 +64,11 @@ struct Thinning {
 // of: it would pull together points of different curves that lie closer than their own
 // spacing; the triplet distance's scale s_dnn, larger than the cover rule's, as the centres of
 // such triplets lie far apart along their curves), and its persistent short curves are taken
-// where at least significant_share of the
-// cloud lies on them beyond chance and they spread at most spread_per_spacing of their spacing
-// along (a tenth): tight lines of points, not chance paths through a strip or along a curve
-// sampled densely. Not on a grid (pixels, voxels), where points line up exactly in every
-// direction of the grid.
+// where at least significant_share of the cloud lies on them beyond chance and they spread at
+// most spread_per_spacing of their spacing along (a tenth): tight lines of points, not chance
+// paths through a strip or along a curve sampled densely. Not on a grid (pixels, voxels),
+// where points line up exactly in every direction of the grid, nor in a cloud whose order is
+// the order of sampling (isOrdered), whose triplets follow that order.
 struct SparseChoice {
     bool enabled = true;
     std::size_t k = 160;

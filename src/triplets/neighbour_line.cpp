@@ -5,9 +5,9 @@
 #include <cstddef>
 
 #include "cloud/principal_line.h"
+#include "host.h"
 #include "parallel/blocks.h"
 #include "parallel/thread_room.h"
-#include "host.h"
 
 namespace {
 
