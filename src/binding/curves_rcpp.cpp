@@ -64,11 +64,11 @@ Rcpp::List cut_report(const QuorvelParameters& given, const QuorvelParameters& u
     return out;
 }
 
-// Twenty-five fields: more than Rcpp's List::create takes.
+// Twenty-six fields: more than Rcpp's List::create takes.
 Rcpp::List run_report(const QuorvelParameters& given, const CurveRun& run, CutRule rule) {
     const QuorvelParameters& used = run.used;
-    Rcpp::List out(25);
-    Rcpp::CharacterVector names(25);
+    Rcpp::List out(26);
+    Rcpp::CharacterVector names(26);
     int i = 0;
     auto add = [&](const char* name, SEXP value) {
         out[i] = value;
