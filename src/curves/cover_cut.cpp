@@ -140,8 +140,9 @@ void run_jobs(std::size_t count, bool parallel, const Job& job) {
 #pragma omp parallel num_threads(threads)
         {
             const bool calling = caller_outside && thread_number() == 0;
-            std::unique_ptr<host::WorkerScope> worker;
-            if (!calling) worker = std::make_unique<host::WorkerScope>(stop);
+            std::optional<host::WorkerScope> worker;  // on the stack: a worker thread's first
+            // heap allocation reserves it an arena of its own, room a memory limit may lack
+            if (!calling) worker.emplace(stop);
             while (!stop.load()) {
                 running.fetch_add(1);
                 try {

@@ -9,6 +9,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "host.h"
 #include "parallel/threads.h"
@@ -34,8 +35,9 @@ void for_each_block(std::size_t count, std::size_t block, int threads, const Job
         {
             const int me = thread_number();
             // a job's own checks on the other threads only look whether the region stops
-            std::unique_ptr<host::WorkerScope> worker;
-            if (me != 0) worker = std::make_unique<host::WorkerScope>(stop);
+            std::optional<host::WorkerScope> worker;  // on the stack: a worker thread's first
+            // heap allocation reserves it an arena of its own, room a memory limit may lack
+            if (me != 0) worker.emplace(stop);
             while (!stop.load()) {
                 try {
                     if (me == 0) host::check_interrupt();

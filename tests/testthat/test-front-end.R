@@ -215,6 +215,6 @@ test_that("coordinates that defeat the distances are named: lost axes, lost prec
     expect_s3_class(err, "quorvel_error")
     expect_match(conditionMessage(err),
                  "^the coordinates cannot hold the spacing of the points: at 1e\\+15 doubles are 0.125 apart")
-    # points that are the same in any units keep the duplicate message
-    expect_error(quorvel(x[c(1, 1, 1), ]), "Remove duplicate points")
+    # copies of one point, the same in any units, have no spacing at all
+    expect_error(quorvel(x[c(1, 1, 1), ]), "all 3 points lie at one place")
 })

@@ -63,12 +63,13 @@ test_that("an allocation that fails all the same is reported in one sentence, no
 test_that("threads the limit leaves no room for are not started: fewer run, with a note", {
     skip_on_cran()
     skip_if(Sys.which("bash") == "", "needs bash for ulimit")
-    # the matrix (about 100 MB) fits under 400 MB, a stack and an arena for each of many
-    # threads do not: the OpenMP runtime ended the process creating them
+    # the matrix (about 135 MB) fits under 400 MB, a stack and an arena for each of many
+    # threads do not: the OpenMP runtime ended the process creating them. (With 5,000 points
+    # the matrix took 211 MB of the 215 the limit left, and a slightly larger library failed.)
     out <- run_capped(c(
         "set.seed(4)",
-        "u <- runif(5000, 0, 100)",
-        "x <- cbind(u, (seq_along(u) %% 4) * 10 + rnorm(5000, sd = 0.3))",
+        "u <- runif(4000, 0, 100)",
+        "x <- cbind(u, (seq_along(u) %% 4) * 10 + rnorm(4000, sd = 0.3))",
         "r <- withCallingHandlers(quorvel::quorvel(x, linkage = 'complete', threads = 8),",
         "    quorvel_threads_message = function(m) cat('NOTE:', conditionMessage(m)))",
         "cat('CURVES:', r$n_curves, '\\n')"),
