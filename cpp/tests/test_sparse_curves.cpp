@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -232,4 +233,43 @@ TEST(SparseChoice, TracksAcrossLayersAreFoundWholeAndDenseCurvesKeepTheCoverRule
     off.sparse.enabled = false;
     EXPECT_FALSE(
         find_curves(cloud, front_end_parameters(), CutRule::cover, Thinning{}, off).sparse);
+}
+
+// The triplets of a wide neighbourhood put a hit into the clusters of many tracks around it; a
+// hit stays only on the pieces it lies about as close to as to its closest, so that few hits
+// lie on several curves and each track's curve holds fewer hits of others.
+TEST(SparseChoice, AHitStaysOnThePiecesItLiesClosestTo) {
+    std::vector<int> truth;
+    const PointCloud cloud = layered_tracks(120, 10, truth, 7);
+    auto on_several = [&](const CurveRun& run) {
+        std::vector<int> count(cloud.size(), 0);
+        for (const auto& c : run.curves)
+            for (std::size_t p : c) ++count[p];
+        return std::count_if(count.begin(), count.end(), [](int n) { return n > 1; });
+    };
+    auto foreign = [&](const CurveRun& run) {
+        std::size_t others = 0;
+        for (const auto& c : run.curves) {
+            std::vector<int> owners;
+            for (std::size_t p : c) owners.push_back(truth[p]);
+            std::sort(owners.begin(), owners.end());
+            std::size_t most = 0;
+            for (std::size_t i = 0, j = 0; i < owners.size(); i = j) {
+                while (j < owners.size() && owners[j] == owners[i]) ++j;
+                most = std::max(most, j - i);
+            }
+            others += c.size() - most;
+        }
+        return others;
+    };
+    const CurveRun run = find_curves(cloud, front_end_parameters(), CutRule::cover, Thinning{});
+    FinderOptions all;
+    all.sparse.finder.shared_spreads = std::numeric_limits<double>::infinity();
+    const CurveRun every =
+        find_curves(cloud, front_end_parameters(), CutRule::cover, Thinning{}, all);
+    ASSERT_TRUE(run.sparse);
+    ASSERT_TRUE(every.sparse);
+    // 409 and 452 hits of 1,200 on several curves; 632 and 805 hits of other tracks
+    EXPECT_LT(on_several(run), on_several(every));
+    EXPECT_LT(10 * foreign(run), 9 * foreign(every));
 }

@@ -323,6 +323,9 @@ struct SparseOptions {
     // N^tests_exponent tries.
     double background_tubes = 8.0;
     double tests_exponent = 1.0;
+    // a point on several pieces stays on those it lies within this many spreads of as close
+    // to as to the closest (each in its own piece's spreads)
+    double shared_spreads = 1.0;
     EndFitOptions fit;
     DescriptionOptions description;
 };

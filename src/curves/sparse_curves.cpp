@@ -128,6 +128,39 @@ std::vector<Piece> joined_pieces(std::vector<Piece> pieces, const PointCloud& cl
     return pieces;
 }
 
+// A point on several pieces stays only on those whose fits it lies about as close to as to the
+// closest, measured in each piece's spreads (within shared_spreads of the least); the pieces
+// then fitted again, those of fewer than three points dropped. The triplets of a wide
+// neighbourhood put a point into the clusters of many curves around it: in a crowded cloud
+// most points lay on several pieces, a piece's own curve among them.
+std::vector<Piece> assigned_pieces(std::vector<Piece> pieces, const PointCloud& cloud,
+                                   const SparseOptions& options) {
+    std::vector<double> closest(cloud.size(), std::numeric_limits<double>::infinity());
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const ShortFit& fit = pieces[i].fit;
+        const std::vector<double> off = short_offsets(fit, cloud);
+        for (std::size_t j = 0; j < off.size(); ++j) {
+            const std::size_t p = fit.order[j];
+            closest[p] = std::min(closest[p], off[j] / fit.spread);
+        }
+    }
+    std::vector<Piece> out;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        std::vector<std::size_t> kept;
+        const ShortFit& fit = pieces[i].fit;
+        const std::vector<double> off = short_offsets(fit, cloud);
+        for (std::size_t j = 0; j < off.size(); ++j)
+            if (off[j] / fit.spread <= closest[fit.order[j]] + options.shared_spreads)
+                kept.push_back(fit.order[j]);
+        std::sort(kept.begin(), kept.end());
+        if (kept.size() == pieces[i].points.size())
+            out.push_back(std::move(pieces[i]));
+        else if (kept.size() >= 3)
+            out.push_back(fitted_piece(std::move(kept), cloud, options));
+    }
+    return out;
+}
+
 // log P(X >= k) for X Poisson with mean lambda.
 double log_poisson_tail(double k, double lambda) {
     if (k <= 0) return 0.0;
@@ -197,8 +230,11 @@ SparseCurves sparse_curves(const TripletPoints& triplet_points, const int* merge
                 spreads.push_back(per_spacing);
             }
         }
-        out.curves.push_back(piece.points);
     }
+    // whether the short curves are taken is told by the pieces as they came; where a point
+    // lies on several, the curves keep it only where it lies closest
+    for (const Piece& piece : assigned_pieces(std::move(pieces), cloud, options))
+        out.curves.push_back(piece.points);
     std::size_t on = 0;
     for (char s : significant) on += s;
     out.significant_share =

@@ -2,7 +2,8 @@
 // detector layer; the few samples of a pen stroke), where the cover rule's scales in spacings
 // see none: the clusters that persist in a dendrogram of triplets that reach along such curves,
 // each fitted with a line or an arc, the pieces that continue one another joined, and each
-// piece weighed against chance.
+// piece weighed against chance. A point the pieces share stays on those it lies about as close
+// to as to its closest (SparseOptions::shared_spreads).
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,9 @@
 
 struct SparseCurves {
     std::vector<std::vector<std::size_t>> curves;  // ascending cloud positions, each
-    double significant_share = 0.0;                // of the cloud's points on pieces beyond chance
+    // of the cloud's points on pieces beyond chance, the pieces as joined (before shared points
+    // go to the pieces they lie closest to)
+    double significant_share = 0.0;
     // the middle, over the points of those pieces, of each piece's spread over its spacing
     // along; 1 where there is none
     double spread_per_spacing = 1.0;
