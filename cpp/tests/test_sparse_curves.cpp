@@ -236,8 +236,9 @@ TEST(SparseChoice, TracksAcrossLayersAreFoundWholeAndDenseCurvesKeepTheCoverRule
 }
 
 // The triplets of a wide neighbourhood put a hit into the clusters of many tracks around it; a
-// hit stays only on the pieces it lies about as close to as to its closest, so that few hits
-// lie on several curves and each track's curve holds fewer hits of others.
+// hit stays only on the pieces it lies about as close to as to its closest, and the pieces
+// leave out hits two spreads off their first fits, so that fewer hits lie on several curves
+// and each track's curve holds fewer hits of others.
 TEST(SparseChoice, AHitStaysOnThePiecesItLiesClosestTo) {
     std::vector<int> truth;
     const PointCloud cloud = layered_tracks(120, 10, truth, 7);
@@ -269,7 +270,15 @@ TEST(SparseChoice, AHitStaysOnThePiecesItLiesClosestTo) {
         find_curves(cloud, front_end_parameters(), CutRule::cover, Thinning{}, all);
     ASSERT_TRUE(run.sparse);
     ASSERT_TRUE(every.sparse);
-    // 409 and 452 hits of 1,200 on several curves; 632 and 805 hits of other tracks
+    // 406 and 444 hits of 1,200 on several curves; 602 and 759 of other tracks (632 cut at
+    // three spreads)
     EXPECT_LT(on_several(run), on_several(every));
     EXPECT_LT(10 * foreign(run), 9 * foreign(every));
+    // the curves' pieces cut at two spreads from their first fits, not three as judged
+    FinderOptions loose;
+    loose.sparse.finder.outlier_spreads = loose.sparse.finder.tube_spreads;
+    const CurveRun wide =
+        find_curves(cloud, front_end_parameters(), CutRule::cover, Thinning{}, loose);
+    ASSERT_TRUE(wide.sparse);
+    EXPECT_LT(foreign(run), foreign(wide));
 }

@@ -307,6 +307,10 @@ struct SparseOptions {
     // a point of a piece lies on its fit within this many of the fit's spreads; no point of
     // two joined pieces lies further off the union's fit than this many of the tighter one's
     double tube_spreads = 3.0;
+    // the curves are made of pieces whose points lie within this many spreads of their first
+    // fits (the triplets of a wide neighbourhood bring in hits of other tracks and noise);
+    // the choice of the route judges pieces cut at tube_spreads
+    double outlier_spreads = 2.0;
     // two pieces continue one another where the fit of their union spreads at most this many
     // times as far as the tighter of the two
     double joined_spread = 2.0;

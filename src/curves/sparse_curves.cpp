@@ -32,15 +32,16 @@ ShortFit floored_fit(const std::vector<std::size_t>& points, const PointCloud& c
     return fit;
 }
 
-// The piece's fit, its points lying far off a first fit left out where three or more stay.
+// The piece's fit, its points lying far off a first fit (beyond spreads of its spread) left out
+// where three or more stay.
 Piece fitted_piece(std::vector<std::size_t> points, const PointCloud& cloud,
-                   const SparseOptions& options) {
+                   const SparseOptions& options, double spreads) {
     Piece piece;
     piece.fit = floored_fit(points, cloud, options);
     const std::vector<double> off = short_offsets(piece.fit, cloud);
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < off.size(); ++i)
-        if (off[i] <= options.tube_spreads * piece.fit.spread) kept.push_back(piece.fit.order[i]);
+        if (off[i] <= spreads * piece.fit.spread) kept.push_back(piece.fit.order[i]);
     if (kept.size() < points.size() && kept.size() >= 3) {
         std::sort(kept.begin(), kept.end());
         points = std::move(kept);
@@ -74,7 +75,7 @@ double continuation(const Piece& a, const Piece& b, const PointCloud& cloud,
 // Pieces that continue one another are joined, the closest fits first, each piece once a
 // round, until no pair is left.
 std::vector<Piece> joined_pieces(std::vector<Piece> pieces, const PointCloud& cloud,
-                                 const SparseOptions& options) {
+                                 const SparseOptions& options, double spreads) {
     struct Pair {
         double ratio;
         std::size_t a, b;
@@ -118,8 +119,8 @@ std::vector<Piece> joined_pieces(std::vector<Piece> pieces, const PointCloud& cl
         for (const Pair& p : pairs) {
             if (used[p.a] || used[p.b]) continue;
             used[p.a] = used[p.b] = 1;
-            next.push_back(
-                fitted_piece(union_of(pieces[p.a].points, pieces[p.b].points), cloud, options));
+            next.push_back(fitted_piece(union_of(pieces[p.a].points, pieces[p.b].points), cloud,
+                                        options, spreads));
         }
         for (std::size_t i = 0; i < pieces.size(); ++i)
             if (!used[i]) next.push_back(std::move(pieces[i]));
@@ -156,7 +157,7 @@ std::vector<Piece> assigned_pieces(std::vector<Piece> pieces, const PointCloud& 
         if (kept.size() == pieces[i].points.size())
             out.push_back(std::move(pieces[i]));
         else if (kept.size() >= 3)
-            out.push_back(fitted_piece(std::move(kept), cloud, options));
+            out.push_back(fitted_piece(std::move(kept), cloud, options, options.outlier_spreads));
     }
     return out;
 }
@@ -208,12 +209,20 @@ SparseCurves sparse_curves(const TripletPoints& triplet_points, const int* merge
                            const double* height, const PointCloud& cloud,
                            const SparseOptions& options) {
     SparseCurves out;
-    std::vector<Piece> pieces;
-    for (auto& cluster : persistent_clusters(triplet_points, merge, height, options.persistence)) {
-        host::check_interrupt();
-        if (cluster.size() >= 3) pieces.push_back(fitted_piece(std::move(cluster), cloud, options));
-    }
-    pieces = joined_pieces(std::move(pieces), cloud, options);
+    std::vector<std::vector<std::size_t>> clusters;
+    for (auto& cluster : persistent_clusters(triplet_points, merge, height, options.persistence))
+        if (cluster.size() >= 3) clusters.push_back(std::move(cluster));
+    // The clusters fitted and joined with their points far off a fit left out: beyond
+    // tube_spreads to judge them, beyond the tighter outlier_spreads for the curves.
+    auto pieces_of = [&](double spreads) {
+        std::vector<Piece> pieces;
+        for (const auto& cluster : clusters) {
+            host::check_interrupt();
+            pieces.push_back(fitted_piece(cluster, cloud, options, spreads));
+        }
+        return joined_pieces(std::move(pieces), cloud, options, spreads);
+    };
+    const std::vector<Piece> pieces = pieces_of(options.tube_spreads);
 
     const DescriptionScale scale = description_scale(cloud, options.description);
     CloudIndex index(cloud);
@@ -231,9 +240,12 @@ SparseCurves sparse_curves(const TripletPoints& triplet_points, const int* merge
             }
         }
     }
-    // whether the short curves are taken is told by the pieces as they came; where a point
-    // lies on several, the curves keep it only where it lies closest
-    for (const Piece& piece : assigned_pieces(std::move(pieces), cloud, options))
+    // whether the short curves are taken is told by the pieces judged; the curves are those
+    // fitted tighter, a point on several kept only where it lies about closest
+    std::vector<Piece> tight = options.outlier_spreads == options.tube_spreads
+                                   ? pieces
+                                   : pieces_of(options.outlier_spreads);
+    for (const Piece& piece : assigned_pieces(std::move(tight), cloud, options))
         out.curves.push_back(piece.points);
     std::size_t on = 0;
     for (char s : significant) on += s;
