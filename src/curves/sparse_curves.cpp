@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -13,6 +14,8 @@
 #include "geometry/vec3.h"
 #include "host.h"
 #include "kdtree/kdtree.h"
+#include "parallel/blocks.h"
+#include "parallel/thread_room.h"
 
 namespace {
 
@@ -90,25 +93,36 @@ std::vector<Piece> joined_pieces(std::vector<Piece> pieces, const PointCloud& cl
                 owner.push_back(i);
             }
         if (pieces.size() < 2) break;
-        Kdtree::KdTree tree(&ends, 2);
-        std::vector<Pair> pairs;
-        std::vector<std::size_t> found;
-        std::vector<double> distances;
+        const Kdtree::KdTree tree(&ends, 2);
         const std::size_t asked = std::min(ends.size(), options.join_candidates + 1);
-        for (std::size_t e = 0; e < ends.size(); ++e) {
-            if (e % 256 == 0) host::check_interrupt();
-            const std::size_t a = owner[e];
-            tree.k_nearest_positions(ends[e].coords.data(), 3, asked, found, distances);
-            for (std::size_t k = 0; k < found.size(); ++k) {
-                const std::size_t b = owner[found[k]];
-                if (b <= a) continue;
-                const double reach =
-                    options.join_reach * std::max(pieces[a].fit.length, pieces[b].fit.length);
-                if (std::sqrt(distances[k]) > reach) continue;
-                const double ratio = continuation(pieces[a], pieces[b], cloud, options);
-                if (std::isfinite(ratio)) pairs.push_back({ratio, a, b});
+        // each end's pairs apart on the threads, gathered in the order of the ends
+        struct Buffers {
+            std::vector<std::size_t> found;
+            std::vector<double> distances;
+            Kdtree::QueryScratch scratch;
+        };
+        const int threads = usable_threads();
+        std::vector<Buffers> buffers(static_cast<std::size_t>(threads));
+        std::vector<std::vector<Pair>> per_end(ends.size());
+        for_each_block(ends.size(), 64, threads, [&](std::size_t begin, std::size_t end, int t) {
+            Buffers& b = buffers[static_cast<std::size_t>(t)];
+            for (std::size_t e = begin; e < end; ++e) {
+                const std::size_t a = owner[e];
+                tree.k_nearest_positions(ends[e].coords.data(), 3, asked, b.found, b.distances,
+                                         b.scratch);
+                for (std::size_t k = 0; k < b.found.size(); ++k) {
+                    const std::size_t other = owner[b.found[k]];
+                    if (other <= a) continue;
+                    const double reach = options.join_reach *
+                                         std::max(pieces[a].fit.length, pieces[other].fit.length);
+                    if (std::sqrt(b.distances[k]) > reach) continue;
+                    const double ratio = continuation(pieces[a], pieces[other], cloud, options);
+                    if (std::isfinite(ratio)) per_end[e].push_back({ratio, a, other});
+                }
             }
-        }
+        });
+        std::vector<Pair> pairs;
+        for (const auto& found : per_end) pairs.insert(pairs.end(), found.begin(), found.end());
         if (pairs.empty()) break;
         // a pair found from both of its ends counts once
         std::sort(pairs.begin(), pairs.end(), [](const Pair& x, const Pair& y) {
@@ -179,8 +193,9 @@ double log_poisson_tail(double k, double lambda) {
 
 // Whether the piece's points lie closer to its fit than the points around it would by chance:
 // the points within background_tubes of its tube's radius along it tell the density there.
-bool beyond_chance(const Piece& piece, const PointCloud& cloud, CloudIndex& index,
-                   const DescriptionScale& scale, const SparseOptions& options) {
+bool beyond_chance(const Piece& piece, const PointCloud& cloud, const CloudIndex& index,
+                   const DescriptionScale& scale, const SparseOptions& options,
+                   std::vector<std::size_t>& near, Kdtree::QueryScratch& scratch) {
     const double length = piece.fit.length;
     const double tube = options.tube_spreads * piece.fit.spread;
     const double wide = options.background_tubes * tube;
@@ -190,7 +205,8 @@ bool beyond_chance(const Piece& piece, const PointCloud& cloud, CloudIndex& inde
         reach = std::max(reach, norm(position(cloud, q) - middle));
     reach += wide;
     std::size_t around = 0;
-    for (std::size_t q : index.within(middle.x, middle.y, middle.z, reach)) {
+    index.within(middle.x, middle.y, middle.z, reach, near, scratch);
+    for (std::size_t q : near) {
         if (std::binary_search(piece.points.begin(), piece.points.end(), q)) continue;
         const EndOffset o = end_offset(piece.fit.fit, position(cloud, q));
         if (o.ahead >= -length - tube && o.ahead <= tube && o.off <= wide) ++around;
@@ -207,39 +223,61 @@ bool beyond_chance(const Piece& piece, const PointCloud& cloud, CloudIndex& inde
 
 SparseCurves sparse_curves(const TripletPoints& triplet_points, const int* merge,
                            const double* height, const PointCloud& cloud,
-                           const SparseOptions& options) {
+                           const SparseOptions& options,
+                           const std::function<bool(const SparseCurves&)>& take) {
     SparseCurves out;
     std::vector<std::vector<std::size_t>> clusters;
     for (auto& cluster : persistent_clusters(triplet_points, merge, height, options.persistence))
         if (cluster.size() >= 3) clusters.push_back(std::move(cluster));
+    const int threads = usable_threads();
     // The clusters fitted and joined with their points far off a fit left out: beyond
     // tube_spreads to judge them, beyond the tighter outlier_spreads for the curves.
     auto pieces_of = [&](double spreads) {
-        std::vector<Piece> pieces;
-        for (const auto& cluster : clusters) {
-            host::check_interrupt();
-            pieces.push_back(fitted_piece(cluster, cloud, options, spreads));
-        }
+        std::vector<Piece> pieces(clusters.size());
+        for_each_block(clusters.size(), 64, threads, [&](std::size_t begin, std::size_t end, int) {
+            for (std::size_t i = begin; i < end; ++i)
+                pieces[i] = fitted_piece(clusters[i], cloud, options, spreads);
+        });
         return joined_pieces(std::move(pieces), cloud, options, spreads);
     };
     const std::vector<Piece> pieces = pieces_of(options.tube_spreads);
 
     const DescriptionScale scale = description_scale(cloud, options.description);
-    CloudIndex index(cloud);
+    std::vector<char> lines_up(pieces.size(), 0);
+    if (scale.informative) {
+        CloudIndex index(cloud);
+        index.build();
+        struct Buffers {
+            std::vector<std::size_t> near;
+            Kdtree::QueryScratch scratch;
+        };
+        std::vector<Buffers> buffers(static_cast<std::size_t>(threads));
+        for_each_block(pieces.size(), 64, threads, [&](std::size_t begin, std::size_t end, int t) {
+            Buffers& b = buffers[static_cast<std::size_t>(t)];
+            for (std::size_t i = begin; i < end; ++i)
+                lines_up[i] =
+                    beyond_chance(pieces[i], cloud, index, scale, options, b.near, b.scratch);
+        });
+    }
     std::vector<char> significant(cloud.size(), 0);
     std::vector<double> spreads;  // per point of a piece beyond chance
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (i % 256 == 0) host::check_interrupt();
+        if (!lines_up[i]) continue;
         const Piece& piece = pieces[i];
-        if (scale.informative && beyond_chance(piece, cloud, index, scale, options)) {
-            const double per_spacing =
-                piece.fit.spread / std::max(spacing_along(piece.fit), scale.least);
-            for (std::size_t p : piece.points) {
-                significant[p] = 1;
-                spreads.push_back(per_spacing);
-            }
+        const double per_spacing =
+            piece.fit.spread / std::max(spacing_along(piece.fit), scale.least);
+        for (std::size_t p : piece.points) {
+            significant[p] = 1;
+            spreads.push_back(per_spacing);
         }
     }
+    std::size_t on = 0;
+    for (char c : significant) on += c;
+    out.significant_share =
+        cloud.empty() ? 0.0 : static_cast<double>(on) / static_cast<double>(cloud.size());
+    if (!spreads.empty()) out.spread_per_spacing = median(spreads);
+    if (take && !take(out)) return out;
+
     // whether the short curves are taken is told by the pieces judged; the curves are those
     // fitted tighter, a point on several kept only where it lies about closest
     std::vector<Piece> tight = options.outlier_spreads == options.tube_spreads
@@ -247,11 +285,6 @@ SparseCurves sparse_curves(const TripletPoints& triplet_points, const int* merge
                                    : pieces_of(options.outlier_spreads);
     for (const Piece& piece : assigned_pieces(std::move(tight), cloud, options))
         out.curves.push_back(piece.points);
-    std::size_t on = 0;
-    for (char s : significant) on += s;
-    out.significant_share =
-        cloud.empty() ? 0.0 : static_cast<double>(on) / static_cast<double>(cloud.size());
-    if (!spreads.empty()) out.spread_per_spacing = median(spreads);
     std::sort(out.curves.begin(), out.curves.end());
     out.curves.erase(std::unique(out.curves.begin(), out.curves.end()), out.curves.end());
     return out;

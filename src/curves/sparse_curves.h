@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "cloud/point.h"
@@ -25,6 +26,9 @@ struct SparseCurves {
 
 // The short curves of the dendrogram over triplet_points.size() triplets (R's merge table and
 // heights, as persistent_clusters takes them), with the knobs of options (finder_options.h).
+// take, when given, is asked once the shares are known; where it declines, curves stays empty
+// (the curves cost as much again as the judgement).
 SparseCurves sparse_curves(const TripletPoints& triplet_points, const int* merge,
                            const double* height, const PointCloud& cloud,
-                           const SparseOptions& options);
+                           const SparseOptions& options,
+                           const std::function<bool(const SparseCurves&)>& take = {});

@@ -146,6 +146,7 @@ bool sparse_instead(const PointCloud& cloud, const ClusterGroup& cover_curves,
     if (!choice.enabled || cloud.isOrdered() || on_grid(cloud) ||
         curve_like_share(cover_curves, cloud, finder) >= choice.judged_share)
         return false;
+    const stage_clock::StageTimer timer("short curves", true);
     QuorvelParameters wide = front_end_parameters();
     wide.k = choice.k;
     wide.a = choice.a;
@@ -161,11 +162,13 @@ bool sparse_instead(const PointCloud& cloud, const ClusterGroup& cover_curves,
             return false;  // no triplets to be had of so wide a neighbourhood
         }
     }
+    auto taken = [&](const SparseCurves& judged) {
+        return judged.significant_share >= choice.significant_share &&
+               judged.spread_per_spacing <= choice.spread_per_spacing;
+    };
     SparseCurves found = sparse_curves(dendrogram.triplets, dendrogram.merge.data(),
-                                       dendrogram.height.data(), cloud, choice.finder);
-    if (found.significant_share < choice.significant_share ||
-        found.spread_per_spacing > choice.spread_per_spacing)
-        return false;
+                                       dendrogram.height.data(), cloud, choice.finder, taken);
+    if (!taken(found)) return false;
     curves = std::move(found.curves);
     return true;
 }
