@@ -107,10 +107,26 @@ void generate_triplets(const PointCloud& cloud, std::vector<triplet>& triplets, 
             }
         }
 
-        std::sort(candidates.begin(), candidates.end(),
-                  [](const candidate& x, const candidate& y) { return x.rank < y.rank; });
+        // Ranked by chance, the pairs of a wide neighbourhood are many (12,720 of 160
+        // neighbours) and only the first few are kept: the best ones are put in order first,
+        // the rest only where those do not suffice; ties go by the pair's neighbours, so that
+        // both give one order.
+        const std::size_t sorted =
+            chance_ranked ? std::min(candidates.size(), 8 * n + 8) : candidates.size();
+        const auto by_chance = [](const candidate& x, const candidate& y) {
+            if (x.rank != y.rank) return x.rank < y.rank;
+            return x.a != y.a ? x.a < y.a : x.b < y.b;
+        };
+        if (chance_ranked)
+            std::partial_sort(candidates.begin(), candidates.begin() + sorted, candidates.end(),
+                              by_chance);
+        else
+            std::sort(candidates.begin(), candidates.end(),
+                      [](const candidate& x, const candidate& y) { return x.rank < y.rank; });
         std::size_t kept = 0;
         for (std::size_t c = 0; c < candidates.size() && kept < n; ++c) {
+            if (c == sorted && chance_ranked)
+                std::sort(candidates.begin() + sorted, candidates.end(), by_chance);
             const std::size_t ia = neighbours[candidates[c].a];
             const std::size_t ib = neighbours[candidates[c].b];
             if (skip_rungs) {
