@@ -75,8 +75,8 @@ void progress(int done, int total, const char* next_stage);
 // progress().
 void progress_within(double fraction, const char* doing);
 
-// While one lives, progress() and progress_within() report nothing: for work a call does besides the stages it
-// reports (a run tried on a thinned copy of the cloud). Only from the calling thread.
+// While one lives, progress() and progress_within() report nothing: for work a call does besides
+// the stages it reports (a run tried on a thinned copy of the cloud). Only from the calling thread.
 class QuietProgress {
   public:
     QuietProgress() { ++depth(); }

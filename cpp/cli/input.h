@@ -34,8 +34,8 @@ struct InputError : std::runtime_error {
 
 enum class LineRead { line, end, too_long, binary };
 
-// Reads up to the next line end (LF, CR or CR LF, dropped) into `line`. `too_long` once the line passes
-// `limit` bytes, `binary` at a NUL byte; in both cases the rest of the line is not read.
+// Reads up to the next line end (LF, CR or CR LF, dropped) into `line`. `too_long` once the line
+// passes `limit` bytes, `binary` at a NUL byte; in both cases the rest of the line is not read.
 LineRead read_line(std::streambuf& in, std::string& line, std::size_t limit);
 
 // The fields of a line: the pieces between delimiters as the library's reader cuts them, or

@@ -29,7 +29,8 @@ namespace {
 
 using Group = std::vector<std::vector<std::size_t>>;
 
-// Kruskal over all pairs in the order (squared length, u, v): the unique tree the fast one must give.
+// Kruskal over all pairs in the order (squared length, u, v): the unique tree the fast one must
+// give.
 std::vector<TreeEdge> all_pairs_mst(const std::vector<std::size_t>& points,
                                     const PointCloud& cloud) {
     struct Pair {

@@ -51,16 +51,15 @@ double curve_point_cost(std::size_t count, double place, const DescriptionScale&
 // Nats every curve costs besides its points: price_factor x dims x log(N).
 double curve_price(const DescriptionScale& scale);
 
-// Nats to describe every point of cloud given the curves (lists of ascending cloud positions;
-// a point on several curves is described by the first). A noise point costs its place in the
-// cloud's box; a curve's point costs which curve it is on, its place along the curve's length
-// (the length of the Euclidean tree of the curve's points) and its offset across the curve, a
-// Gaussian whose spread is the curve's own (offsets from the line through the point's six
-// nearest neighbours on the curve, by default); each curve costs a fixed 2 x dims x log(N)
-// besides (options.price_factor).
-// Scaling the cloud adds the same amount to every set of curves, so comparisons are
-// scale-free. A 2-D cloud (or one whose z spans less than options.thinnest_share of its longest side) is
-// measured in two dimensions; a cloud along one axis, where no set of curves says more than
-// another, measures 0.
+// Nats to describe every point of cloud given the curves (lists of ascending cloud positions; a
+// point on several curves is described by the first). A noise point costs its place in the cloud's
+// box; a curve's point costs which curve it is on, its place along the curve's length (the length
+// of the Euclidean tree of the curve's points) and its offset across the curve, a Gaussian whose
+// spread is the curve's own (offsets from the line through the point's six nearest neighbours on
+// the curve, by default); each curve costs a fixed 2 x dims x log(N) besides
+// (options.price_factor). Scaling the cloud adds the same amount to every set of curves, so
+// comparisons are scale-free. A 2-D cloud (or one whose z spans less than options.thinnest_share of
+// its longest side) is measured in two dimensions; a cloud along one axis, where no set of curves
+// says more than another, measures 0.
 double description_length(const std::vector<std::vector<std::size_t>>& curves,
                           const PointCloud& cloud, const DescriptionOptions& options);

@@ -26,14 +26,14 @@ struct EndFit {
     double length = 0.0;  // of the stretch, along its points
 };
 
-// The fit to a stretch of at least three points in their order along the curve, its end last.
-// An arc is taken where it bends clearly (a radius under options.arc_within_lengths lengths of
-// the stretch) and explains the points better than a line by more than its extra parameters
-// cost (the Bayesian information criterion): a jittered straight stretch bends by chance. The
-// points lying far off a first fit (options.outlier_factor times its spread, the end excepted)
-// are left out of a second, unless second is false. With helix, the arc's plane is turned to where a circle and a steady
-// drift across it fit best: a long stretch of a helix tilts the plane of its points, which takes
-// up part of the rise, and a circle in that plane falls back where the helix climbs on.
+// The fit to a stretch of at least three points in their order along the curve, its end last. An
+// arc is taken where it bends clearly (a radius under options.arc_within_lengths lengths of the
+// stretch) and explains the points better than a line by more than its extra parameters cost (the
+// Bayesian information criterion): a jittered straight stretch bends by chance. The points lying
+// far off a first fit (options.outlier_factor times its spread, the end excepted) are left out of a
+// second, unless second is false. With helix, the arc's plane is turned to where a circle and a
+// steady drift across it fit best: a long stretch of a helix tilts the plane of its points, which
+// takes up part of the rise, and a circle in that plane falls back where the helix climbs on.
 EndFit fit_end(const std::vector<Vec3>& stretch, const EndFitOptions& options, bool second = true,
                bool helix = false);
 

@@ -25,11 +25,11 @@ std::vector<CoverPiece> split_tree(const std::vector<std::size_t>& points,
                                    const std::vector<Edge>& squared, const PointCloud& cloud,
                                    const CoverOptions& options);
 
-// Whether a curve-like piece describes its points longer as a curve than as noise by more
-// than options.chance_margin nats a point, the rest of the cloud taken for noise (scale, the cloud's
+// Whether a curve-like piece describes its points longer as a curve than as noise by more than
+// options.chance_margin nats a point, the rest of the cloud taken for noise (scale, the cloud's
 // description_scale): as noise a point costs its place in the cloud's box; on the piece, which
-// curve it is on, its place along the piece's path and its offset across it, and its share of
-// the curve's price. Points of noise that line up by chance.
+// curve it is on, its place along the piece's path and its offset across it, and its share of the
+// curve's price. Points of noise that line up by chance.
 bool chance_piece(const CoverPiece& piece, const PointCloud& cloud, const DescriptionScale& scale,
                   const JudgementOptions& options);
 

@@ -119,10 +119,12 @@ struct CurveRun {
     bool sparse = false;
 };
 
-// find_curves, cut_run and thick_curves work on the distinct points of the cloud (cloud/distinct_points.h):
-// exact duplicates are merged for the work, every row takes the curves of its point, and a
-// run's triplets name each point by its first row. A cloud of several rows all at one place
-// is refused (std::invalid_argument) where a length in dNN needs its spacing.
+// find_curves, cut_run and thick_curves work on the distinct points of the cloud
+// (cloud/distinct_points.h): exact duplicates are merged for the work, every row takes the
+// curves of its point, and a run's triplets name each point by its first row. A cloud of
+// several rows all at one place is refused (std::invalid_argument) where a length in dNN needs
+// its spacing, and find_curves refuses duplicates that only the coordinates' precision made
+// (coordinate_precision_error).
 
 // Builds and cuts. With automatic thinning and the cover rule, where the curves of the whole
 // cloud's cut (m = 5, no gap given, whatever params asks) are thick (ThinningChoice: thickness
