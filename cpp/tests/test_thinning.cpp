@@ -211,3 +211,31 @@ TEST(CurveRun, LeavesCloudsOfCurvesSparserThanTheyAreWideWhole) {
     const PointCloud strip = jittered_line(1000, 100.0, 0.5, 3);
     EXPECT_EQ(find_curves(strip, params, CutRule::jump, Thinning{}).thin_radius, 0.0);
 }
+
+// A blob holds no curve: the paths a cut finds through it spread every way at every reach,
+// where the points of a curve lie along a line (a dense strip at ten spacings, the turns of a
+// helix at three).
+TEST(CurveRun, ABlobHoldsNoCurve) {
+    std::mt19937 rng(1);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    PointCloud blob;
+    for (int i = 0; i < 2000; ++i) blob.push_back(Point(normal(rng), normal(rng), normal(rng), i));
+    const QuorvelParameters params = front_end_parameters();
+    FinderOptions every;
+    every.blobs.least_line_share = 0.0;
+    EXPECT_FALSE(find_curves(blob, params, CutRule::cover, Thinning{}, every).curves.empty());
+    const CurveRun run = find_curves(blob, params, CutRule::cover, Thinning{});
+    EXPECT_TRUE(run.curves.empty());
+    // a cut of the run again, as update() makes it
+    QuorvelParameters again = run.used;
+    EXPECT_TRUE(cut_run(blob, run.dendrogram, run.thin_radius, CutRule::cover, again).empty());
+    // a line through the blob is still found
+    PointCloud crossed = blob;
+    for (int i = 0; i < 300; ++i)
+        crossed.push_back(Point(-6.0 + 0.04 * i, 0.01 * normal(rng), 0.0, crossed.size()));
+    const CurveRun line = find_curves(crossed, params, CutRule::cover, Thinning{});
+    ASSERT_FALSE(line.curves.empty());
+    std::size_t longest = 0;
+    for (const auto& c : line.curves) longest = std::max(longest, c.size());
+    EXPECT_GE(longest, 250u);
+}

@@ -15,11 +15,19 @@
 
 namespace {
 
-// The thickness of one curve; NaN where it cannot be told.
-double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cloud, double dims,
-                    const ThicknessOptions& options) {
+// Of one curve's sampled neighbourhoods (its points within reach_spacings of its spacing of a
+// sample of its points): how many were measured, and the thickness of each that lies along a
+// line (its principal line carries line_share of its spread at least).
+struct Neighbourhoods {
+    std::size_t sampled = 0;
+    std::vector<double> spreads;
+};
+
+Neighbourhoods neighbourhoods_of(const std::vector<std::size_t>& points, const PointCloud& cloud,
+                                 double dims, const ThicknessOptions& options) {
+    Neighbourhoods out;
     const double spacing = middle_tree_edge(points, cloud);
-    if (!(spacing > 0) || !std::isfinite(spacing)) return std::nan("");
+    if (!(spacing > 0) || !std::isfinite(spacing)) return out;
 
     std::vector<Kdtree::KdNode> entries;
     entries.reserve(points.size());
@@ -28,8 +36,6 @@ double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cl
     Kdtree::KdTree tree(&entries, 2);
     const std::size_t stride = std::max<std::size_t>(1, points.size() / options.sample_size);
     std::vector<std::size_t> near, members;
-    std::vector<double> spreads;
-    std::size_t sampled = 0;
     for (std::size_t i = 0; i < points.size(); i += stride) {
         const Vec3 p = position(cloud, points[i]);
         const double at[3] = {p.x, p.y, p.z};
@@ -51,15 +57,29 @@ double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cl
         // points spread evenly over a length l vary along it by l^2 / 12
         const double length = std::sqrt(12.0 * along_sq / count);
         if (!(length > 0)) continue;
-        ++sampled;
+        ++out.sampled;
         if (!(along_sq >= options.line_share * (along_sq + across_sq))) continue;
-        spreads.push_back(std::sqrt(across_sq / count / (dims - 1.0)) * count / length);
+        out.spreads.push_back(std::sqrt(across_sq / count / (dims - 1.0)) * count / length);
     }
-    if (spreads.empty() || 2 * spreads.size() < sampled) return std::nan("");
-    return middle_value(spreads);
+    return out;
+}
+
+// The thickness of one curve; NaN where it cannot be told.
+double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cloud, double dims,
+                    const ThicknessOptions& options) {
+    Neighbourhoods n = neighbourhoods_of(points, cloud, dims, options);
+    if (n.spreads.empty() || 2 * n.spreads.size() < n.sampled) return std::nan("");
+    return middle_value(n.spreads);
 }
 
 }  // namespace
+
+double line_share_of(const std::vector<std::size_t>& points, const PointCloud& cloud, double dims,
+                     const ThicknessOptions& options) {
+    const Neighbourhoods n = neighbourhoods_of(points, cloud, dims, options);
+    if (n.sampled == 0) return std::nan("");
+    return static_cast<double>(n.spreads.size()) / static_cast<double>(n.sampled);
+}
 
 double curve_thickness(const std::vector<std::vector<std::size_t>>& curves, const PointCloud& cloud,
                        double dims, const ThicknessOptions& options) {

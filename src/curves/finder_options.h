@@ -266,6 +266,20 @@ struct ThicknessOptions {
     double line_share = 0.75;
 };
 
+// Curves that are pieces of a blob or a surface (curve_thickness.h: line_share_of): a curve of
+// at least least_points points of whose neighbourhoods (its points within reach_spacings of its
+// spacing, and again within wide_reach_spacings) fewer than least_line_share lie along a line
+// at either reach spreads every way, as no curve does, not even where curves cross or tracks
+// meet. The paths a cut finds through a 3-D Gaussian blob measure at most 0.01; the curves of
+// the benchmark's scenes, dense strips among them, lie along a line at one reach or the other
+// but in a few small pieces. A band across a surface is a strip at these reaches, and stays.
+struct BlobOptions {
+    std::size_t least_points = 12;
+    double least_line_share = 0.05;
+    double reach_spacings = 3.0;
+    double wide_reach_spacings = 10.0;
+};
+
 // The options of the cover rule: what a cut is asked for (m, the gap, the tracks) and the knobs
 // of every step, each step's in its record.
 struct CoverOptions {

@@ -16,6 +16,8 @@
 #include "curves/piece_judgement.h"
 #include "hclust/triplet_stage/triplet_clustering.h"
 #include "host.h"
+#include "parallel/blocks.h"
+#include "parallel/thread_room.h"
 #include "pipeline/stages.h"
 #include "postprocess/cleanup.h"
 #include "postprocess/gap_split.h"
@@ -105,6 +107,39 @@ std::size_t points_on(const ClusterGroup& curves, std::size_t cloud_size) {
             on[p] = 1;
         }
     return count;
+}
+
+// The cover rule's curves without those that are pieces of a blob (BlobOptions), each measured
+// on all of its points, also where the run was built on a thinned cloud: a thinned curve's
+// kept points are a chain, which lies along a line even where the curve fills a blob.
+ClusterGroup without_blobs(ClusterGroup curves, const PointCloud& cloud,
+                           const FinderOptions& options) {
+    const BlobOptions& blobs = options.blobs;
+    if (curves.empty()) return curves;
+    const double dims = description_scale(cloud, options.cover.description).dims;
+    ThicknessOptions near = options.thinning.thickness, far = near;
+    near.reach_spacings = blobs.reach_spacings;
+    far.reach_spacings = blobs.wide_reach_spacings;
+    // a helix's own turns may lie within the wider reach, the width of a dense strip within the
+    // nearer: a curve lies along a line at one of them
+    std::vector<char> blob(curves.size(), 0);
+    for_each_block(curves.size(), 1, usable_threads(),
+                   [&](std::size_t begin, std::size_t end, int) {
+                       for (std::size_t c = begin; c < end; ++c) {
+                           const std::vector<std::size_t>& points = curves[c];
+                           if (points.size() < blobs.least_points) continue;
+                           double share = line_share_of(points, cloud, dims, near);
+                           if (!(share >= blobs.least_line_share)) {
+                               const double wide = line_share_of(points, cloud, dims, far);
+                               if (std::isfinite(wide) && !(share >= wide)) share = wide;
+                           }
+                           blob[c] = std::isfinite(share) && share < blobs.least_line_share;
+                       }
+                   });
+    ClusterGroup kept;
+    for (std::size_t c = 0; c < curves.size(); ++c)
+        if (!blob[c]) kept.push_back(std::move(curves[c]));
+    return kept;
 }
 
 // The dendrogram with its triplets naming positions in the whole cloud instead of thinned.
@@ -389,7 +424,10 @@ ClusterGroup cut_distinct_run(const PointCloud& cloud, const TripletDendrogram& 
             sparse_instead(cloud, ClusterGroup(curves), options.sparse, curves, finder)) {
             params.t_used = nan_cut();
             if (sparse != nullptr) *sparse = true;
+            return curves;
         }
+        if (rule == CutRule::cover || rule == CutRule::cover_at)
+            curves = without_blobs(std::move(curves), cloud, options);
         return curves;
     }
     const ThinnedCloud thinned = thin_cloud(cloud, thin_radius);
@@ -405,7 +443,10 @@ ClusterGroup cut_distinct_run(const PointCloud& cloud, const TripletDendrogram& 
             p = slot[p];
         }
     }
-    return cut_thinned(thinned, local, rule, params, cover, finder);
+    ClusterGroup curves = cut_thinned(thinned, local, rule, params, cover, finder);
+    if (rule == CutRule::cover || rule == CutRule::cover_at)
+        curves = without_blobs(std::move(curves), cloud, options);
+    return curves;
 }
 
 // Whether the finished curves of the cover rule's cut are strips at the scale it judges pieces on.
@@ -594,12 +635,17 @@ bool distinct_thick_curves(const PointCloud& cloud, const TripletDendrogram& den
 CurveRun find_distinct_curves(const PointCloud& cloud, const QuorvelParameters& params,
                               CutRule rule, const Thinning& thinning,
                               const FinderOptions& options) {
+    CurveRun run;
     if (!thinning.automatic && thinning.radius > 0)
-        return run_thinned(cloud, params, rule, thinning, options.cover);
+        run = run_thinned(cloud, params, rule, thinning, options.cover);
     // a cut finished as the cover rule finishes is thinned as the rule's own
-    if (!thinning.automatic || (rule != CutRule::cover && rule != CutRule::cover_at))
-        return run_whole(cloud, params, rule, options);
-    return run_deciding(cloud, params, rule, options);
+    else if (!thinning.automatic || (rule != CutRule::cover && rule != CutRule::cover_at))
+        run = run_whole(cloud, params, rule, options);
+    else
+        run = run_deciding(cloud, params, rule, options);
+    if ((rule == CutRule::cover || rule == CutRule::cover_at) && !run.sparse)
+        run.curves = without_blobs(std::move(run.curves), cloud, options);
+    return run;
 }
 
 // dNN is a spacing: a cloud of many rows at one place has none, and a length in dNN then

@@ -96,12 +96,14 @@ struct ThinningChoice {
 };
 
 // The knobs of the default's steps, for a benchmark to vary: the cover rule's (m, gap and
-// tracks come from the parameters of each cut), the automatic thinning's and the choice of the
-// short sparse curves. The front ends use the defaults.
+// tracks come from the parameters of each cut), the automatic thinning's, the choice of the
+// short sparse curves and the test that leaves out pieces of blobs and surfaces. The front ends
+// use the defaults.
 struct FinderOptions {
     CoverOptions cover;
     ThinningChoice thinning;
     SparseChoice sparse;
+    BlobOptions blobs;  // the cover rule's curves that spread every way, left out at the end
 };
 
 // A run of the front ends: the dendrogram of the cloud it was built on, with its triplets
@@ -136,7 +138,8 @@ struct CurveRun {
 // run can be cut again by cut_run as a new run would cut it. The progress reports are those
 // of one build and one cut.
 // Under the cover rule's own cut (m = 5, no gap given) the sparse choice is made first, and
-// a run whose short curves are taken is not thinned.
+// a run whose short curves are taken is not thinned. The cover rule's curves that are pieces
+// of a blob (BlobOptions) are left out last, here and in cut_run.
 CurveRun find_curves(const PointCloud& cloud, const QuorvelParameters& params, CutRule rule,
                      const Thinning& thinning, const FinderOptions& options = FinderOptions());
 
