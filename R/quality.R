@@ -728,13 +728,16 @@ quality_scene <- function(kind, regime = "even", seed = 1L, noise = 0.2, jitter 
 }
 
 # The plan of a seeded set of scenes: every kind in both regimes, noise 10-30 %, jitter 0.1-0.3
-# spacings, plus copies of four of them scaled by 1000 and 0.001. Each scene has its own seed
-# (set seed x 1000 + row), so sets with different seeds share no scene.
-quality_scene_plan <- function(seed) {
+# spacings (or a kind's own, from own_jitter), plus copies of four of them scaled by 1000 and
+# 0.001. Each scene has its own seed (set seed x 1000 + row), so sets with different seeds
+# share no scene.
+quality_scene_plan <- function(seed, kinds = quality_kinds, own_jitter = NULL) {
     with_seed(seed, {
-        plan <- expand.grid(regime = quality_regimes, kind = quality_kinds, stringsAsFactors = FALSE)
+        plan <- expand.grid(regime = quality_regimes, kind = kinds, stringsAsFactors = FALSE)
         plan$noise <- sample(c(0.1, 0.2, 0.3), nrow(plan), replace = TRUE)
         plan$jitter <- sample(c(0.1, 0.2, 0.3), nrow(plan), replace = TRUE)
+        own <- plan$kind %in% names(own_jitter)
+        plan$jitter[own] <- own_jitter[plan$kind[own]]
         plan$seed <- seed * 1000L + seq_len(nrow(plan))
         plan$scale <- 1
         scaled <- plan[sample.int(nrow(plan), 4L), ]
@@ -769,22 +772,7 @@ quality_dense_set <- function(seed) {
 # A seeded set of the hard kinds, every one in both regimes, noise 10-30 %, jitter 0.1-0.3
 # spacings (or the kind's own, quality_hard_jitter), plus copies of four scenes scaled by 1000
 # and 0.001: the tuning set is seed 61, the validation set seed 62.
-quality_hard_plan <- function(seed) {
-    with_seed(seed, {
-        plan <- expand.grid(regime = quality_regimes, kind = quality_hard_kinds, stringsAsFactors = FALSE)
-        plan$noise <- sample(c(0.1, 0.2, 0.3), nrow(plan), replace = TRUE)
-        plan$jitter <- sample(c(0.1, 0.2, 0.3), nrow(plan), replace = TRUE)
-        own <- plan$kind %in% names(quality_hard_jitter)
-        plan$jitter[own] <- quality_hard_jitter[plan$kind[own]]
-        plan$seed <- seed * 1000L + seq_len(nrow(plan))
-        plan$scale <- 1
-        scaled <- plan[sample.int(nrow(plan), 4L), ]
-        scaled$scale <- c(1000, 1000, 0.001, 0.001)
-        out <- rbind(plan, scaled)
-        rownames(out) <- NULL
-        out[c("kind", "regime", "noise", "jitter", "seed", "scale")]
-    })
-}
+quality_hard_plan <- function(seed) quality_scene_plan(seed, quality_hard_kinds, quality_hard_jitter)
 
 quality_hard_set <- function(seed) {
     plan <- quality_hard_plan(seed)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "cloud/principal_line.h"
@@ -23,23 +24,37 @@ struct Neighbourhoods {
     std::vector<double> spreads;
 };
 
-Neighbourhoods neighbourhoods_of(const std::vector<std::size_t>& points, const PointCloud& cloud,
-                                 double dims, const ThicknessOptions& options) {
-    Neighbourhoods out;
-    const double spacing = middle_tree_edge(points, cloud);
-    if (!(spacing > 0) || !std::isfinite(spacing)) return out;
+// A curve's points in a tree, with their spacing (the median edge of their Euclidean tree).
+struct CurvePoints {
+    double spacing = 0.0;
+    std::unique_ptr<Kdtree::KdTree> tree;  // none where the spacing is not positive
+};
 
+CurvePoints curve_points(const std::vector<std::size_t>& points, const PointCloud& cloud) {
+    CurvePoints out;
+    out.spacing = middle_tree_edge(points, cloud);
+    if (!(out.spacing > 0) || !std::isfinite(out.spacing)) return out;
     std::vector<Kdtree::KdNode> entries;
     entries.reserve(points.size());
     for (std::size_t p : points)
         entries.emplace_back(std::vector<double>{cloud[p].x, cloud[p].y, cloud[p].z});
-    Kdtree::KdTree tree(&entries, 2);
+    out.tree = std::make_unique<Kdtree::KdTree>(&entries, 2);
+    return out;
+}
+
+Neighbourhoods neighbourhoods_of(const std::vector<std::size_t>& points, const CurvePoints& curve,
+                                 const PointCloud& cloud, double dims,
+                                 const ThicknessOptions& options, double reach_spacings) {
+    Neighbourhoods out;
+    if (!curve.tree) return out;
+    const Kdtree::KdTree& tree = *curve.tree;
+    Kdtree::QueryScratch scratch;
     const std::size_t stride = std::max<std::size_t>(1, points.size() / options.sample_size);
     std::vector<std::size_t> near, members;
     for (std::size_t i = 0; i < points.size(); i += stride) {
         const Vec3 p = position(cloud, points[i]);
         const double at[3] = {p.x, p.y, p.z};
-        tree.range_positions(at, 3, options.reach_spacings * spacing, near);
+        tree.range_positions(at, 3, reach_spacings * curve.spacing, near, scratch);
         if (near.size() < options.least_neighbours) continue;
         members.clear();
         for (std::size_t j : near) members.push_back(points[j]);
@@ -67,7 +82,8 @@ Neighbourhoods neighbourhoods_of(const std::vector<std::size_t>& points, const P
 // The thickness of one curve; NaN where it cannot be told.
 double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cloud, double dims,
                     const ThicknessOptions& options) {
-    Neighbourhoods n = neighbourhoods_of(points, cloud, dims, options);
+    Neighbourhoods n = neighbourhoods_of(points, curve_points(points, cloud), cloud, dims, options,
+                                         options.reach_spacings);
     if (n.spreads.empty() || 2 * n.spreads.size() < n.sampled) return std::nan("");
     return middle_value(n.spreads);
 }
@@ -75,10 +91,18 @@ double thickness_of(const std::vector<std::size_t>& points, const PointCloud& cl
 }  // namespace
 
 double line_share_of(const std::vector<std::size_t>& points, const PointCloud& cloud, double dims,
-                     const ThicknessOptions& options) {
-    const Neighbourhoods n = neighbourhoods_of(points, cloud, dims, options);
-    if (n.sampled == 0) return std::nan("");
-    return static_cast<double>(n.spreads.size()) / static_cast<double>(n.sampled);
+                     const ThicknessOptions& options, const std::vector<double>& reaches,
+                     double enough) {
+    const CurvePoints curve = curve_points(points, cloud);
+    double share = std::nan("");
+    for (double reach : reaches) {
+        const Neighbourhoods n = neighbourhoods_of(points, curve, cloud, dims, options, reach);
+        if (n.sampled == 0) continue;
+        const double here = static_cast<double>(n.spreads.size()) / static_cast<double>(n.sampled);
+        if (!(share >= here)) share = here;
+        if (share >= enough) break;
+    }
+    return share;
 }
 
 double curve_thickness(const std::vector<std::vector<std::size_t>>& curves, const PointCloud& cloud,

@@ -21,11 +21,14 @@
 // twelve points (lists of ascending cloud positions), the value of the curve that holds the middle
 // point when the curves are ranked by it and each counts its points; 0 where no curve is so long.
 // dims: 2 or 3, the dimensions the cloud is measured in.
-// Of the sampled neighbourhoods of one curve (as curve_thickness measures them, with the reach
-// of options), the share that lies along a line; NaN where none could be measured. Near 1 for a
-// curve, near 0 for a piece of a blob or of a surface, whose neighbourhoods spread every way.
+// Of the sampled neighbourhoods of one curve (as curve_thickness measures them, within each of
+// reaches, in the curve's spacings, in turn), the largest share that lies along a line, the
+// reaches after the first tried only while the share stays under enough; NaN where none could
+// be measured. Near 1 for a curve, near 0 for a piece of a blob, whose neighbourhoods spread
+// every way.
 double line_share_of(const std::vector<std::size_t>& points, const PointCloud& cloud, double dims,
-                     const ThicknessOptions& options);
+                     const ThicknessOptions& options, const std::vector<double>& reaches,
+                     double enough);
 
 double curve_thickness(const std::vector<std::vector<std::size_t>>& curves, const PointCloud& cloud,
                        double dims, const ThicknessOptions& options);

@@ -24,17 +24,6 @@ struct Cluster {
     std::vector<std::size_t> own;  // triplets that joined it outside a child cluster
 };
 
-std::vector<std::size_t> points_of(const std::vector<std::size_t>& triplets,
-                                   const TripletPoints& triplet_points) {
-    std::vector<std::size_t> points;
-    points.reserve(3 * triplets.size());
-    for (std::size_t t : triplets)
-        points.insert(points.end(), triplet_points[t].begin(), triplet_points[t].end());
-    std::sort(points.begin(), points.end());
-    points.erase(std::unique(points.begin(), points.end()), points.end());
-    return points;
-}
-
 }  // namespace
 
 std::vector<std::vector<std::size_t>> persistent_clusters(const TripletPoints& triplet_points,
@@ -45,6 +34,9 @@ std::vector<std::vector<std::size_t>> persistent_clusters(const TripletPoints& t
     std::vector<std::vector<std::size_t>> out;
     if (count == 0) return out;
     const std::size_t rows = count - 1;
+    std::size_t cloud_size = 0;  // past the last point any triplet names
+    for (const auto& t : triplet_points)
+        for (std::size_t p : t) cloud_size = std::max(cloud_size, p + 1);
 
     // Per dendrogram node (the leaves, then one per merge row): the cluster it is, or the
     // triplets of a group still too small to be one.
@@ -134,7 +126,7 @@ std::vector<std::vector<std::size_t>> persistent_clusters(const TripletPoints& t
             triplets.insert(triplets.end(), k.own.begin(), k.own.end());
             todo.insert(todo.end(), k.children.begin(), k.children.end());
         }
-        out.push_back(points_of(triplets, triplet_points));
+        out.push_back(points_of(triplets, triplet_points, cloud_size));
     }
     std::sort(out.begin(), out.end());
     return out;

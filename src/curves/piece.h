@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "curves/finder_options.h"
-
-using TripletPoints = std::vector<std::array<std::size_t, 3>>;
+#include "curves/triplet_points.h"
 
 // A piece of a point set after gap splitting, and whether it looks like one curve.
 struct CoverPiece {

@@ -117,22 +117,17 @@ ClusterGroup without_blobs(ClusterGroup curves, const PointCloud& cloud,
     const BlobOptions& blobs = options.blobs;
     if (curves.empty()) return curves;
     const double dims = description_scale(cloud, options.cover.description).dims;
-    ThicknessOptions near = options.thinning.thickness, far = near;
-    near.reach_spacings = blobs.reach_spacings;
-    far.reach_spacings = blobs.wide_reach_spacings;
+    const std::vector<double> reaches{blobs.reach_spacings, blobs.wide_reach_spacings};
     // a helix's own turns may lie within the wider reach, the width of a dense strip within the
     // nearer: a curve lies along a line at one of them
     std::vector<char> blob(curves.size(), 0);
     for_each_block(curves.size(), 1, usable_threads(),
                    [&](std::size_t begin, std::size_t end, int) {
                        for (std::size_t c = begin; c < end; ++c) {
-                           const std::vector<std::size_t>& points = curves[c];
-                           if (points.size() < blobs.least_points) continue;
-                           double share = line_share_of(points, cloud, dims, near);
-                           if (!(share >= blobs.least_line_share)) {
-                               const double wide = line_share_of(points, cloud, dims, far);
-                               if (std::isfinite(wide) && !(share >= wide)) share = wide;
-                           }
+                           if (curves[c].size() < blobs.least_points) continue;
+                           const double share =
+                               line_share_of(curves[c], cloud, dims, options.thinning.thickness,
+                                             reaches, blobs.least_line_share);
                            blob[c] = std::isfinite(share) && share < blobs.least_line_share;
                        }
                    });
@@ -172,15 +167,16 @@ QuorvelParameters front_end_parameters() {
     return p;
 }
 
-bool sparse_instead(const PointCloud& cloud, const ClusterGroup& cover_curves,
-                    const SparseChoice& choice, ClusterGroup& curves, const CoverOptions& finder) {
+std::optional<ClusterGroup> sparse_instead(const PointCloud& cloud,
+                                           const ClusterGroup& cover_curves,
+                                           const SparseChoice& choice, const CoverOptions& finder) {
     // on a grid (pixels, voxels) points line up exactly in every grid direction, and exact
     // lines of every other pixel are no curves of their own; in a cloud in the order it was
     // sampled the cover rule's triplets follow that order, which the wide neighbourhoods of
-    // the short curves would not
-    if (!choice.enabled || cloud.isOrdered() || on_grid(cloud) ||
-        curve_like_share(cover_curves, cloud, finder) >= choice.judged_share)
-        return false;
+    // the short curves would not. The grid test comes last: most clouds never get that far.
+    if (!choice.enabled || cloud.isOrdered() ||
+        curve_like_share(cover_curves, cloud, finder) >= choice.judged_share || on_grid(cloud))
+        return std::nullopt;
     const stage_clock::StageTimer timer("short curves", true);
     QuorvelParameters wide = front_end_parameters();
     wide.k = choice.k;
@@ -194,7 +190,7 @@ bool sparse_instead(const PointCloud& cloud, const ClusterGroup& cover_curves,
         try {
             dendrogram = build_triplet_dendrogram(cloud, wide);
         } catch (const std::invalid_argument&) {
-            return false;  // no triplets to be had of so wide a neighbourhood
+            return std::nullopt;  // no triplets to be had of so wide a neighbourhood
         }
     }
     auto taken = [&](const SparseCurves& judged) {
@@ -203,9 +199,8 @@ bool sparse_instead(const PointCloud& cloud, const ClusterGroup& cover_curves,
     };
     SparseCurves found = sparse_curves(dendrogram.triplets, dendrogram.merge.data(),
                                        dendrogram.height.data(), cloud, choice.finder, taken);
-    if (!taken(found)) return false;
-    curves = std::move(found.curves);
-    return true;
+    if (!taken(found)) return std::nullopt;
+    return std::move(found.curves);
 }
 
 const char* cut_rule_name(CutRule rule) {
@@ -420,11 +415,12 @@ ClusterGroup cut_distinct_run(const PointCloud& cloud, const TripletDendrogram& 
         const bool default_cut = is_default_cut(rule, params);
         ClusterGroup curves = cut_curves(cloud, dendrogram, rule, params, cover, finder);
         // as a new run cuts it: a thinned run did not take the short curves
-        if (default_cut &&
-            sparse_instead(cloud, ClusterGroup(curves), options.sparse, curves, finder)) {
-            params.t_used = nan_cut();
-            if (sparse != nullptr) *sparse = true;
-            return curves;
+        if (default_cut) {
+            if (auto short_curves = sparse_instead(cloud, curves, options.sparse, finder)) {
+                params.t_used = nan_cut();
+                if (sparse != nullptr) *sparse = true;
+                return std::move(*short_curves);
+            }
         }
         if (rule == CutRule::cover || rule == CutRule::cover_at)
             curves = without_blobs(std::move(curves), cloud, options);
@@ -559,8 +555,9 @@ CurveRun run_whole(const PointCloud& cloud, const QuorvelParameters& params, Cut
     run.dendrogram = build_triplet_dendrogram(cloud, run.used);
     run.kept = cloud.size();
     run.curves = cut_curves(cloud, run.dendrogram, rule, run.used, &run.cover, options.cover);
-    if (is_default_cut(rule, params) && sparse_instead(cloud, ClusterGroup(run.curves),
-                                                       options.sparse, run.curves, options.cover)) {
+    if (!is_default_cut(rule, params)) return run;
+    if (auto short_curves = sparse_instead(cloud, run.curves, options.sparse, options.cover)) {
+        run.curves = std::move(*short_curves);
         run.sparse = true;
         run.used.t_used = nan_cut();
     }
@@ -581,14 +578,16 @@ CurveRun run_deciding(const PointCloud& cloud, const QuorvelParameters& params, 
     host::progress(3, progress_stages, "cover rule");
     DecidingCut decided = deciding_cut(cloud, run.dendrogram, run.used, options.cover);
     const bool default_asked = is_default_cut(rule, params);
-    if (default_asked && sparse_instead(cloud, ClusterGroup(decided.curves), options.sparse,
-                                        decided.curves, options.cover)) {
+    std::optional<ClusterGroup> short_curves;
+    if (default_asked)
+        short_curves = sparse_instead(cloud, decided.curves, options.sparse, options.cover);
+    if (short_curves) {
         // the per-branch cut of the second dendrogram has no one height
         host::progress(3, progress_stages, "mapping curves to points");
         run.used = decided.used;
         run.used.t_used = nan_cut();
         run.cover = std::move(decided.cover);
-        run.curves = std::move(decided.curves);
+        run.curves = std::move(*short_curves);
         run.sparse = true;
         host::progress(progress_stages, progress_stages, "done");
         return run;

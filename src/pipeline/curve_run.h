@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "cloud/point.h"
@@ -155,13 +156,11 @@ std::vector<std::vector<std::size_t>> cut_run(const PointCloud& cloud,
                                               CoverResult* cover = nullptr, bool* sparse = nullptr,
                                               const FinderOptions& options = FinderOptions());
 
-// Whether the default cut takes the short persistent curves of the cloud (SparseChoice) over
-// cover_curves, the cover rule's (judged with finder's knobs); curves receives them if so and
-// is left alone otherwise.
-bool sparse_instead(const PointCloud& cloud,
-                    const std::vector<std::vector<std::size_t>>& cover_curves,
-                    const SparseChoice& choice, std::vector<std::vector<std::size_t>>& curves,
-                    const CoverOptions& finder = CoverOptions());
+// The short persistent curves of the cloud (SparseChoice) where the default cut takes them
+// over cover_curves, the cover rule's (judged with finder's knobs); nothing otherwise.
+std::optional<std::vector<std::vector<std::size_t>>> sparse_instead(
+    const PointCloud& cloud, const std::vector<std::vector<std::size_t>>& cover_curves,
+    const SparseChoice& choice, const CoverOptions& finder = CoverOptions());
 
 // Whether find_curves with automatic thinning and the cover rule would try thinned copies of
 // a cloud whose whole dendrogram this is: whether the curves of its cut are thick.
